@@ -1,0 +1,322 @@
+// Stand-in for the host tag library: tag lists that own their tags, values
+// grown on demand and converted between the integer field types, and the
+// TagFlagChanged bookkeeping the driver relies on.
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "host/hosttags.h"
+#include "tags/vudorede_ext.h"
+
+struct Value {
+    uint32_t num = 0;
+    uint32_t den = 1;  // used by RATIONAL only
+    bool operator!=(const Value &o) const { return num != o.num || den != o.den; }
+};
+
+struct Tag {
+    int number = 0;
+    int type = 0;
+    uint32_t flags = 0;
+    std::vector<Value> values;
+};
+
+struct TagList {
+    std::vector<Tag *> tags;
+};
+
+namespace {
+
+constexpr int StatusBadArgument = -1;
+constexpr int StatusOutOfRange = -2;
+constexpr int StatusNoMemory = -3;
+
+// Fault injection and call counting, per operation, safe from any thread.
+enum Op { OpListNew, OpListFree, OpNew, OpListAdd, OpListFind, OpListCount, OpListAt,
+          OpSetValue, OpGetValue, OpSetCount, OpSetValues, OpGetCount, OpGetValues,
+          OpGetFlags, OpSetFlags, OpUnicodeCount, OpCount };
+constexpr const char *OpNames[OpCount] = {
+    "TagListNew", "TagListFree", "TagNew", "TagListAdd", "TagListFind", "TagListCount",
+    "TagListAt", "TagSetValue", "TagGetValue", "TagSetCount", "TagSetValues", "TagGetCount",
+    "TagGetValues", "TagGetFlags", "TagSetFlags", "KavtTagUnicodeGetCount"};
+
+struct OpState {
+    std::atomic<int> calls{0};
+    std::atomic<int> failAt{-1};  // call number that fails, -1 when none
+    std::atomic<int> status{0};
+};
+OpState opState[OpCount];
+
+int FindOp(const char *name) {
+    for (int i = 0; name && i < OpCount; ++i) {
+        if (std::strcmp(OpNames[i], name) == 0) return i;
+    }
+    return -1;
+}
+
+// Counts the call; returns the injected status when this call must fail, else 0.
+int Enter(Op op) {
+    OpState &s = opState[op];
+    const int n = s.calls.fetch_add(1);
+    int expected = n;
+    if (s.failAt.load() == n && s.failAt.compare_exchange_strong(expected, -1)) {
+        return s.status.load();
+    }
+    return 0;
+}
+
+void MarkChanged(Tag *tag) { tag->flags |= TagFlagChanged; }
+
+bool Grow(Tag *tag, size_t size) {
+    if (tag->values.size() >= size) return true;
+    try {
+        tag->values.resize(size);
+    } catch (...) {
+        return false;
+    }
+    MarkChanged(tag);
+    return true;
+}
+
+Value ReadElement(int type, const void *values, int i) {
+    Value v;
+    switch (type) {
+        case TagTypeAscii: v.num = static_cast<const uint8_t *>(values)[i]; break;
+        case TagTypeShort:
+        case TagTypeUnicode: {
+            uint16_t x;
+            std::memcpy(&x, static_cast<const uint8_t *>(values) + 2 * i, 2);
+            v.num = x;
+            break;
+        }
+        case TagTypeRational:
+            std::memcpy(&v.num, static_cast<const uint8_t *>(values) + 8 * i, 4);
+            std::memcpy(&v.den, static_cast<const uint8_t *>(values) + 8 * i + 4, 4);
+            break;
+        default:
+            std::memcpy(&v.num, static_cast<const uint8_t *>(values) + 4 * i, 4);
+            break;
+    }
+    return v;
+}
+
+void WriteElement(int type, const Value &v, void *buffer, int i) {
+    uint8_t *out = static_cast<uint8_t *>(buffer);
+    switch (type) {
+        case TagTypeAscii: out[i] = static_cast<uint8_t>(v.num); break;
+        case TagTypeShort:
+        case TagTypeUnicode: {
+            const uint16_t x = static_cast<uint16_t>(v.num);
+            std::memcpy(out + 2 * i, &x, 2);
+            break;
+        }
+        case TagTypeRational:
+            std::memcpy(out + 8 * i, &v.num, 4);
+            std::memcpy(out + 8 * i + 4, &v.den, 4);
+            break;
+        default:
+            std::memcpy(out + 4 * i, &v.num, 4);
+            break;
+    }
+}
+
+bool KnownType(int type) {
+    return type == TagTypeAscii || type == TagTypeShort || type == TagTypeLong ||
+           type == TagTypeRational || type == TagTypeUnicode;
+}
+
+}  // namespace
+
+extern "C" {
+
+KAV_EXPORT int KAV_CALL TagListNew(TagList **list) {
+    if (int f = Enter(OpListNew)) return f;
+    if (!list) return StatusBadArgument;
+    *list = new (std::nothrow) TagList;
+    return *list ? 0 : StatusNoMemory;
+}
+
+KAV_EXPORT int KAV_CALL TagListFree(TagList *list) {
+    if (int f = Enter(OpListFree)) return f;
+    if (!list) return 0;
+    for (Tag *t : list->tags) delete t;
+    delete list;
+    return 0;
+}
+
+KAV_EXPORT Tag *KAV_CALL TagNew(int tagNumber, int fieldType, int count) {
+    if (Enter(OpNew)) return nullptr;
+    if (count < 0) return nullptr;
+    Tag *tag = new (std::nothrow) Tag;
+    if (!tag) return nullptr;
+    tag->number = tagNumber;
+    tag->type = fieldType;
+    try {
+        tag->values.resize(static_cast<size_t>(count));
+    } catch (...) {
+        delete tag;
+        return nullptr;
+    }
+    return tag;
+}
+
+KAV_EXPORT int KAV_CALL TagListAdd(TagList *list, Tag *tag) {
+    if (int f = Enter(OpListAdd)) {
+        delete tag;  // the list takes the tag whatever happens, so none leaks
+        return f;
+    }
+    if (!list || !tag) {
+        delete tag;
+        return StatusBadArgument;
+    }
+    try {
+        list->tags.push_back(tag);
+    } catch (...) {
+        delete tag;
+        return StatusNoMemory;
+    }
+    return 0;
+}
+
+KAV_EXPORT Tag *KAV_CALL TagListFind(TagList *list, int tagNumber) {
+    if (Enter(OpListFind) || !list) return nullptr;
+    for (Tag *t : list->tags) {
+        if (t->number == tagNumber) return t;
+    }
+    return nullptr;
+}
+
+KAV_EXPORT int KAV_CALL TagListCount(TagList *list) {
+    Enter(OpListCount);
+    return list ? static_cast<int>(list->tags.size()) : 0;
+}
+
+KAV_EXPORT Tag *KAV_CALL TagListAt(TagList *list, int index) {
+    if (Enter(OpListAt) || !list || index < 0 || static_cast<size_t>(index) >= list->tags.size())
+        return nullptr;
+    return list->tags[static_cast<size_t>(index)];
+}
+
+KAV_EXPORT int KAV_CALL TagSetValue(Tag *tag, int32_t value) {
+    if (int f = Enter(OpSetValue)) return f;
+    if (!tag) return StatusBadArgument;
+    if (!Grow(tag, 1)) return StatusNoMemory;
+    Value v;
+    v.num = static_cast<uint32_t>(value);
+    if (tag->values[0] != v) {
+        tag->values[0] = v;
+        MarkChanged(tag);
+    }
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagGetValue(Tag *tag, int32_t *value) {
+    if (int f = Enter(OpGetValue)) return f;
+    if (!tag || !value || tag->values.empty()) return StatusBadArgument;
+    *value = static_cast<int32_t>(tag->values[0].num);
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagSetCount(Tag *tag, int count) {
+    if (int f = Enter(OpSetCount)) return f;
+    if (!tag || count < 0) return StatusBadArgument;
+    if (tag->values.size() == static_cast<size_t>(count)) return 0;
+    try {
+        tag->values.resize(static_cast<size_t>(count));
+    } catch (...) {
+        return StatusNoMemory;
+    }
+    MarkChanged(tag);
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagSetValues(Tag *tag, int first, int fieldType, int count,
+                                     const void *values) {
+    if (int f = Enter(OpSetValues)) return f;
+    if (!tag || first < 0 || count < 0 || (count > 0 && !values) || !KnownType(fieldType))
+        return StatusBadArgument;
+    if (!Grow(tag, static_cast<size_t>(first) + static_cast<size_t>(count))) return StatusNoMemory;
+    for (int i = 0; i < count; ++i) {
+        const Value v = ReadElement(fieldType, values, i);
+        Value &slot = tag->values[static_cast<size_t>(first) + i];
+        if (slot != v) {
+            slot = v;
+            MarkChanged(tag);
+        }
+    }
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagGetCount(Tag *tag, int32_t *count) {
+    if (int f = Enter(OpGetCount)) return f;
+    if (!tag || !count) return StatusBadArgument;
+    *count = static_cast<int32_t>(tag->values.size());
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagGetValues(Tag *tag, int first, int fieldType, int count,
+                                     void *buffer) {
+    if (int f = Enter(OpGetValues)) return f;
+    if (!tag || first < 0 || count < 0 || (count > 0 && !buffer) || !KnownType(fieldType))
+        return StatusBadArgument;
+    if (static_cast<size_t>(first) + static_cast<size_t>(count) > tag->values.size())
+        return StatusOutOfRange;
+    for (int i = 0; i < count; ++i) {
+        WriteElement(fieldType, tag->values[static_cast<size_t>(first) + i], buffer, i);
+    }
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagGetFlags(Tag *tag, uint32_t *flags) {
+    if (int f = Enter(OpGetFlags)) return f;
+    if (!tag || !flags) return StatusBadArgument;
+    *flags = tag->flags;
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL TagSetFlags(Tag *tag, uint32_t flags) {
+    if (int f = Enter(OpSetFlags)) return f;
+    if (!tag) return StatusBadArgument;
+    tag->flags = flags;
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL KavtTagUnicodeGetCount(Tag *tag, int32_t *count) {
+    if (int f = Enter(OpUnicodeCount)) return f;
+    if (!tag || !count) return StatusBadArgument;
+    *count = static_cast<int32_t>(tag->values.size());
+    return 0;
+}
+
+KAV_EXPORT int KAV_CALL KavtTagSetUnicodeText(Tag *tag, const char16_t *text, int count) {
+    if (!tag || count < 0 || (count > 0 && !text)) return StatusBadArgument;
+    try {
+        tag->values.assign(static_cast<size_t>(count), Value{});
+    } catch (...) {
+        return StatusNoMemory;
+    }
+    for (int i = 0; i < count; ++i) tag->values[static_cast<size_t>(i)].num = text[i];
+    tag->flags |= TagFlagUnicode | TagFlagChanged;
+    return 0;
+}
+
+KAV_EXPORT void KAV_CALL KavtFailOperation(const char *operation, int skip, int status) {
+    const int op = FindOp(operation);
+    if (op < 0) return;
+    opState[op].status = status;
+    opState[op].failAt = opState[op].calls.load() + (skip < 0 ? 0 : skip);
+}
+
+KAV_EXPORT void KAV_CALL KavtClearFailures() {
+    for (OpState &s : opState) {
+        s.failAt = -1;
+        s.calls = 0;
+    }
+}
+
+KAV_EXPORT int KAV_CALL KavtCallCount(const char *operation) {
+    const int op = FindOp(operation);
+    return op < 0 ? -1 : opState[op].calls.load();
+}
+
+}  // extern "C"

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need on Debian 12, only what is missing.
+# usage: install-deps.sh [main|all]
+set -eu
+what=${1:-all}
+need=(cmake g++ make libboost-dev googletest libgtest-dev)
+if [ "$what" = all ]; then
+  need+=(clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386
+         libcurl4-openssl-dev python3-pyftpdlib openssl)
+fi
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$'; then
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+fi
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

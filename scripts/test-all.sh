@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds every target and runs every test leg:
+# native, native under ASan+UBSan, and the Windows build under wine.
+set -eu
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh all
+for preset in native asan windows; do
+  echo "=== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
+echo "=== all legs passed"

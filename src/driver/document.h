@@ -1,0 +1,49 @@
+// The document context every document call carries.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "fileio/iotable.h"
+#include "host/hosttags.h"
+
+struct GifPage;
+
+// Link of the circular doubly linked list of open pages. A GifPage begins with
+// one; the document's list head is one on its own.
+struct PageListLink {
+    PageListLink *next;
+    PageListLink *prev;
+};
+
+// The 13-byte header and logical screen descriptor, then room for a
+// 256-entry global colour table.
+constexpr size_t HeaderBufferSize = 781;
+constexpr size_t HeaderColorTableOffset = 13;
+constexpr int MaxPages = 256;
+
+struct GifDocument {
+    int32_t headerValid;
+    IoHandle fileHandle;
+    int32_t filePos;  // -1: position lost, the next transfer seeks
+    int32_t lastError;
+    PageListLink openPages;  // next = first, prev = last
+    uint8_t *header;         // HeaderBuffer, HeaderBufferSize bytes
+    TagList *docTags;
+    Tag *fileFormatTag;
+    int32_t ownsDocTags;
+    int32_t pageStart[MaxPages];  // page k at [k - 1]; use PageStartOf
+    int32_t pageEnd[MaxPages];
+    int16_t pageCount;
+    int32_t creating;
+    IoFunctionTable io;
+    int32_t defaultIo;
+};
+
+// Pages are numbered from 1; callers check 1 <= k <= MaxPages first.
+inline int32_t &PageStartOf(GifDocument *doc, int k) { return doc->pageStart[k - 1]; }
+inline int32_t &PageEndOf(GifDocument *doc, int k) { return doc->pageEnd[k - 1]; }
+
+inline bool PageListEmpty(const GifDocument *doc) {
+    return doc->openPages.next == &doc->openPages;
+}

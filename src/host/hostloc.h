@@ -1,0 +1,14 @@
+// What the driver imports from the localisation library (vuzevir), by ordinal
+// on Windows (vuzevir.def) and by name on Linux.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/kavapi.h"
+
+extern "C" {
+int KAV_CALL LocStringLength(const char *text);                              // 71
+const char *KAV_CALL LocStringCopy(char *buffer, const char *text, int size); // 70
+const void *KAV_CALL LocMessageLookup(const char *message, int32_t *size);    // 64
+const char *KAV_CALL LocMessageCopy(char *buffer, const void *ref, int size); // 67
+}

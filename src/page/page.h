@@ -1,0 +1,35 @@
+// The record of one open page (one GIF image).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "driver/document.h"
+
+// 9 descriptor bytes, a local colour table of up to 256 entries, and the LZW
+// minimum code size byte.
+constexpr size_t DescriptorBufferSize = 778;
+constexpr size_t DescriptorColorTableOffset = 9;
+constexpr size_t DescriptorCodeSizeOffset = 777;
+
+struct GifPage : PageListLink {  // next, prev come first
+    GifDocument *doc;
+    uint32_t pageMode;  // write page when (mode & 7) != 0
+    int32_t pageIndex;  // 1 .. MaxPages
+    int32_t dataPos;
+    int32_t dataStart;
+    int32_t descriptorDone;
+    uint8_t block[256];
+    int16_t blockLen;  // -1 when no sub-block is held
+    int16_t blockPos;
+    TagList *pageTags;
+    Tag *bitsTag;
+    Tag *widthTag;
+    Tag *heightTag;
+    Tag *leftTag;
+    Tag *topTag;
+    Tag *colorMapTag;
+    Tag *photometricTag;
+};
+
+inline bool GifPageIsWrite(const GifPage *page) { return (page->pageMode & 7) != 0; }

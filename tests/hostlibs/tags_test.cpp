@@ -1,0 +1,137 @@
+// The behaviours of the host tag library that the driver relies on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/taghelpers.h"
+#include "tags/vudorede_ext.h"
+
+namespace {
+
+TEST(HostTags, ListOwnsTagsAndFindsThemInOrder) {
+    TagListPtr list = MakeTagList();
+    Tag *a = AddTag(list.get(), 262, TagTypeShort, 3);
+    Tag *b = AddTag(list.get(), 256, TagTypeLong, 40000);
+    EXPECT_EQ(TagListCount(list.get()), 2);
+    EXPECT_EQ(TagListAt(list.get(), 0), a);
+    EXPECT_EQ(TagListAt(list.get(), 1), b);
+    EXPECT_EQ(TagListAt(list.get(), 2), nullptr);
+    EXPECT_EQ(TagListFind(list.get(), 256), b);
+    EXPECT_EQ(TagListFind(list.get(), 999), nullptr);
+    EXPECT_EQ(TagValue(list.get(), 256), 40000);
+}
+
+TEST(HostTags, GetValueFailsForNullAndForATagWithoutValue) {
+    TagListPtr list = MakeTagList();
+    Tag *empty = AddTag(list.get(), 4104, TagTypeAscii);
+    int32_t v = 77;
+    EXPECT_NE(TagGetValue(nullptr, &v), 0);
+    EXPECT_NE(TagGetValue(empty, &v), 0);
+    EXPECT_EQ(v, 77);
+}
+
+struct ConversionCase {
+    int storeType;
+    int readType;
+    uint32_t stored;
+    uint32_t expected;
+};
+
+class HostTagConversion : public ::testing::TestWithParam<ConversionCase> {};
+
+TEST_P(HostTagConversion, ValuesConvertBetweenIntegerTypes) {
+    const ConversionCase c = GetParam();
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 320, c.storeType);
+    uint8_t in[8] = {};
+    std::memcpy(in, &c.stored, 4);
+    if (c.storeType == TagTypeShort) {
+        const uint16_t s = static_cast<uint16_t>(c.stored);
+        std::memcpy(in, &s, 2);
+    }
+    ASSERT_EQ(TagSetValues(tag, 2, c.storeType, 1, in), 0);  // grows to 3 values
+    int32_t count = 0;
+    ASSERT_EQ(TagGetCount(tag, &count), 0);
+    EXPECT_EQ(count, 3);
+    uint8_t out[8] = {};
+    ASSERT_EQ(TagGetValues(tag, 2, c.readType, 1, out), 0);
+    uint32_t got = 0;
+    if (c.readType == TagTypeShort) got = out[0] | (out[1] << 8);
+    else if (c.readType == TagTypeAscii) got = out[0];
+    else std::memcpy(&got, out, 4);
+    EXPECT_EQ(got, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HostTagConversion,
+                         ::testing::Values(ConversionCase{TagTypeShort, TagTypeLong, 65535, 65535},
+                                           ConversionCase{TagTypeLong, TagTypeShort, 0x12345, 0x2345},
+                                           ConversionCase{TagTypeLong, TagTypeLong, 0x80000, 0x80000},
+                                           ConversionCase{TagTypeAscii, TagTypeShort, 'G', 'G'},
+                                           ConversionCase{TagTypeShort, TagTypeAscii, 0x1FF, 0xFF}));
+
+TEST(HostTags, RationalHoldsNumeratorAndDenominator) {
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 282, TagTypeRational);
+    const uint32_t pair[2] = {72, 1};
+    ASSERT_EQ(TagSetValues(tag, 0, TagTypeRational, 1, pair), 0);
+    uint32_t out[2] = {};
+    ASSERT_EQ(TagGetValues(tag, 0, TagTypeRational, 1, out), 0);
+    EXPECT_EQ(out[0], 72u);
+    EXPECT_EQ(out[1], 1u);
+}
+
+TEST(HostTags, ReadingPastTheValuesFails) {
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+    ASSERT_EQ(TagSetCount(tag, 6), 0);
+    uint16_t out[8];
+    EXPECT_EQ(TagGetValues(tag, 0, TagTypeShort, 6, out), 0);
+    EXPECT_LT(TagGetValues(tag, 4, TagTypeShort, 3, out), 0);
+}
+
+TEST(HostTags, ChangedFlagFollowsValueAndCountChanges) {
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 258, TagTypeLong);
+    EXPECT_EQ(TagFlags(tag) & TagFlagChanged, 0u);
+    TagSetValue(tag, 8);
+    EXPECT_NE(TagFlags(tag) & TagFlagChanged, 0u);
+
+    TagSetFlags(tag, TagFlagInFile);  // flags are replaced, not merged
+    EXPECT_EQ(TagFlags(tag), TagFlagInFile);
+    TagSetValue(tag, 8);  // same value: no change
+    EXPECT_EQ(TagFlags(tag), TagFlagInFile);
+    TagSetValue(tag, 4);
+    EXPECT_EQ(TagFlags(tag), TagFlagInFile | TagFlagChanged);
+
+    TagSetFlags(tag, 0);
+    ASSERT_EQ(TagSetCount(tag, 5), 0);
+    EXPECT_EQ(TagFlags(tag), TagFlagChanged);
+}
+
+TEST(HostTags, UnicodeTextIsCountedInUnitsAndReadAsTypeSeven) {
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 4104, TagTypeAscii);
+    const char16_t text[] = u"d\u00e9j\u00e0.gif";
+    ASSERT_EQ(KavtTagSetUnicodeText(tag, text, 8), 0);
+    EXPECT_NE(TagFlags(tag) & TagFlagUnicode, 0u);
+    int32_t count = 0;
+    ASSERT_EQ(KavtTagUnicodeGetCount(tag, &count), 0);
+    EXPECT_EQ(count, 8);
+    char16_t out[8];
+    ASSERT_EQ(TagGetValues(tag, 0, TagTypeUnicode, 8, out), 0);
+    EXPECT_EQ(std::memcmp(out, text, sizeof out), 0);
+}
+
+TEST(HostTags, InjectedFailureHitsTheChosenCallOnce) {
+    KavtClearFailures();
+    TagListPtr list = MakeTagList();
+    KavtFailOperation("TagListAdd", 1, -77);
+    EXPECT_EQ(TagListAdd(list.get(), TagNew(1, TagTypeLong, 0)), 0);
+    EXPECT_EQ(TagListAdd(list.get(), TagNew(2, TagTypeLong, 0)), -77);
+    EXPECT_EQ(TagListAdd(list.get(), TagNew(3, TagTypeLong, 0)), 0);
+    EXPECT_EQ(TagListCount(list.get()), 2);
+    EXPECT_EQ(KavtCallCount("TagListAdd"), 3);
+    KavtClearFailures();
+}
+
+}  // namespace

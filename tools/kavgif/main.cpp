@@ -1,0 +1,48 @@
+// kavgif: the command-line host of the GIF driver.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+constexpr Command Commands[] = {
+    {"name", "", 0, 0, CommandName, "print the driver's display name and interface version"},
+};
+
+void PrintUsage(FILE *out) {
+    std::fprintf(out, "usage: kavgif COMMAND [ARGS]\n\ncommands:\n");
+    for (const Command &c : Commands) {
+        std::fprintf(out, "  %s %-24s %s\n", c.name, c.arguments, c.help);
+    }
+    std::fprintf(out, "  --help %-22s show this text\n", "");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    for (const Command &c : Commands) {
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        const int nargs = argc - 2;
+        if (nargs < c.minArgs || nargs > c.maxArgs) {
+            std::fprintf(stderr, "usage: kavgif %s %s\n", c.name, c.arguments);
+            return 2;
+        }
+        LoadedDriver driver;
+        if (!LoadDriver(driver)) return 1;
+        const int rc = c.run(driver, nargs, argv + 2);
+        UnloadDriver(driver);
+        return rc;
+    }
+    std::fprintf(stderr, "kavgif: unknown command '%s'\n", argv[1]);
+    PrintUsage(stderr);
+    return 2;
+}
