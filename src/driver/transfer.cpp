@@ -1,0 +1,25 @@
+#include "driver/transfer.h"
+
+bool GifSeekTo(GifDocument *doc, int32_t offset) {
+    if (doc->filePos == offset) return true;
+    doc->filePos = IoSeek(doc->io, doc->fileHandle, offset, IoSeekStart);
+    return doc->filePos == offset;
+}
+
+int32_t GifReadDirect(GifDocument *doc, void *destination, uint32_t n) {
+    const int32_t got = IoRead(doc->io, doc->fileHandle, destination, n);
+    doc->filePos = got < 0 ? -1 : doc->filePos + static_cast<int32_t>(n);
+    return got;
+}
+
+int32_t GifReadExact(GifDocument *doc, void *destination, uint32_t n) {
+    const int32_t got = GifReadDirect(doc, destination, n);
+    if (got < 0) return got;
+    return static_cast<uint32_t>(got) < n ? KavErrShortRead : 0;
+}
+
+int32_t GifWriteBytes(GifDocument *doc, const void *data, uint32_t n) {
+    const int32_t rc = IoWrite(doc->io, doc->fileHandle, data, n);
+    doc->filePos = rc < 0 ? -1 : doc->filePos + static_cast<int32_t>(n);
+    return rc;
+}
