@@ -10,4 +10,6 @@ for preset in native asan windows; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "=== fuzz"
+bash scripts/fuzz.sh "${KAV_FUZZ_SECONDS:-60}"
 echo "=== all legs passed"
