@@ -1,5 +1,16 @@
 #include "driver/transfer.h"
 
+namespace {
+
+// The belief after a transfer of n bytes at filePos. Offsets are 32-bit and
+// a wrap past 2^31 only happens with a table that reports absurd positions;
+// unsigned arithmetic keeps even that well defined.
+int32_t Advanced(int32_t filePos, uint32_t n) {
+    return static_cast<int32_t>(static_cast<uint32_t>(filePos) + n);
+}
+
+}  // namespace
+
 bool GifSeekTo(GifDocument *doc, int32_t offset) {
     if (doc->filePos == offset) return true;
     doc->filePos = IoSeek(doc->io, doc->fileHandle, offset, IoSeekStart);
@@ -8,7 +19,7 @@ bool GifSeekTo(GifDocument *doc, int32_t offset) {
 
 int32_t GifReadDirect(GifDocument *doc, void *destination, uint32_t n) {
     const int32_t got = IoRead(doc->io, doc->fileHandle, destination, n);
-    doc->filePos = got < 0 ? -1 : doc->filePos + static_cast<int32_t>(n);
+    doc->filePos = got < 0 ? -1 : Advanced(doc->filePos, n);
     return got;
 }
 
@@ -20,6 +31,6 @@ int32_t GifReadExact(GifDocument *doc, void *destination, uint32_t n) {
 
 int32_t GifWriteBytes(GifDocument *doc, const void *data, uint32_t n) {
     const int32_t rc = IoWrite(doc->io, doc->fileHandle, data, n);
-    doc->filePos = rc < 0 ? -1 : doc->filePos + static_cast<int32_t>(n);
+    doc->filePos = rc < 0 ? -1 : Advanced(doc->filePos, n);
     return rc;
 }

@@ -1,0 +1,135 @@
+// The document context: making and destroying documents, and the small
+// entry points that read or exchange what a document holds.
+#include <cstring>
+
+#include "driver/document.h"
+#include "driver/entrypoints.h"
+#include "gif/openparams.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t DefaultIoCode = ('K' << 24) | ('A' << 16) | ('V' << 8) | 'V';
+constexpr int32_t DefaultOpenFlags = OpenFlagCreate | 2;  // create when missing; read and write
+
+struct DefaultTag {
+    int number;
+    int type;
+    bool hasValue;
+    int32_t value;
+};
+
+// In the order the tags are created and, for those with a value, set.
+constexpr DefaultTag DefaultDocumentTags[] = {
+    {TagFileName, TagTypeAscii, false, 0},
+    {TagFileFormat, TagTypeLong, true, GifFileFormat},
+    {TagIoCode, TagTypeLong, true, DefaultIoCode},
+    {TagBaseLocation, TagTypeLong, true, 0},  // no base location
+    {TagOpenFlags, TagTypeLong, true, DefaultOpenFlags},
+};
+
+}  // namespace
+
+extern "C" {
+
+int KAV_CALL KavGifNew(GifDocument **doc) {
+    TagList *list = nullptr;
+    int rc = TagListNew(&list);
+    if (rc != 0) return rc;
+    for (const DefaultTag &t : DefaultDocumentTags) {
+        rc = TagListAdd(list, TagNew(t.number, t.type, 0));
+        if (rc != 0) {
+            TagListFree(list);
+            return rc;
+        }
+    }
+    for (const DefaultTag &t : DefaultDocumentTags) {
+        if (t.hasValue) TagSetValue(TagListFind(list, t.number), t.value);
+    }
+    rc = KavGifNew2(doc, list);
+    if (rc != 0) {
+        TagListFree(list);
+        return rc;
+    }
+    (*doc)->ownsDocTags = 1;
+    (*doc)->pageCount = 0;
+    return 0;
+}
+
+int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
+    auto *d = static_cast<GifDocument *>(platform::LocalBlockAlloc(sizeof(GifDocument), false));
+    if (!d) return KavErrNoMemory;
+    d->openPages.next = d->openPages.prev = &d->openPages;
+    d->fileHandle = -1;
+    d->filePos = 0;
+    d->lastError = 0;
+    d->header = nullptr;
+    d->docTags = docTags;
+    d->ownsDocTags = 0;
+    // Not set again until a document is opened, but page operations called
+    // too early must not act on leftover heap contents.
+    d->headerValid = 0;
+    d->creating = 0;
+    d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
+    if (!d->header) {
+        KavGifFree(d);
+        return KavErrNoMemory;
+    }
+    d->fileFormatTag = TagListFind(docTags, TagFileFormat);
+    d->defaultIo = 1;
+    d->io = BuiltinIoTableW;
+    d->pageCount = 0;
+    *doc = d;
+    return 0;
+}
+
+int KAV_CALL KavGifFree(GifDocument *doc) {
+    if (!doc) return 0;
+    KavGifDocClose(doc);
+    if (doc->docTags && doc->ownsDocTags) TagListFree(doc->docTags);
+    if (doc->header) platform::LocalBlockFree(doc->header);
+    platform::LocalBlockFree(doc);
+    return 0;
+}
+
+int KAV_CALL KavGifSetIOFns(GifDocument *doc, const IoFunctionTable *table) {
+    std::memcpy(&doc->io, table, sizeof(IoFunctionTable));
+    doc->defaultIo = 0;
+    return 0;
+}
+
+int KAV_CALL KavGifGetIOFns(GifDocument *doc, IoFunctionTable *out) {
+    if (doc->defaultIo == 1 && IoTableIsWide(doc->io)) {
+        // A caller of the narrow entry point expects narrow-name operations.
+        std::memcpy(out, &BuiltinIoTableA, sizeof(IoFunctionTable));
+    } else {
+        std::memcpy(out, &doc->io, sizeof(IoFunctionTable));
+    }
+    return 0;
+}
+
+int KAV_CALL KavGifGetIOFnsW(GifDocument *doc, IoFunctionTable *out) {
+    std::memcpy(out, &doc->io, sizeof(IoFunctionTable));
+    return 0;
+}
+
+int KAV_CALL KavGifError(GifDocument *doc) { return doc->lastError; }
+
+KavAddrResult KAV_CALL KavGifDocTags(GifDocument *doc) {
+    return reinterpret_cast<KavAddrResult>(doc->docTags);
+}
+
+int KAV_CALL KavGifDocPageCount(GifDocument *doc) { return doc->pageCount; }
+
+int KAV_CALL KavGifDocPageCheck(GifDocument *doc, int32_t, int *flag) {
+    if (flag) *flag = 1;
+    return doc->pageCount;
+}
+
+}  // extern "C"
+
+#if !defined(_WIN32)
+// The wide-name set-up is the same function under a second export name.
+extern "C" KAV_EXPORT int KAV_CALL KavGifSetIOFnsW(GifDocument *, const IoFunctionTable *)
+    __attribute__((alias("KavGifSetIOFns")));
+#endif

@@ -1,0 +1,61 @@
+// Connecting a document to its file: open and scan an existing GIF, or
+// create a new file for the writer; and closing it again.
+#include "driver/entrypoints.h"
+#include "gif/openparams.h"
+#include "gif/scanner.h"
+#include "gif/writer.h"
+#include "page/page.h"
+
+extern "C" {
+
+int KAV_CALL KavGifDocOpen(GifDocument *doc) {
+    int32_t notOpenable = 0;
+    if (TagGetValue(TagListFind(doc->docTags, TagNotOpenable), &notOpenable) == 0 && notOpenable != 0)
+        return KavErrNotGif;
+
+    doc->fileHandle = OpenDocumentFile(doc->io, doc->docTags);
+    if (doc->fileHandle >= 0) {
+        doc->creating = 0;
+        const int32_t rc = GifScanStream(doc);
+        if (rc < 0) {
+            KavGifDocClose(doc);
+            doc->lastError = rc;
+            return rc;
+        }
+        doc->headerValid = 1;
+        if (doc->fileFormatTag) TagSetValue(doc->fileFormatTag, GifFileFormat);
+        // One positioning at the end first: a network source read by ftp
+        // learns its length there.
+        doc->filePos = IoSeek(doc->io, doc->fileHandle, 0, IoSeekEnd);
+        if (doc->filePos != 0) doc->filePos = IoSeek(doc->io, doc->fileHandle, 0, IoSeekStart);
+        return 0;
+    }
+
+    doc->fileHandle = CreateDocumentFile(doc->io, doc->docTags, doc->fileHandle);
+    if (doc->fileHandle < 0) {
+        doc->lastError = doc->fileHandle;
+        return doc->fileHandle;
+    }
+    doc->creating = 1;
+    doc->pageCount = 0;
+    doc->headerValid = 0;
+    GifSetDefaultHeader(doc);
+    PageStartOf(doc, 1) = 0;
+    return 0;
+}
+
+int KAV_CALL KavGifDocClose(GifDocument *doc) {
+    // Page close unlinks the page it finishes; the most recent page is first.
+    while (!PageListEmpty(doc)) {
+        GifPage *first = static_cast<GifPage *>(doc->openPages.next);
+        KavGifPageClose(first);
+        if (doc->openPages.next == first) break;  // a close that kept its page would loop forever
+    }
+    if (doc->fileHandle >= 0) {
+        IoClose(doc->io, doc->fileHandle);
+        doc->fileHandle = -1;
+    }
+    return 0;
+}
+
+}  // extern "C"

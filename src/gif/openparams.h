@@ -1,0 +1,68 @@
+// The open parameters a document's tags carry, and the open and create of
+// the document file through its IoFunctionTable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fileio/iotable.h"
+#include "host/hosttags.h"
+
+// Raised by the tag readers below and caught only by OpenDocumentFile and
+// CreateDocumentFile, which turn it back into their result.
+class KavException {
+public:
+    explicit KavException(int32_t code) : code(code) {}
+    int32_t code;
+};
+
+// Open flags (tag 2314); all other bits are the mode handed to the open.
+constexpr int32_t OpenFlagCreate = 0x10000;
+constexpr int32_t OpenFlagNew = 0x20000;
+
+enum DocumentTag : int {
+    TagFileName = 4104,
+    TagFileFormat = 2311,
+    TagIoCode = 2323,
+    TagBaseLocation = 2324,
+    TagOpenFlags = 2314,
+    TagNotOpenable = 2329,
+};
+constexpr int32_t GifFileFormat = 0x80000;
+
+// Where an address does not fit the host's 32-bit tag value, tag 2324
+// carries the base-location text itself: more than one value is the text
+// (UTF-16 when the tag is marked Unicode, narrow otherwise, up to its first
+// NUL); a single value 0 is no base location; any other single value is
+// refused with -4501. The file operations receive the address of the
+// driver's own NUL-terminated copy, in the text form the table takes.
+constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
+
+struct OpenParameters {
+    std::u16string fileName;  // up to its first NUL
+    int32_t fileFormat = 0;
+    int32_t ioCode = 0;
+    const void *baseLocation = nullptr;  // the tag's address where it is one
+    int32_t openFlags = 0;
+    bool hasBaseText = false;  // the tag carried the text (wide addresses)
+    std::u16string baseText;
+};
+
+// The readers raise KavException with the host's negative status, -4502 for
+// a missing tag, -4518 when the host lacks the Unicode count, and -4500 when
+// a buffer cannot be had.
+int32_t ReadUnicodeTagCount(Tag *tag);
+std::string ReadNarrowTagText(Tag *tag);     // exactly the tag's bytes
+std::u16string ReadWideTagText(Tag *tag);    // exactly the tag's UTF-16 units
+std::u16string ReadFileNameTag(TagList *docTags);
+OpenParameters ReadOpenParameters(TagList *docTags);
+
+// The handle from the table's open or create, or a negative code.
+IoHandle OpenDocumentFile(const IoFunctionTable &io, TagList *docTags);
+IoHandle CreateDocumentFile(const IoFunctionTable &io, TagList *docTags, int32_t openResult);
+
+// The host's KavtTagUnicodeGetCount, looked up in the already loaded module
+// on the first call in the process and never again, whatever the outcome:
+// later calls return the first answer and ignore their argument. Null when
+// the host lacks it.
+TagUnicodeGetCountProc HostUnicodeCountExport(const char *moduleName = HostTagModuleName);
