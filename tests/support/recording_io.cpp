@@ -38,6 +38,7 @@ template <bool Wide>
 IoHandle KAV_CALL RecCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
     IoCall c{IoCall::Create, NameOf(name, Wide)};
     c.arg1 = format, c.arg2 = code, c.baseLocation = base, c.modeOrFlags = flags;
+    c.baseText = NameOf(base, Wide);
     bool sr;
     if (!Io().Hit(IoCall::Create, c.result, sr)) {
         Io().files[c.name].clear();
@@ -51,6 +52,7 @@ template <bool Wide>
 IoHandle KAV_CALL RecOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     IoCall c{IoCall::Open, NameOf(name, Wide)};
     c.arg1 = format, c.arg2 = code, c.baseLocation = base, c.modeOrFlags = mode;
+    c.baseText = NameOf(base, Wide);
     bool sr;
     if (!Io().Hit(IoCall::Open, c.result, sr)) {
         if (Io().files.count(c.name)) {

@@ -18,6 +18,7 @@ struct IoCall {
     int64_t arg1 = 0;              // fileFormat | count | distance
     int64_t arg2 = 0;              // ioCode | method
     const void *baseLocation = nullptr;
+    std::string baseText = {};     // create, open: the text baseLocation points at, as UTF-8
     int32_t modeOrFlags = 0;       // openMode or createFlags
     int64_t position = 0;          // read, write, seek: the position before the call
     int32_t result = 0;
