@@ -13,3 +13,4 @@ struct Command {
 };
 
 int CommandName(const LoadedDriver &driver, int argc, char **argv);
+int CommandInfo(const LoadedDriver &driver, int argc, char **argv);

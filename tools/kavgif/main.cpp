@@ -8,6 +8,7 @@ namespace {
 
 constexpr Command Commands[] = {
     {"name", "", 0, 0, CommandName, "print the driver's display name and interface version"},
+    {"info", "FILE", 1, 1, CommandInfo, "print what the driver reports of a GIF file, or why it refuses it"},
 };
 
 void PrintUsage(FILE *out) {
