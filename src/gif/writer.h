@@ -6,3 +6,30 @@
 // The header of a new file in the HeaderBuffer: "GIF87a", a 1 x 1 logical
 // screen, no global colour table, background and aspect bytes 0.
 void GifSetDefaultHeader(GifDocument *doc);
+
+struct GifPage;
+struct Tag;
+
+// Room for a colour table of 256 entries.
+constexpr size_t ColorTableAreaSize = 768;
+
+// A colour table of 2^bits entries for a write page in `area` (cleared
+// first): grey ramps for photometric 0 and 1, the colour map for 3 (its
+// 16-bit values cut to their high byte), black otherwise.
+void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap);
+
+// The start of a new file for page 1: header, global colour table, image
+// descriptor and code size byte. 0 or a negative code (also in lastError).
+int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page);
+
+// The image descriptor with a local colour table and the code size byte at
+// pageStart of any other page. 0, -1 when the file cannot be positioned
+// there, or the code of a failed write; the code is also in lastError.
+int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page);
+
+// At the close of a written page: the logical screen grows to the page,
+// takes its colour resolution, and the header is written again.
+int32_t GifGrowScreen(GifDocument *doc, GifPage *page);
+
+// Writes the HeaderBuffer's header and global colour table at offset 0.
+int32_t GifRewriteHeader(GifDocument *doc);

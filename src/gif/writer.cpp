@@ -1,0 +1,192 @@
+// Everything of a written GIF file around the data sub-blocks: header,
+// colour tables, image descriptors and code size bytes, and the header
+// rewritten as pages are closed.
+#include "gif/writer.h"
+
+#include <cstring>
+
+#include "driver/transfer.h"
+#include "page/pageops.h"
+
+namespace {
+
+constexpr uint8_t ImageSeparator = 0x2C;
+constexpr size_t HeaderBytes = HeaderColorTableOffset;  // signature to aspect byte
+constexpr int32_t MaxColorMapValues = 3 * 256;
+
+// What a write page's tags say about its image.
+struct WriteImage {
+    int32_t bits;
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    int32_t photometric;
+};
+
+// The tag's single value, 0 when it has none.
+int32_t ValueOf(Tag *tag) {
+    int32_t value = 0;
+    if (TagGetValue(tag, &value) != 0) return 0;
+    return value;
+}
+
+int32_t ColorMapCount(Tag *colorMap) {
+    int32_t count = 0;
+    if (TagGetCount(colorMap, &count) != 0) return 0;
+    return count;
+}
+
+bool Fits16(int32_t value) { return value >= 0 && value <= 0xFFFF; }
+bool BitsUsable(int32_t bits) { return bits >= 1 && bits <= 8; }
+
+void Put16(uint8_t *p, int32_t value) {
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+uint32_t Read16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
+
+uint32_t TableBytes(int bits) { return 3u << bits; }
+uint8_t CodeSizeFor(int bits) { return static_cast<uint8_t>(bits == 1 ? 2 : bits); }
+
+// GIF holds no more than 16-bit sizes and 256 colours: such a page is
+// refused before anything is written rather than written corrupt.
+int32_t ReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image) {
+    image.bits = ValueOf(page->bitsTag);
+    image.left = ValueOf(page->leftTag);
+    image.top = ValueOf(page->topTag);
+    image.width = ValueOf(page->widthTag);
+    image.height = ValueOf(page->heightTag);
+    image.photometric = ValueOf(page->photometricTag);
+    const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
+                      Fits16(image.width) && Fits16(image.height) &&
+                      (image.photometric != 3 || ColorMapCount(page->colorMapTag) <= MaxColorMapValues);
+    return fits ? 0 : GifRecordError(doc, KavErrNotGif);
+}
+
+int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
+    const int32_t rc = GifWriteBytes(doc, data, n);
+    return rc < 0 ? GifRecordError(doc, rc) : 0;
+}
+
+// Separator, descriptor, the local table when there is one, code size byte.
+int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packed,
+                        const uint8_t *localTable) {
+    uint8_t descriptor[9];
+    Put16(descriptor + 0, image.left);
+    Put16(descriptor + 2, image.top);
+    Put16(descriptor + 4, image.width);
+    Put16(descriptor + 6, image.height);
+    descriptor[8] = packed;
+    const uint8_t codeSize = CodeSizeFor(image.bits);
+    int32_t rc = WriteAll(doc, &ImageSeparator, 1);
+    if (rc == 0) rc = WriteAll(doc, descriptor, sizeof descriptor);
+    if (rc == 0 && localTable) rc = WriteAll(doc, localTable, TableBytes(image.bits));
+    if (rc == 0) rc = WriteAll(doc, &codeSize, 1);
+    return rc;
+}
+
+void DescriptorWritten(GifDocument *doc, GifPage *page) {
+    page->dataPos = page->dataStart = doc->filePos;
+    page->descriptorDone = 1;
+}
+
+void FillFromColorMap(uint8_t *area, Tag *colorMap) {
+    const int32_t count = ColorMapCount(colorMap);
+    if (count % 3 != 0 || count > MaxColorMapValues) return;
+    const int m = count / 3;
+    for (int component = 0; component < 3; ++component) {
+        for (int k = 0; k < m; ++k) {
+            uint16_t value = 0;
+            TagGetValues(colorMap, component * m + k, TagTypeShort, 1, &value);
+            area[3 * k + component] = static_cast<uint8_t>(value >> 8);
+        }
+    }
+}
+
+}  // namespace
+
+void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap) {
+    std::memset(area, 0, ColorTableAreaSize);
+    if (!BitsUsable(bits)) return;
+    const int n = 1 << bits;
+    if (photometric == 0 || photometric == 1) {
+        for (int k = 0; k < n; ++k) {
+            const int level = 255 * k / (n - 1);
+            std::memset(area + 3 * k, photometric == 0 ? 255 - level : level, 3);
+        }
+    } else if (photometric == 3) {
+        FillFromColorMap(area, colorMap);
+    }
+}
+
+int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page) {
+    WriteImage image;
+    int32_t rc = ReadWriteImage(doc, page, image);
+    if (rc != 0) return rc;
+    uint8_t *header = doc->header;
+    const int field = image.bits - 1;
+    header[10] = static_cast<uint8_t>(0x80 | (field << 4) | field);
+    uint8_t area[ColorTableAreaSize];
+    GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
+    const uint32_t tableBytes = TableBytes(image.bits);
+    std::memcpy(header + HeaderColorTableOffset, area, tableBytes);
+    Put16(header + 6, image.width);
+    Put16(header + 8, image.height);
+
+    if (!GifSeekTo(doc, 0)) return GifRecordError(doc, KavErrSeek);
+    rc = WriteAll(doc, header, HeaderBytes);
+    if (rc == 0) rc = WriteAll(doc, header + HeaderColorTableOffset, tableBytes);
+    if (rc != 0) return rc;
+    PageStartOf(doc, 1) = doc->filePos;
+    // The global table serves the first image: no local one.
+    rc = WriteImageStart(doc, image, 0, nullptr);
+    if (rc != 0) return rc;
+    DescriptorWritten(doc, page);
+    doc->headerValid = 1;
+    return 0;
+}
+
+int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page) {
+    WriteImage image;
+    int32_t rc = ReadWriteImage(doc, page, image);
+    if (rc != 0) return rc;
+    const uint8_t packed = static_cast<uint8_t>(0x80 | (image.bits - 1));
+    uint8_t area[ColorTableAreaSize];
+    GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
+    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
+        GifRecordError(doc, KavErrSeek);
+        return -1;
+    }
+    rc = WriteImageStart(doc, image, packed, area);
+    if (rc != 0) return rc;
+    DescriptorWritten(doc, page);
+    return 0;
+}
+
+int32_t GifGrowScreen(GifDocument *doc, GifPage *page) {
+    const int32_t bits = ValueOf(page->bitsTag);
+    const int32_t width = ValueOf(page->widthTag);
+    const int32_t height = ValueOf(page->heightTag);
+    // Tags changed after the data was written may no longer fit a header.
+    if (!BitsUsable(bits) || !Fits16(width) || !Fits16(height)) return GifRecordError(doc, KavErrNotGif);
+    uint8_t *header = doc->header;
+    header[10] = static_cast<uint8_t>((header[10] & ~0x70) | ((bits - 1) << 4));
+    if (static_cast<uint32_t>(width) > Read16(header + 6)) Put16(header + 6, width);
+    if (static_cast<uint32_t>(height) > Read16(header + 8)) Put16(header + 8, height);
+    return GifRewriteHeader(doc);
+}
+
+int32_t GifRewriteHeader(GifDocument *doc) {
+    if (!GifSeekTo(doc, 0)) return GifRecordError(doc, KavErrSeek);
+    const uint8_t *header = doc->header;
+    int32_t rc = WriteAll(doc, header, HeaderBytes);
+    if (rc == 0 && (header[10] & 0x80)) {
+        rc = WriteAll(doc, header + HeaderColorTableOffset, 3u * (2u << (header[10] & 7)));
+    }
+    if (rc != 0) return rc;
+    // Page 1 of a file the driver wrote begins right after the header; in an
+    // opened file it may begin behind extension blocks, where the scan found it.
+    if (doc->creating) PageStartOf(doc, 1) = doc->filePos;
+    return 0;
+}

@@ -1,0 +1,102 @@
+// Page data streaming: the host's LZW bytes without the sub-block framing
+// on reading, framed into sub-blocks of at most 255 bytes on writing.
+#include <cstring>
+
+#include "driver/entrypoints.h"
+#include "driver/transfer.h"
+#include "gif/writer.h"
+#include "page/pageops.h"
+
+namespace {
+
+constexpr uint32_t MaxSubBlock = 255;
+
+// Reads the next length byte and its sub-block into `block`. 0, or -1 with
+// the code in lastError. A terminator holds nothing.
+int32_t FetchSubBlock(GifDocument *doc, GifPage *page) {
+    if (!GifSeekTo(doc, page->dataPos)) {
+        doc->filePos = -1;
+        return GifFailTransfer(doc, KavErrSeek);
+    }
+    uint8_t length = 0;
+    if (GifReadDirectAll(doc, &length, 1) != 0) return -1;
+    if (length > 0) {
+        const int32_t rc = GifReadExact(doc, page->block, length);
+        if (rc != 0) return GifFailTransfer(doc, rc);
+    }
+    page->dataPos += length + 1;
+    if (length > 0) {
+        page->blockLen = length;
+        page->blockPos = 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int KAV_CALL KavGifPageRead(GifPage *page, void *buffer, int32_t count) {
+    GifDocument *doc = page->doc;
+    // A write page has no read state; its data is not handed back.
+    if (GifPageIsWrite(page)) return GifFailTransfer(doc, KavErrInvalidParameter);
+    auto *out = static_cast<uint8_t *>(buffer);
+    int32_t copied = 0;
+    int32_t remaining = count;
+    while (remaining > 0) {
+        if (page->blockLen < 0) {
+            if (page->dataPos >= PageEndOf(doc, page->pageIndex)) {
+                if (copied > 0) return copied;
+                return GifFailTransfer(doc, KavErrPageEnd);
+            }
+            if (FetchSubBlock(doc, page) != 0) return -1;
+            continue;
+        }
+        const int32_t avail = page->blockLen - page->blockPos;
+        if (avail > remaining) {
+            std::memcpy(out + copied, page->block + page->blockPos, static_cast<size_t>(remaining));
+            page->blockPos = static_cast<int16_t>(page->blockPos + remaining);
+            return count;
+        }
+        std::memcpy(out + copied, page->block + page->blockPos, static_cast<size_t>(avail));
+        copied += avail;
+        remaining -= avail;
+        page->blockLen = page->blockPos = -1;
+    }
+    return copied;
+}
+
+int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
+    GifDocument *doc = page->doc;
+    // A read page has no write state; writing into it would corrupt the file.
+    if (!GifPageIsWrite(page)) return GifFailTransfer(doc, KavErrInvalidParameter);
+    const int k = page->pageIndex;
+    if (!page->descriptorDone) {
+        // A page written over in place may change length and would run into
+        // the pages behind it: only the last page can be rewritten.
+        if (k < doc->pageCount) return GifRecordError(doc, KavErrNotGif);
+        const int32_t rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, page)
+                                                        : GifWriteNextDescriptor(doc, page);
+        if (rc != 0) return rc;
+        // The page's data ends right after its code size byte so far.
+        PageEndOf(doc, k) = page->dataPos;
+    }
+    if (!GifSeekTo(doc, page->dataPos)) {
+        doc->filePos = -1;
+        return GifFailTransfer(doc, KavErrSeek);
+    }
+    const auto *in = static_cast<const uint8_t *>(data);
+    uint32_t remaining = count;
+    while (remaining > 0) {
+        const uint8_t n = static_cast<uint8_t>(remaining < MaxSubBlock ? remaining : MaxSubBlock);
+        int32_t rc = GifWriteBytes(doc, &n, 1);
+        if (rc >= 0) rc = GifWriteBytes(doc, in, n);
+        if (rc < 0) return GifFailTransfer(doc, rc);
+        in += n;
+        remaining -= n;
+    }
+    page->dataPos = PageEndOf(doc, k) = doc->filePos;
+    return static_cast<int>(count);
+}
+
+}  // extern "C"

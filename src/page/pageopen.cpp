@@ -1,0 +1,146 @@
+// Opening a page for reading or writing, and discarding a page record.
+#include "driver/entrypoints.h"
+#include "driver/transfer.h"
+#include "page/pageops.h"
+#include "page/pagetags.h"
+#include "platform/platform.h"
+
+namespace {
+
+// The page numbers a document can hold, and for reading only those it has:
+// everything else would index past the page tables or read stale entries.
+bool PageNumberUsable(const GifDocument *doc, int32_t pageNumber, bool write) {
+    if (pageNumber < 1 || pageNumber > MaxPages) return false;
+    // Pages are written in order without gaps: the next new page at most.
+    return write ? pageNumber <= doc->pageCount + 1 : pageNumber <= doc->pageCount;
+}
+
+// A read page stands on its first data sub-block with nothing held.
+int32_t OpenForReading(GifDocument *doc, GifPage *page) {
+    page->dataPos = PageStartOf(doc, page->pageIndex);
+    if (!GifSeekTo(doc, page->dataPos)) {
+        doc->filePos = -1;
+        return GifFailTransfer(doc, KavErrSeek);
+    }
+    uint8_t descriptor[DescriptorBufferSize];
+    if (GifPageReadDescriptor(doc, page, descriptor) != 0) return -1;
+    page->dataPos = page->dataStart = doc->filePos;
+    int32_t rc = GifPageBuildTags(doc, page, PhotometricPalette);
+    if (rc == 0) rc = GifPageApplyDescriptor(doc, page, descriptor);
+    return rc;
+}
+
+// No file access: the first page write puts out the descriptor.
+int32_t OpenForWriting(GifDocument *doc, GifPage *page) {
+    const int k = page->pageIndex;
+    if (k <= doc->pageCount) {
+        page->dataPos = PageStartOf(doc, k);  // written over in place
+    } else if (k == 1) {
+        page->dataPos = PageStartOf(doc, 1);
+    } else {
+        // On the trailer the page before left behind its terminator.
+        page->dataPos = PageEndOf(doc, k - 1);
+        PageStartOf(doc, k) = page->dataPos;
+    }
+    page->dataStart = page->dataPos;  // a reset before the first write stays put
+    const int32_t rc = GifPageBuildTags(doc, page, PhotometricWhiteIsZero);
+    if (rc != 0) return rc;
+    TagSetValue(page->leftTag, 0);
+    TagSetValue(page->topTag, 0);
+    page->descriptorDone = 0;
+    return 0;
+}
+
+void InsertFirst(GifDocument *doc, GifPage *page) {
+    PageListLink *head = &doc->openPages;
+    page->next = head->next;
+    page->prev = head;
+    head->next->prev = page;
+    head->next = page;
+}
+
+// A freshly opened read page looks unchanged to the host.
+void ClearChangedFlags(TagList *tags) {
+    for (int i = TagListCount(tags) - 1; i >= 0; --i) {
+        Tag *tag = TagListAt(tags, i);
+        uint32_t flags = 0;
+        if (TagGetFlags(tag, &flags) != 0) continue;
+        TagSetFlags(tag, flags & ~TagFlagChanged);
+    }
+}
+
+}  // namespace
+
+int32_t GifReadDirectAll(GifDocument *doc, void *destination, uint32_t n) {
+    const int32_t got = GifReadDirect(doc, destination, n);
+    if (got < 0) return GifFailTransfer(doc, got);
+    if (static_cast<uint32_t>(got) < n) return GifFailTransfer(doc, KavErrShortRead);
+    return 0;
+}
+
+void GifPageDiscard(GifPage *page) {
+    if (page->next != page || page->prev != page) {
+        page->prev->next = page->next;
+        page->next->prev = page->prev;
+    }
+    if (page->pageTags) TagListFree(page->pageTags);
+    platform::LocalBlockFree(page);
+}
+
+int32_t GifPageReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor) {
+    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
+        doc->filePos = -1;
+        return GifFailTransfer(doc, KavErrSeek);
+    }
+    uint8_t separator = 0;  // the scanner found the image here; not examined again
+    if (GifReadDirectAll(doc, &separator, 1) != 0) return -1;
+    if (GifReadDirectAll(doc, descriptor, DescriptorColorTableOffset) != 0) return -1;
+    const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
+    if (local.present) {
+        const int32_t rc = GifReadExact(doc, descriptor + DescriptorColorTableOffset,
+                                        3 * static_cast<uint32_t>(local.entries));
+        if (rc != 0) return GifFailTransfer(doc, rc);
+    }
+    if (GifReadDirectAll(doc, descriptor + DescriptorCodeSizeOffset, 1) != 0) return -1;
+    page->dataPos = page->dataStart = doc->filePos;
+    return 0;
+}
+
+extern "C" {
+
+int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber, int32_t mode) {
+    const bool write = (mode & 7) != 0;
+    if (!out || !PageNumberUsable(doc, pageNumber, write)) return GifRecordError(doc, KavErrInvalidParameter);
+    if (doc->fileHandle < 0) return GifRecordError(doc, KavErrInvalidHandle);
+
+    auto *page = static_cast<GifPage *>(platform::LocalBlockAlloc(sizeof(GifPage), false));
+    if (!page) return GifRecordError(doc, KavErrNoMemory);
+    page->next = page->prev = page;
+    page->doc = doc;
+    page->pageMode = static_cast<uint32_t>(mode);
+    page->pageIndex = pageNumber;
+    page->dataPos = page->dataStart = 0;
+    page->descriptorDone = 0;
+    page->blockLen = page->blockPos = -1;
+    page->pageTags = nullptr;
+    page->bitsTag = page->widthTag = page->heightTag = nullptr;
+    page->leftTag = page->topTag = page->colorMapTag = page->photometricTag = nullptr;
+
+    int32_t rc = TagListNew(&page->pageTags);
+    if (rc != 0) {
+        page->pageTags = nullptr;  // nothing of a refused list is ours to free
+        GifPageDiscard(page);
+        return GifRecordError(doc, rc);
+    }
+    rc = write ? OpenForWriting(doc, page) : OpenForReading(doc, page);
+    if (rc != 0) {
+        GifPageDiscard(page);
+        return rc;  // lastError holds the code
+    }
+    InsertFirst(doc, page);
+    if (!write) ClearChangedFlags(page->pageTags);
+    *out = page;
+    return 0;
+}
+
+}  // extern "C"

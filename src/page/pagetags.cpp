@@ -1,0 +1,133 @@
+#include "page/pagetags.h"
+
+#include "page/pageops.h"
+
+namespace {
+
+uint16_t Read16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// A tag just created and handed to the list; null when the list refused it
+// (the list disposes of a refused tag, so it must not be touched again).
+Tag *AddPageTag(GifPage *page, int number, int type, int32_t &status) {
+    Tag *tag = TagNew(number, type, 0);
+    status = TagListAdd(page->pageTags, tag);
+    return status == 0 ? tag : nullptr;
+}
+
+// TIFF colour map layout: all reds, then all greens, then all blues, each
+// byte widened to 16 bits so that 255 becomes 65535.
+void FillColorMap(Tag *colorMap, const uint8_t *table, int entries) {
+    for (int component = 0; component < 3; ++component) {
+        for (int k = 0; k < entries; ++k) {
+            const uint16_t value = static_cast<uint16_t>(table[3 * k + component] * 257);
+            TagSetValues(colorMap, component * entries + k, TagTypeShort, 1, &value);
+        }
+    }
+}
+
+int32_t SizeAndFillColorMap(Tag *colorMap, const uint8_t *table, int bits) {
+    const int entries = 1 << bits;
+    const int32_t rc = TagSetCount(colorMap, 3 * entries);
+    if (rc != 0) return rc;
+    FillColorMap(colorMap, table, entries);
+    return 0;
+}
+
+// A two-entry table of exactly black and white says which of them is zero.
+void ApplyBlackAndWhite(Tag *photometric, const uint8_t *table) {
+    if (!photometric) return;
+    static constexpr uint8_t BlackWhite[6] = {0, 0, 0, 255, 255, 255};
+    static constexpr uint8_t WhiteBlack[6] = {255, 255, 255, 0, 0, 0};
+    bool blackFirst = true, whiteFirst = true;
+    for (int i = 0; i < 6; ++i) {
+        blackFirst = blackFirst && table[i] == BlackWhite[i];
+        whiteFirst = whiteFirst && table[i] == WhiteBlack[i];
+    }
+    if (blackFirst) TagSetValue(photometric, PhotometricBlackIsZero);
+    if (whiteFirst) TagSetValue(photometric, PhotometricWhiteIsZero);
+}
+
+struct PlainTag {
+    int number;
+    int type;
+    Tag *GifPage::*kept;  // null: only in the list
+};
+
+// After the photometric and colour map tags, in the order they are added.
+constexpr PlainTag PlainTags[] = {
+    {TagBitsPerSample, TagTypeLong, &GifPage::bitsTag},
+    {TagSamplesPerPixel, TagTypeLong, nullptr},
+    {TagXPosition, TagTypeLong, &GifPage::leftTag},
+    {TagYPosition, TagTypeLong, &GifPage::topTag},
+    {TagImageWidth, TagTypeLong, &GifPage::widthTag},
+    {TagImageLength, TagTypeLong, &GifPage::heightTag},
+    {TagCompression, TagTypeLong, nullptr},
+    {TagGifVersion, TagTypeShort, nullptr},
+    {TagXResolution, TagTypeRational, nullptr},
+    {TagYResolution, TagTypeRational, nullptr},
+};
+
+}  // namespace
+
+int32_t GifPageBuildTags(GifDocument *doc, GifPage *page, int32_t photometric) {
+    const uint8_t *header = doc->header;
+    const uint8_t *globalTable = header + HeaderColorTableOffset;
+    const ColorTableShape screen = ColorTableShapeOf(header[10]);
+
+    int32_t rc = 0;
+    page->photometricTag = AddPageTag(page, TagPhotometric, TagTypeShort, rc);
+    // A refused photometric tag only costs the page that tag.
+    if (page->photometricTag) {
+        TagSetValue(page->photometricTag, photometric);
+        if (screen.bits == 1 && screen.present) ApplyBlackAndWhite(page->photometricTag, globalTable);
+    }
+
+    page->colorMapTag = AddPageTag(page, TagColorMap, TagTypeShort, rc);
+    if (!page->colorMapTag) return GifRecordError(doc, rc);
+    if (screen.present) {
+        rc = SizeAndFillColorMap(page->colorMapTag, globalTable, screen.bits);
+        if (rc != 0) return GifRecordError(doc, rc);
+    }
+
+    for (const PlainTag &t : PlainTags) {
+        Tag *tag = AddPageTag(page, t.number, t.type, rc);
+        if (!tag) return GifRecordError(doc, rc);
+        if (t.kept) page->*t.kept = tag;
+        switch (t.number) {
+            case TagBitsPerSample: TagSetValue(tag, screen.bits); break;
+            case TagSamplesPerPixel: TagSetValue(tag, 1); break;
+            case TagImageWidth: TagSetValue(tag, Read16(header + 6)); break;
+            case TagImageLength: TagSetValue(tag, Read16(header + 8)); break;
+            case TagCompression: TagSetValue(tag, CompressionLzw); break;
+            case TagGifVersion: TagSetValue(tag, header[4] == '7' ? GifVersion87a : GifVersion89a); break;
+            case TagXResolution:
+            case TagYResolution: {
+                static constexpr int32_t SeventyTwoDpi[2] = {72, 1};
+                TagSetValues(tag, 0, TagTypeRational, 1, SeventyTwoDpi);
+                break;
+            }
+            default: break;  // positions: set by the page open
+        }
+    }
+    return 0;
+}
+
+int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
+    const uint8_t packed = descriptor[8];
+    const uint8_t *localTable = descriptor + DescriptorColorTableOffset;
+    const ColorTableShape local = ColorTableShapeOf(packed);
+
+    int32_t sizing = 0;
+    if (local.present) {
+        sizing = SizeAndFillColorMap(page->colorMapTag, localTable, local.bits);
+        if (local.bits == 1) ApplyBlackAndWhite(page->photometricTag, localTable);
+    }
+    if (packed & 0x40) TagSetValue(TagListFind(page->pageTags, TagCompression), CompressionLzwInterlaced);
+    // The image's place on the screen is not reported.
+    TagSetValue(page->leftTag, 0);
+    TagSetValue(page->topTag, 0);
+    if (local.present) TagSetValue(page->bitsTag, local.bits);
+    TagSetValue(page->widthTag, Read16(descriptor + 4));
+    TagSetValue(page->heightTag, Read16(descriptor + 6));
+    return sizing != 0 ? GifRecordError(doc, sizing) : 0;
+}

@@ -1,0 +1,339 @@
+// Write pages: where they start, the framing of their data, and what their
+// close (or the document's close) puts into the file.
+#include <gtest/gtest.h>
+
+#include "driver/entrypoints.h"
+#include "support/gifbuilder.h"
+#include "support/pagefixture.h"
+#include "support/taghelpers.h"
+
+namespace {
+
+void Describe(GifPage *page, int32_t bits, int32_t width, int32_t height) {
+    SetPageTag(page, 258, bits);
+    SetPageTag(page, 256, width);
+    SetPageTag(page, 257, height);
+    SetPageTag(page, 262, 1);
+}
+
+// The sub-block sizes from `at` up to and including the terminator.
+std::vector<int> SubBlocks(const std::vector<uint8_t> &f, size_t at) {
+    std::vector<int> sizes;
+    while (at < f.size()) {
+        sizes.push_back(f[at]);
+        if (f[at] == 0) break;
+        at += f[at] + 1u;
+    }
+    return sizes;
+}
+
+struct FramingCase {
+    const char *name;
+    std::vector<uint32_t> calls;
+    std::vector<int> blocks;  // then the terminator
+};
+
+class Framing : public testing::TestWithParam<FramingCase> {};
+
+TEST_P(Framing, EveryCallFramesItsOwnData) {
+    const FramingCase &c = GetParam();
+    PagedDocument d;
+    GifPage *page = d.Open(1, 1);
+    Describe(page, 8, 4, 4);
+    std::vector<uint8_t> all;
+    for (uint32_t n : c.calls) {
+        const std::vector<uint8_t> data = PatternBytes(n, static_cast<uint8_t>(all.size()));
+        EXPECT_EQ(KavGifPageWrite(page, data.data(), n), static_cast<int>(n));
+        all.insert(all.end(), data.begin(), data.end());
+        // The data written so far ends where the file's belief stands.
+        EXPECT_EQ(PageEndOf(d.Doc(), 1), static_cast<int32_t>(d.File().size()));
+        EXPECT_EQ(page->dataPos, PageEndOf(d.Doc(), 1));
+    }
+    const int32_t dataStart = page->dataStart;
+    EXPECT_EQ(dataStart, 13 + 768 + 10 + 1);
+    KavGifPageClose(page);
+    std::vector<int> blocks = c.blocks;
+    blocks.push_back(0);
+    EXPECT_EQ(SubBlocks(d.File(), static_cast<size_t>(dataStart)), blocks);
+    EXPECT_EQ(d.File().back(), 0x3B);
+    GifPage *back = d.Open(1, 0);
+    EXPECT_EQ(ReadPage(back), all);
+    KavGifPageClose(back);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Framing,
+                         testing::Values(FramingCase{"SixHundred", {600}, {255, 255, 90}},
+                                         FramingCase{"ThreeCallsOfHundred", {100, 100, 100}, {100, 100, 100}},
+                                         FramingCase{"Exactly255", {255}, {255}},
+                                         FramingCase{"Just256", {256}, {255, 1}},
+                                         FramingCase{"ZeroThenSome", {0, 3, 0}, {3}},
+                                         FramingCase{"Nothing", {0}, {}}),
+                         [](const testing::TestParamInfo<FramingCase> &i) { return std::string(i.param.name); });
+
+TEST(PageWrite, ZeroBytesFirstWriteOnlyPutsOutTheDescriptor) {
+    PagedDocument d;
+    GifPage *page = d.Open(1, 1);
+    Describe(page, 2, 4, 4);
+    EXPECT_EQ(page->dataPos, 0);
+    EXPECT_EQ(KavGifPageWrite(page, nullptr, 0), 0);
+    EXPECT_EQ(page->descriptorDone, 1);
+    EXPECT_EQ(d.Doc()->headerValid, 1);
+    EXPECT_EQ(d.File().size(), 13u + 12u + 10u + 1u);
+    EXPECT_EQ(PageEndOf(d.Doc(), 1), 36);
+    // A second empty write writes nothing more.
+    d.Io().ClearCalls();
+    EXPECT_EQ(KavGifPageWrite(page, nullptr, 0), 0);
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 0);
+    KavGifPageClose(page);
+}
+
+TEST(PageWrite, CreatedDocumentClosedWithoutPageClose) {
+    PagedDocument d;
+    GifPage *page = d.Open(1, 1);
+    Describe(page, 4, 3, 3);
+    EXPECT_EQ(KavGifPageWrite(page, "abcdef", 6), 6);
+    EXPECT_EQ(KavGifDocClose(d.Doc()), 0);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 1);
+    EXPECT_EQ(d.Doc()->fileHandle, -1);
+    const std::vector<uint8_t> &f = d.File();
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[f.size() - 2], 0x00);
+    EXPECT_EQ(f[f.size() - 1], 0x3B);
+    EXPECT_EQ(d.Rescan(), 1);
+}
+
+TEST(PageWrite, PagesFollowEachOtherOnTheTrailer) {
+    PagedDocument d;
+    std::vector<std::vector<uint8_t>> data;
+    for (int k = 1; k <= 3; ++k) {
+        GifPage *page = d.Open(k, 1);
+        if (k == 1) {
+            EXPECT_EQ(page->dataPos, 0);
+        } else {
+            EXPECT_EQ(page->dataPos, PageEndOf(d.Doc(), k - 1));
+            EXPECT_EQ(PageStartOf(d.Doc(), k), PageEndOf(d.Doc(), k - 1));
+        }
+        Describe(page, k + 1, 5 * k, 3);
+        data.push_back(PatternBytes(100u * k, static_cast<uint8_t>(k)));
+        EXPECT_EQ(KavGifPageWrite(page, data.back().data(), static_cast<uint32_t>(data.back().size())),
+                  static_cast<int>(100 * k));
+        KavGifPageClose(page);
+        // Every close leaves the file ending in the terminator and the trailer.
+        EXPECT_EQ(d.File().back(), 0x3B);
+        EXPECT_EQ(PageEndOf(d.Doc(), k), static_cast<int32_t>(d.File().size()) - 1);
+        EXPECT_EQ(KavGifDocPageCount(d.Doc()), k);
+    }
+    ASSERT_EQ(d.Rescan(), 3);
+    for (int k = 1; k <= 3; ++k) {
+        GifPage *page = d.Open(k, 0);
+        EXPECT_EQ(ReadPage(page, 77), data[static_cast<size_t>(k - 1)]) << k;
+        KavGifPageClose(page);
+    }
+    // The logical screen grew to the widest page.
+    EXPECT_EQ(d.File()[6], 15);
+}
+
+std::vector<uint8_t> ThreePages() {
+    GifBuilder g;
+    g.Header("GIF89a", 8, 8, 0x81).ColorTable(4);
+    for (int i = 0; i < 3; ++i) g.GraphicControl().SimpleImage(8, 8, PatternBytes(30, static_cast<uint8_t>(i)));
+    g.Comment("after").Trailer();
+    return g.Get();
+}
+
+TEST(PageWrite, LastPageOfAnOpenedFileIsRewrittenInPlace) {
+    PagedDocument d(ThreePages());
+    const int32_t start3 = PageStartOf(d.Doc(), 3);
+    GifPage *page = d.Open(3, 1);
+    EXPECT_EQ(page->dataPos, start3);
+    Describe(page, 3, 6, 6);
+    const std::vector<uint8_t> data = PatternBytes(400, 40);
+    EXPECT_EQ(KavGifPageWrite(page, data.data(), 400), 400);
+    KavGifPageClose(page);
+    ASSERT_EQ(d.Rescan(), 3);
+    EXPECT_EQ(PageStartOf(d.Doc(), 3), start3);
+    for (int k = 1; k <= 3; ++k) {
+        GifPage *p = d.Open(k, 0);
+        EXPECT_EQ(ReadPage(p), k == 3 ? data : PatternBytes(30, static_cast<uint8_t>(k - 1))) << k;
+        if (k == 3) {
+            EXPECT_EQ(TagValue(PageTags(p), 258), 3);
+        }
+        KavGifPageClose(p);
+    }
+}
+
+TEST(PageWrite, PageAppendedToAnOpenedFile) {
+    PagedDocument d(ThreePages());
+    GifPage *page = d.Open(4, 1);
+    EXPECT_EQ(page->dataPos, PageEndOf(d.Doc(), 3));
+    Describe(page, 8, 9, 9);
+    const std::vector<uint8_t> data = PatternBytes(10, 1);
+    EXPECT_EQ(KavGifPageWrite(page, data.data(), 10), 10);
+    KavGifPageClose(page);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 4);
+    ASSERT_EQ(d.Rescan(), 4);
+    GifPage *p4 = d.Open(4, 0);
+    EXPECT_EQ(ReadPage(p4), data);
+    EXPECT_EQ(TagValue(PageTags(p4), 258), 8);
+    KavGifPageClose(p4);
+    GifPage *p1 = d.Open(1, 0);
+    EXPECT_EQ(ReadPage(p1), PatternBytes(30, 0));
+    KavGifPageClose(p1);
+    // The header was rewritten with the screen grown to the new page.
+    EXPECT_EQ(d.File()[6], 9);
+    EXPECT_EQ(d.File()[3], '8');
+    EXPECT_EQ(d.File()[4], '9');
+}
+
+// Pages opened for writing but given no data leave the file as it was.
+class UnwrittenPage : public testing::TestWithParam<int> {};
+
+TEST_P(UnwrittenPage, ClosesWithoutWritingAnything) {
+    const int k = GetParam();
+    PagedDocument d(ThreePages());
+    const std::vector<uint8_t> before = d.File();
+    GifPage *page = d.Open(k, 1);
+    // Changed tags included: an image that never got data has nothing to finish.
+    SetPageTag(page, 256, 77);
+    KavGifPageClose(page);
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 0);
+    EXPECT_EQ(d.File(), before);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 3);
+    EXPECT_EQ(d.Rescan(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, UnwrittenPage, testing::Values(1, 2, 3, 4));
+
+TEST(PageWrite, UnchangedWritePageOfAnOpenedFileWritesNothing) {
+    PagedDocument d(ThreePages());
+    const std::vector<uint8_t> before = d.File();
+    GifPage *page = d.Open(3, 1);
+    ClearChanged(page);
+    KavGifPageClose(page);
+    EXPECT_EQ(d.Io().calls.size(), 0u);
+    EXPECT_EQ(d.File(), before);
+}
+
+TEST(PageWrite, EarlierPageOfAnOpenedFileIsNotWrittenOver) {
+    PagedDocument d(ThreePages());
+    const std::vector<uint8_t> before = d.File();
+    for (int k : {1, 2}) {
+        GifPage *page = d.Open(k, 1);
+        Describe(page, 2, 8, 8);
+        EXPECT_EQ(KavGifPageWrite(page, "abc", 3), KavErrNotGif);
+        EXPECT_EQ(KavGifError(d.Doc()), KavErrNotGif);
+        EXPECT_EQ(KavGifPageWrite(page, nullptr, 0), KavErrNotGif);
+        EXPECT_EQ(page->descriptorDone, 0);
+        KavGifPageClose(page);
+    }
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 0);
+    EXPECT_EQ(d.File(), before);
+    EXPECT_EQ(d.Rescan(), 3);
+}
+
+TEST(PageWrite, EarlierPageOfACreatedFileIsNotWrittenOverEither) {
+    PagedDocument d;
+    for (int k = 1; k <= 2; ++k) {
+        GifPage *page = d.Open(k, 1);
+        Describe(page, 2, 8, 8);
+        KavGifPageWrite(page, "abc", 3);
+        KavGifPageClose(page);
+    }
+    const std::vector<uint8_t> before = d.File();
+    GifPage *page = d.Open(1, 1);
+    EXPECT_EQ(KavGifPageWrite(page, "abcdef", 6), KavErrNotGif);
+    KavGifPageClose(page);
+    EXPECT_EQ(d.File(), before);
+    // The last page may be written again.
+    page = d.Open(2, 1);
+    Describe(page, 2, 8, 8);
+    EXPECT_EQ(KavGifPageWrite(page, "abcdef", 6), 6);
+    KavGifPageClose(page);
+    EXPECT_EQ(d.Rescan(), 2);
+}
+
+TEST(PageWrite, UnwrittenPagesOfACreatedFileAreNotCounted) {
+    PagedDocument d;
+    GifPage *p1 = d.Open(1, 1);
+    KavGifPageClose(p1);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 0);
+    EXPECT_TRUE(d.File().empty());
+    // Page 2 cannot come before page 1.
+    GifPage *p2 = nullptr;
+    EXPECT_EQ(KavGifPageOpen(d.Doc(), &p2, 2, 1), KavErrInvalidParameter);
+
+    p1 = d.Open(1, 1);
+    Describe(p1, 1, 2, 2);
+    KavGifPageWrite(p1, "x", 1);
+    KavGifPageClose(p1);
+    const std::vector<uint8_t> before = d.File();
+    p2 = d.Open(2, 1);
+    KavGifPageClose(p2);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 1);
+    EXPECT_EQ(d.File(), before);
+    EXPECT_EQ(d.Rescan(), 1);
+}
+
+// Page 1 of a new file with its data written, not closed yet; the size of
+// the file so far.
+size_t WrittenPageOne(PagedDocument &d, GifPage *&page) {
+    page = d.Open(1, 1);
+    Describe(page, 2, 4, 4);
+    EXPECT_EQ(KavGifPageWrite(page, "abcd", 4), 4);
+    d.Io().ClearCalls();
+    return d.File().size();
+}
+
+TEST(PageWrite, NoTerminatorWhenThePageEndCannotBeReached) {
+    PagedDocument d;
+    GifPage *page = nullptr;
+    const size_t dataEnd = WrittenPageOne(d, page);
+    // The header rewrite seeks to 0; the seek back to the page's end fails.
+    d.Io().Fail(IoCall::Seek, 7, 1);
+    KavGifPageClose(page);
+    ASSERT_FALSE(d.Io().calls.empty());
+    EXPECT_EQ(d.Io().calls.back().kind, IoCall::Seek);
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 2);  // the header and its colour table only
+    EXPECT_EQ(d.File().size(), dataEnd);
+    EXPECT_EQ(d.Doc()->filePos, -1);
+}
+
+TEST(PageWrite, NoTrailerAfterAFailedTerminator) {
+    PagedDocument d;
+    GifPage *page = nullptr;
+    const size_t dataEnd = WrittenPageOne(d, page);
+    d.Io().Fail(IoCall::Write, -4509, 2);  // header, table, then the terminator
+    KavGifPageClose(page);
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 3);
+    EXPECT_EQ(d.File().size(), dataEnd);
+    EXPECT_EQ(PageEndOf(d.Doc(), 1), -1);
+}
+
+TEST(PageWrite, ReadPageTakesNoData) {
+    PagedDocument d(ThreePages());
+    const std::vector<uint8_t> before = d.File();
+    GifPage *page = d.Open(3, 0);
+    d.Io().ClearCalls();
+    EXPECT_EQ(KavGifPageWrite(page, "abc", 3), -1);
+    EXPECT_EQ(KavGifError(d.Doc()), KavErrInvalidParameter);
+    EXPECT_EQ(d.Io().calls.size(), 0u);
+    KavGifPageClose(page);
+    EXPECT_EQ(d.File(), before);
+}
+
+TEST(PageWrite, ResetOfAWritePageWritesItsDataAgain) {
+    PagedDocument d;
+    GifPage *page = d.Open(1, 1);
+    Describe(page, 2, 4, 4);
+    KavGifPageWrite(page, PatternBytes(300).data(), 300);
+    KavGifPageReset(page);
+    const std::vector<uint8_t> data = PatternBytes(20, 9);
+    EXPECT_EQ(KavGifPageWrite(page, data.data(), 20), 20);
+    KavGifPageClose(page);
+    ASSERT_EQ(d.Rescan(), 1);
+    GifPage *back = d.Open(1, 0);
+    EXPECT_EQ(ReadPage(back), data);
+    KavGifPageClose(back);
+}
+
+}  // namespace
