@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -38,5 +39,72 @@ void GlobalBlockRelease(void *block);
 // otherwise the units written, at most `capacity`. 0 on failure.
 size_t NarrowToWide(const char *source, size_t count, char16_t *destination, size_t capacity);
 size_t WideToNarrow(const char16_t *source, size_t count, char *destination, size_t capacity);
+
+// Local files, in the terms of the Windows file service on both sides: the
+// numbers below are the Windows values, so that the driver's tables of
+// access, sharing and attributes serve both platforms unchanged.
+using FileHandle = intptr_t;
+// No open file. Reads, writes, seeks and closes of it fail with the
+// invalid-handle error (6).
+constexpr FileHandle NoFile = -1;
+constexpr uint32_t FileAccessRead = 0x80000000u;
+constexpr uint32_t FileAccessWrite = 0x40000000u;
+constexpr uint32_t FileShareRead = 1;
+constexpr uint32_t FileShareWrite = 2;
+constexpr uint32_t FileCreateNew = 1;     // fails when the file exists
+constexpr uint32_t FileCreateAlways = 2;  // replaces an existing file
+constexpr uint32_t FileOpenExisting = 3;
+constexpr uint32_t FileAttributeReadOnly = 1;
+constexpr uint32_t FileAttributeHidden = 2;
+constexpr uint32_t FileAttributeSystem = 4;
+constexpr uint32_t FileAttributeNormal = 0x80;
+constexpr uint32_t NoFileAttributes = 0xFFFFFFFFu;
+// Move methods of SeekLocalFile.
+constexpr int FileFromStart = 0;
+constexpr int FileFromCurrent = 1;
+constexpr int FileFromEnd = 2;
+
+// Every failure below leaves its reason as the thread's last system error.
+// NoFile on failure.
+FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, uint32_t disposition,
+                         uint32_t attributes);
+// One read of up to count bytes at the current position; *done is 0 at the end.
+bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done);
+// Writes count bytes at the current position; *done below count is a short
+// write that the system accepted.
+bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done);
+// Moves by distance from the start, the current position or the end, and
+// stores the new position when position is not null.
+bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position);
+bool CloseLocalFile(FileHandle file);
+bool DeleteLocalFile(const char16_t *name);
+// The file's attributes (FileAttribute... bits), NoFileAttributes when it
+// cannot be read.
+uint32_t LocalFileAttributes(const char16_t *name);
+
+// The calling thread's last system error, as the Windows error number on
+// every platform (POSIX maps errno when a call of this layer fails).
+uint32_t LastSystemError();
+void SetLastSystemError(uint32_t error);
+
+// Scratch directories (for tests and tools). The path has no trailing
+// separator; empty when no directory could be made.
+#if defined(_WIN32)
+constexpr char16_t PathSeparator = u'\\';
+#else
+constexpr char16_t PathSeparator = u'/';
+#endif
+std::u16string MakeTempDirectory();
+// Removes the directory and everything below it, read-only files included.
+bool RemoveDirectoryTree(const char16_t *path);
+// The names in a directory, without "." and "..".
+std::vector<std::u16string> ListDirectory(const char16_t *path);
+// Runs body where file permissions bind: a POSIX process running as root
+// runs it in a child process that has dropped to an unprivileged user (root
+// ignores the permission bits); elsewhere it runs here, on Windows only when
+// a read-only file refuses a writer (wine running as root lets it write).
+// body returns 0 to 254; the result is that value, or -1 when there is no
+// such place.
+int RunWithoutRootRights(int (*body)(void *context), void *context);
 
 }  // namespace platform
