@@ -1,0 +1,191 @@
+// The built-in file operations: each picks the route (prefix driver, network
+// source, local file) and serves local files itself.
+#include "fileio/fileobject.h"
+#include "fileio/network.h"
+#include "fileio/prefix.h"
+
+namespace {
+
+constexpr int32_t CreateReadOnly = 0x0001;
+constexpr int32_t CreateAttributeBits = 0x0007;
+constexpr int32_t CreateOnlyNew = 0x8000;
+constexpr uint32_t ErrorDiskFull = 112;
+// Larger reads would report a count that looks like an error.
+constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
+
+constexpr uint32_t AccessOfMode[4] = {AccessRead, AccessWrite, AccessReadWrite, AccessReadWrite};
+
+uint32_t ShareOfMode(int32_t openMode) {
+    switch (openMode & 0xF0) {
+    case 0x10: return ShareNone;
+    case 0x20: return ShareRead;
+    case 0x30: return ShareWrite;
+    default: return ShareReadWrite;
+    }
+}
+
+const char16_t *Wide(const void *name) { return static_cast<const char16_t *>(name); }
+
+// Puts a file held read-only for a pending write into write mode, at the
+// position it had. 0 when it is ready for the write.
+int32_t ReopenForWrite(FileObject *object) {
+    int64_t position = 0;
+    if (!platform::SeekLocalFile(object->localFile, 0, platform::FileFromCurrent, &position)) {
+        return MapSystemError(KavErrSeek);
+    }
+    if (!platform::CloseLocalFile(object->localFile)) {
+        const int32_t result = MapSystemError(KavErrClose);
+        // Whatever the system says, the handle is no longer one to use.
+        object->localFile = platform::NoFile;
+        return result;
+    }
+    object->localFile = platform::OpenLocalFile(object->name, object->access, object->share,
+                                                platform::FileOpenExisting, platform::FileAttributeNormal);
+    const bool refused = object->localFile == platform::NoFile;
+    if (refused) {
+        object->access = AccessRead;
+        object->localFile = platform::OpenLocalFile(object->name, AccessRead, object->share,
+                                                    platform::FileOpenExisting, platform::FileAttributeNormal);
+        if (object->localFile == platform::NoFile) return MapSystemError(KavErrOpen);
+    }
+    if (!platform::SeekLocalFile(object->localFile, position, platform::FileFromStart, nullptr)) {
+        return MapSystemError(KavErrSeek);
+    }
+    return refused ? KavErrWrite : 0;
+}
+
+}  // namespace
+
+IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
+                              int32_t createFlags) {
+    FileObject *object = NewFileObject();
+    if (!object) return MapSystemError(KavErrNoMemory);
+    if (!name) {
+        ReleaseFileObject(object);
+        return KavErrCreate;
+    }
+    if (FindIoDriver(object, Wide(name))) {
+        return DriverCreate(object, Wide(name), fileFormat, ioCode, baseLocation, createFlags);
+    }
+    object->reopenForWrite = 0;
+    const uint32_t access = (createFlags & CreateReadOnly) ? AccessRead : AccessReadWrite;
+    const uint32_t disposition = (createFlags & CreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways;
+    const uint32_t attributes = platform::FileAttributeNormal | static_cast<uint32_t>(createFlags & CreateAttributeBits);
+    object->localFile = platform::OpenLocalFile(Wide(name), access, ShareReadWrite, disposition, attributes);
+    if (object->localFile == platform::NoFile) {
+        const int32_t result = MapSystemError(KavErrCreate);
+        ReleaseFileObject(object);
+        return result;
+    }
+    return FileObjectHandle(object);
+}
+
+IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
+                            int32_t openMode) {
+    const uint32_t access = AccessOfMode[openMode & 3];
+    const uint32_t share = ShareOfMode(openMode);
+    FileObject *object = NewFileObject();
+    if (!object) return MapSystemError(KavErrNoMemory);
+    object->access = access;
+    object->share = share;
+    uint32_t openAccess = access;
+    if (access & AccessWrite) {
+        openAccess = AccessRead;
+        object->reopenForWrite = 1;
+    }
+    if (!name) {
+        ReleaseFileObject(object);
+        return KavErrOpen;
+    }
+    if (FindIoDriver(object, Wide(name))) {
+        return DriverOpen(object, Wide(name), fileFormat, ioCode, baseLocation, openMode);
+    }
+    if (NetworkOpen(object, Wide(name), Wide(baseLocation))) return FileObjectHandle(object);
+
+    const char16_t *local = Wide(name);
+    if (NameBeginsWithNoCase(local, "file://")) local += 7;
+    if (!StoreObjectName(object, local)) {
+        ReleaseFileObject(object);
+        return KavErrOpen;
+    }
+    object->localFile = platform::OpenLocalFile(object->name, openAccess, share, platform::FileOpenExisting,
+                                                platform::FileAttributeNormal);
+    if (object->localFile == platform::NoFile) {
+        ReleaseFileObject(object);
+        return KavErrOpen;
+    }
+    return FileObjectHandle(object);
+}
+
+int32_t KAV_CALL FileRemoveW(const void *name, int32_t removeArg) {
+    if (!name) return KavErrDelete;
+    if (const IoDriverEntry *driver = FindIoDriver(nullptr, Wide(name))) {
+        return DriverRemove(driver, Wide(name), removeArg);
+    }
+    if (!platform::DeleteLocalFile(Wide(name))) return MapSystemError(KavErrDelete);
+    return 0;
+}
+
+int32_t KAV_CALL FileClose(IoHandle handle) {
+    if (handle == 0) return 0;
+    FileObject *object = FileObjectFromHandle(handle);
+    if (!object) return KavErrInvalidHandle;
+    if (object->driver) return DriverClose(object);
+    // A network source, or a file whose write reopen left it without one.
+    if (object->resource || object->localFile == platform::NoFile) {
+        ReleaseFileObject(object);
+        return 0;
+    }
+    if (!platform::CloseLocalFile(object->localFile)) {
+        const int32_t result = MapSystemError(KavErrClose);
+        // The object stays open; a later close releases it.
+        object->localFile = platform::NoFile;
+        return result;
+    }
+    ReleaseFileObject(object);
+    return 0;
+}
+
+int32_t KAV_CALL FileRead(IoHandle handle, void *buffer, uint32_t count) {
+    FileObject *object = FileObjectFromHandle(handle);
+    if (!object) return KavErrInvalidHandle;
+    if (object->driver) return DriverRead(object, buffer, count);
+    if (object->resource) return NetworkRead(object, buffer, count);
+    uint32_t done = 0;
+    if (!platform::ReadLocalFile(object->localFile, buffer, count < MaxReadCount ? count : MaxReadCount, &done)) {
+        return MapSystemError(KavErrRead);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t KAV_CALL FileWrite(IoHandle handle, const void *buffer, uint32_t count) {
+    FileObject *object = FileObjectFromHandle(handle);
+    if (!object) return KavErrInvalidHandle;
+    if (object->driver) return DriverWrite(object, buffer, count);
+    // Network sources are read-only.
+    if (object->resource) return KavErrAccessDenied;
+    if (object->reopenForWrite == 1) {
+        const int32_t result = ReopenForWrite(object);
+        if (result != 0) return result;
+    }
+    uint32_t done = 0;
+    if (!platform::WriteLocalFile(object->localFile, buffer, count, &done)) {
+        if (platform::LastSystemError() == ErrorDiskFull) return KavErrDiskFull;
+        return MapSystemError(KavErrWrite);
+    }
+    if (done != count) return KavErrDiskFull;
+    object->reopenForWrite = 0;
+    return 0;
+}
+
+int32_t KAV_CALL FileSeek(IoHandle handle, int32_t distance, int32_t method) {
+    FileObject *object = FileObjectFromHandle(handle);
+    if (!object) return KavErrInvalidHandle;
+    if (object->driver) return DriverSeek(object, distance, method);
+    if (object->resource) return NetworkSeek(object, handle, distance, method);
+    int64_t position = 0;
+    if (!platform::SeekLocalFile(object->localFile, distance, method, &position)) {
+        return MapSystemError(KavErrSeek);
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(position));
+}
