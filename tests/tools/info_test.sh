@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# kavgif info on the project's own sample, on GIFs made by ImageMagick and by
+# Pillow at test time, and on files it must refuse: a PNG, an empty file, a
+# missing name (which must not be created).
+# usage: info_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+# Exits 77 (skipped) when a GIF maker is missing and everything else passed.
+set -u
+work=$1 kavgif=$2 makesample=$3
+shift 3
+emulator=("$@")
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+failures=0 skipped=()
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs kavgif info on a name relative to the work directory (the Windows
+# build under wine sees the same directory as its current one).
+info() { "${emulator[@]}" "$kavgif" info "$1" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+expect_pages() {
+  local file=$1 pages=$2 out
+  out=$(info "$file") || { fail "$file: exit $?: $out"; return; }
+  grep -qx "  pages: $pages" <<<"$out" || { fail "$file: expected $pages pages, got: $out"; return; }
+  echo "ok: $file has $pages pages"
+}
+
+expect_error() {
+  local file=$1 code=$2 meaning=$3 out
+  if out=$(info "$file"); then fail "$file: accepted: $out"; return; fi
+  grep -qF "error $code: $meaning" <<<"$out" || { fail "$file: expected error $code ($meaning), got: $out"; return; }
+  echo "ok: $file refused with $code"
+}
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+expect_pages sample.gif 3
+
+convert=$(command -v convert || true)
+if [ -n "$convert" ] && "$convert" -version 2>/dev/null | grep -q ImageMagick; then
+  "$convert" -size 12x10 xc:red xc:lime xc:blue xc:white -loop 0 magick.gif || fail "convert failed"
+  expect_pages magick.gif 4
+  "$convert" -size 5x5 xc:red picture.png || fail "convert failed to make a PNG"
+else
+  skipped+=("ImageMagick's convert is not installed (package imagemagick)")
+fi
+
+if /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+  /usr/bin/python3 - <<'PY' || fail "Pillow failed"
+from PIL import Image
+frames = [Image.new("P", (9, 7), i) for i in range(5)]
+for i, f in enumerate(frames):
+    f.putpalette([c for k in range(256) for c in (k * 40 % 256, k * 80 % 256, 255 - k)])
+frames[0].save("pillow.gif", save_all=True, append_images=frames[1:], duration=50, loop=0)
+Image.new("RGB", (3, 3), (0, 128, 255)).save("pillow.png")
+PY
+  expect_pages pillow.gif 5
+  expect_error pillow.png -4453 "not a GIF file"
+else
+  skipped+=("Pillow is not installed for /usr/bin/python3 (package python3-pil)")
+fi
+
+[ -f picture.png ] && expect_error picture.png -4453 "not a GIF file"
+: > empty.gif
+expect_error empty.gif -4415 "fewer bytes read than requested"
+expect_error missing.gif -4515 "open failed"
+[ -e missing.gif ] && fail "missing.gif was created"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+if [ ${#skipped[@]} -ne 0 ]; then
+  printf 'skipped: %s\n' "${skipped[@]}"
+  exit 77
+fi
+echo "all checks passed"
