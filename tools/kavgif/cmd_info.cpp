@@ -7,15 +7,10 @@
 
 #include "commands.h"
 #include "errors.h"
+#include "hostdoc.h"
 #include "host/hosttags.h"
 
 namespace {
-
-using NewProc = int(KAV_CALL *)(GifDocument **);
-using DocProc = int(KAV_CALL *)(GifDocument *);
-using DocTagsProc = KavAddrResult(KAV_CALL *)(GifDocument *);
-
-constexpr int OpenForReadingOnly = 0;  // mode 0 without OpenFlagCreate: never create the file
 
 // The lines `info` prints after the file name, in order.
 struct InfoReport {
@@ -34,20 +29,22 @@ int ReadPageCount(const LoadedDriver &driver, GifDocument *doc, InfoReport &repo
     return 0;
 }
 
-constexpr InfoStep InfoSteps[] = {ReadPageCount};
-
-// Names the file in tag 4104 (narrow text, its NUL counted) and asks for a
-// plain read-only open.
-int SetOpenTags(TagList *tags, const char *file) {
-    Tag *name = TagListFind(tags, 4104);
-    Tag *flags = TagListFind(tags, 2314);
-    if (!name || !flags) return KavErrTagMissing;
-    const int count = static_cast<int>(std::strlen(file) + 1);
-    int rc = TagSetCount(name, count);
-    if (rc == 0) rc = TagSetValues(name, 0, TagTypeAscii, count, file);
-    if (rc == 0) rc = TagSetValue(flags, OpenForReadingOnly);
-    return rc;
+// Every page opened for reading and its tags on one line.
+int ReadPageTags(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
+    const int count = driver.Entry<DocProc>(SlotDocPageCount)(doc);
+    for (int k = 1; k <= count; ++k) {
+        GifPage *page = nullptr;
+        int rc = driver.Entry<PageOpenProc>(SlotPageOpen)(doc, &page, k, 0);
+        if (rc == -1) rc = driver.Entry<DocProc>(SlotError)(doc);
+        if (rc != 0) return rc;
+        auto *tags = reinterpret_cast<TagList *>(driver.Entry<PageTagsProc>(SlotPageTags)(page));
+        report.Add(("page " + std::to_string(k)).c_str(), PageTagSummary(tags));
+        driver.Entry<PageProc>(SlotPageClose)(page);
+    }
+    return 0;
 }
+
+constexpr InfoStep InfoSteps[] = {ReadPageCount, ReadPageTags};
 
 // Prints why the file cannot be described; 1, the exit code.
 int Fail(const char *file, const char *what, int code) {
@@ -59,7 +56,7 @@ int Fail(const char *file, const char *what, int code) {
 // reason was printed.
 int Describe(const LoadedDriver &driver, GifDocument *doc, const char *file, InfoReport &report) {
     auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc));
-    int rc = SetOpenTags(tags, file);
+    int rc = SetOpenTags(tags, file, OpenExistingForReading);
     if (rc != 0) return Fail(file, "cannot set the document tags", rc);
     rc = driver.Entry<DocProc>(SlotDocOpen)(doc);
     if (rc != 0) return Fail(file, "cannot open", rc);

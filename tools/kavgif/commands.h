@@ -14,3 +14,5 @@ struct Command {
 
 int CommandName(const LoadedDriver &driver, int argc, char **argv);
 int CommandInfo(const LoadedDriver &driver, int argc, char **argv);
+int CommandExtract(const LoadedDriver &driver, int argc, char **argv);
+int CommandCopy(const LoadedDriver &driver, int argc, char **argv);

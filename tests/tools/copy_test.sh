@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# kavgif info with its page lines, kavgif extract and kavgif copy on the
+# project's own sample and on small GIFs written here byte by byte.
+# usage: copy_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+work=$1 kavgif=$2 makesample=$3
+shift 3
+emulator=("$@")
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+
+page_line='  page 2: width 16, height 16, bits per sample 2, photometric 3, colour map entries 4, compression 50005, GIF version 35082, resolution 72/1 x 72/1'
+out=$(run info sample.gif) || fail "info sample.gif: $out"
+grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
+[ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"
+
+out=$(run copy sample.gif copy.gif) || fail "copy: $out"
+grep -qF "3 page(s) copied to copy.gif" <<<"$out" || fail "copy says: $out"
+out=$(run info copy.gif) || fail "info copy.gif: $out"
+# The copy is a GIF87a file with the same pages.
+grep -qxF "${page_line/35082/34570}" <<<"$out" || fail "info of the copy: $out"
+for p in 1 2 3; do
+  run extract sample.gif $p a$p.lzw >/dev/null || fail "extract sample.gif $p"
+  run extract copy.gif $p b$p.lzw >/dev/null || fail "extract copy.gif $p"
+  cmp -s a$p.lzw b$p.lzw || fail "page $p: LZW bytes differ between the sample and its copy"
+done
+[ -s a1.lzw ] || fail "page 1 extracted empty"
+
+# One 2 x 2 image, 2 colours, its data in sub-blocks of 3 and 2 bytes.
+gif() { printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+        printf ',\x00\x00\x00\x00\x02\x00\x02\x00'"$1"'\x02\x03\x44\x01\x05\x02\x06\x07\x00;'; }
+gif '\x00' > plain.gif
+gif '\x40' > interlaced.gif
+run extract plain.gif 1 plain.lzw >/dev/null || fail "extract plain.gif"
+printf '\x44\x01\x05\x06\x07' | cmp -s - plain.lzw || fail "plain.gif: unframed bytes are not 44 01 05 06 07"
+out=$(run info interlaced.gif) || fail "info interlaced.gif: $out"
+grep -qF "compression 50012" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
+
+if out=$(run copy interlaced.gif never.gif); then fail "interlaced source copied: $out"; fi
+grep -qF "Interlaced GIF's are not supported" <<<"$out" || fail "interlaced refusal says: $out"
+[ -e never.gif ] && fail "never.gif was created for a refused copy"
+
+if out=$(run extract plain.gif 2 x.lzw); then fail "page 2 of a 1-page file extracted: $out"; fi
+if out=$(run extract plain.gif 0 x.lzw); then fail "page 0 extracted: $out"; fi
+[ -e x.lzw ] && fail "x.lzw written for a refused extract"
+if out=$(run copy missing.gif y.gif); then fail "missing source copied: $out"; fi
+[ -e y.gif ] && fail "y.gif created for a missing source"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,114 @@
+// kavgif copy IN OUT: every page of IN, its tags and LZW bytes, written
+// through the driver as the new file OUT.
+#include <cstdio>
+#include <vector>
+
+#include "commands.h"
+#include "hostdoc.h"
+#include "host/hosttags.h"
+
+namespace {
+
+constexpr int32_t CompressionLzwInterlaced = 50012;
+constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
+
+// What a page carries over to the copy.
+struct CopiedPage {
+    int32_t bits = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t photometric = 0;
+    std::vector<uint16_t> colorMap;
+    std::vector<uint8_t> data;
+};
+
+int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
+    Tag *tag = TagListFind(tags, 320);
+    int32_t count = 0;
+    int rc = TagGetCount(tag, &count);
+    if (rc != 0 || count <= 0) return rc;
+    map.resize(static_cast<size_t>(count));
+    return TagGetValues(tag, 0, TagTypeShort, count, map.data());
+}
+
+// The whole source is read before the copy is made, so that OUT may even
+// name IN. 0, or 1 after the reason was printed.
+int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPage> &pages) {
+    HostDocument doc(driver);
+    int rc = doc.Open(in, OpenExistingForReading);
+    if (rc != 0) return ReportFailure(in, "cannot open", rc);
+    pages.resize(static_cast<size_t>(doc.PageCount()));
+    for (size_t k = 0; k < pages.size(); ++k) {
+        HostPage page(doc, static_cast<int32_t>(k + 1), 0);
+        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
+        TagList *tags = page.Tags();
+        // The writer never interlaces: such an image would come out scrambled.
+        if (TagValueOr(tags, 259, 0) == CompressionLzwInterlaced) {
+            std::fprintf(stderr, "kavgif: %s: page %zu: %s\n", in, k + 1, LocalizedText(InterlacedNotSupported).c_str());
+            return 1;
+        }
+        CopiedPage &p = pages[k];
+        p.bits = TagValueOr(tags, 258, 0);
+        p.width = TagValueOr(tags, 256, 0);
+        p.height = TagValueOr(tags, 257, 0);
+        p.photometric = TagValueOr(tags, 262, 0);
+        rc = ReadColorMap(tags, p.colorMap);
+        if (rc == 0) rc = page.ReadAll(p.data);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+    }
+    return 0;
+}
+
+int SetTags(TagList *tags, const CopiedPage &p) {
+    const std::pair<int, int32_t> values[] = {{258, p.bits}, {256, p.width}, {257, p.height}, {262, p.photometric}};
+    for (const auto &v : values) {
+        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
+        if (rc != 0) return rc;
+    }
+    Tag *map = TagListFind(tags, 320);
+    const int count = static_cast<int>(p.colorMap.size());
+    int rc = TagSetCount(map, count);
+    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+    return rc;
+}
+
+int WriteCopy(const LoadedDriver &driver, const char *out, const std::vector<CopiedPage> &pages) {
+    HostDocument doc(driver);
+    int rc = doc.Open(out, OpenNewForWriting);
+    if (rc != 0) return ReportFailure(out, "cannot create", rc);
+    for (size_t k = 0; k < pages.size(); ++k) {
+        HostPage page(doc, static_cast<int32_t>(k + 1), 1);
+        if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
+        rc = SetTags(page.Tags(), pages[k]);
+        if (rc == 0) rc = page.Write(pages[k].data);
+        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+    }
+    return 0;
+}
+
+// Page close reports nothing, so the copy is read back: it must open and
+// hold every page.
+int CheckCopy(const LoadedDriver &driver, const char *out, size_t pageCount) {
+    HostDocument doc(driver);
+    const int rc = doc.Open(out, OpenExistingForReading);
+    if (rc != 0) return ReportFailure(out, "the copy does not open", rc);
+    if (static_cast<size_t>(doc.PageCount()) != pageCount) {
+        std::fprintf(stderr, "kavgif: %s: the copy holds %d of %zu pages\n", out, doc.PageCount(), pageCount);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int CommandCopy(const LoadedDriver &driver, int, char **argv) {
+    const char *in = argv[0];
+    const char *out = argv[1];
+    std::vector<CopiedPage> pages;
+    int rc = ReadSource(driver, in, pages);
+    if (rc == 0) rc = WriteCopy(driver, out, pages);
+    if (rc == 0) rc = CheckCopy(driver, out, pages.size());
+    if (rc != 0) return rc;
+    std::printf("%s: %zu page(s) copied to %s\n", in, pages.size(), out);
+    return 0;
+}

@@ -1,0 +1,117 @@
+#include "hostdoc.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "errors.h"
+
+#include "host/hostloc.h"
+#include "host/hosttags.h"
+
+namespace {
+
+constexpr int32_t ReadChunk = 64 * 1024;
+
+std::string Rational(Tag *tag) {
+    int32_t pair[2] = {0, 0};
+    if (TagGetValues(tag, 0, TagTypeRational, 1, pair) != 0) return "none";
+    return std::to_string(pair[0]) + "/" + std::to_string(pair[1]);
+}
+
+}  // namespace
+
+int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
+    Tag *name = TagListFind(tags, 4104);
+    Tag *flags = TagListFind(tags, 2314);
+    if (!name || !flags) return KavErrTagMissing;
+    const int count = static_cast<int>(std::strlen(file) + 1);
+    int rc = TagSetCount(name, count);
+    if (rc == 0) rc = TagSetValues(name, 0, TagTypeAscii, count, file);
+    if (rc == 0) rc = TagSetValue(flags, openFlags);
+    return rc;
+}
+
+HostDocument::HostDocument(const LoadedDriver &driver) : driver(driver) {
+    made_ = driver.Entry<NewProc>(SlotNew)(&doc_);
+    if (made_ != 0) doc_ = nullptr;
+}
+
+HostDocument::~HostDocument() {
+    if (doc_) driver.Entry<DocProc>(SlotFree)(doc_);  // closes first
+}
+
+int HostDocument::Open(const char *file, int32_t openFlags) {
+    if (!doc_) return made_;
+    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
+    const int rc = SetOpenTags(tags, file, openFlags);
+    return rc != 0 ? rc : driver.Entry<DocProc>(SlotDocOpen)(doc_);
+}
+
+int HostDocument::PageCount() const { return driver.Entry<DocProc>(SlotDocPageCount)(doc_); }
+int HostDocument::LastError() const { return driver.Entry<DocProc>(SlotError)(doc_); }
+
+HostPage::HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode) : doc_(doc) {
+    opened_ = doc.driver.Entry<PageOpenProc>(SlotPageOpen)(doc.Doc(), &page_, pageNumber, mode);
+    if (opened_ == 0) return;
+    page_ = nullptr;
+    if (opened_ == -1) opened_ = doc.LastError();  // a file access failed
+}
+
+HostPage::~HostPage() {
+    if (page_) doc_.driver.Entry<PageProc>(SlotPageClose)(page_);
+}
+
+TagList *HostPage::Tags() const {
+    return reinterpret_cast<TagList *>(doc_.driver.Entry<PageTagsProc>(SlotPageTags)(page_));
+}
+
+int HostPage::ReadAll(std::vector<uint8_t> &data) const {
+    const auto read = doc_.driver.Entry<PageReadProc>(SlotPageRead);
+    for (;;) {
+        const size_t at = data.size();
+        data.resize(at + ReadChunk);
+        const int got = read(page_, data.data() + at, ReadChunk);
+        data.resize(at + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got > 0) continue;
+        // The end of the page's data is the one failure that ends a read.
+        const int code = got < 0 ? doc_.LastError() : 0;
+        return code == KavErrPageEnd ? 0 : code;
+    }
+}
+
+int HostPage::Write(const std::vector<uint8_t> &data) const {
+    const int rc = doc_.driver.Entry<PageWriteProc>(SlotPageWrite)(page_, data.data(),
+                                                                   static_cast<uint32_t>(data.size()));
+    if (rc == -1) return doc_.LastError();
+    return rc < 0 ? rc : 0;
+}
+
+int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
+    int32_t value = 0;
+    return TagGetValue(TagListFind(tags, number), &value) == 0 ? value : fallback;
+}
+
+std::string PageTagSummary(TagList *tags) {
+    int32_t mapValues = 0;
+    if (TagGetCount(TagListFind(tags, 320), &mapValues) != 0) mapValues = 0;
+    auto value = [tags](int number) {
+        int32_t v = 0;
+        return TagGetValue(TagListFind(tags, number), &v) == 0 ? std::to_string(v) : std::string("none");
+    };
+    return "width " + value(256) + ", height " + value(257) + ", bits per sample " + value(258) +
+           ", photometric " + value(262) + ", colour map entries " + std::to_string(mapValues / 3) +
+           ", compression " + value(259) + ", GIF version " + value(2315) + ", resolution " +
+           Rational(TagListFind(tags, 282)) + " x " + Rational(TagListFind(tags, 283));
+}
+
+int ReportFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, DriverErrorMeaning(code));
+    return 1;
+}
+
+std::string LocalizedText(const char *text) {
+    const int length = LocStringLength(text);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    const char *localized = LocStringCopy(buffer.data(), text, static_cast<int>(buffer.size()));
+    return localized ? localized : text;
+}

@@ -1,0 +1,88 @@
+// Documents and pages of the driver as the command-line host uses them:
+// made, named, opened and always closed again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hostdriver.h"
+
+struct TagList;
+
+// The entry points as the host calls them through the entry table.
+using NewProc = int(KAV_CALL *)(GifDocument **);
+using DocProc = int(KAV_CALL *)(GifDocument *);
+using DocTagsProc = KavAddrResult(KAV_CALL *)(GifDocument *);
+using PageOpenProc = int(KAV_CALL *)(GifDocument *, GifPage **, int32_t, int32_t);
+using PageProc = int(KAV_CALL *)(GifPage *);
+using PageTagsProc = KavAddrResult(KAV_CALL *)(GifPage *);
+using PageReadProc = int(KAV_CALL *)(GifPage *, void *, int32_t);
+using PageWriteProc = int(KAV_CALL *)(GifPage *, const void *, uint32_t);
+
+// Open flags (tag 2314): a plain read of an existing file, never created;
+// or a new file made whatever is there.
+constexpr int32_t OpenExistingForReading = 0;
+constexpr int32_t OpenNewForWriting = 0x30002;
+
+// Names the file in tag 4104 (narrow text, its NUL counted) and sets the
+// open flags; 0 or a negative code.
+int SetOpenTags(TagList *tags, const char *file, int32_t openFlags);
+
+class HostDocument {
+public:
+    explicit HostDocument(const LoadedDriver &driver);
+    ~HostDocument();  // closes and frees
+    HostDocument(const HostDocument &) = delete;
+    HostDocument &operator=(const HostDocument &) = delete;
+
+    // 0, or the negative code of KavGifNew.
+    int Made() const { return made_; }
+    // Sets the open tags and opens the document: 0 or a negative code.
+    int Open(const char *file, int32_t openFlags);
+    int PageCount() const;
+    int LastError() const;
+    GifDocument *Doc() const { return doc_; }
+
+    const LoadedDriver &driver;
+
+private:
+    GifDocument *doc_ = nullptr;
+    int made_ = 0;
+};
+
+// One page of a document, closed when it goes out of scope.
+class HostPage {
+public:
+    HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode);
+    ~HostPage();
+    HostPage(const HostPage &) = delete;
+    HostPage &operator=(const HostPage &) = delete;
+
+    // 0, or the negative code of KavGifPageOpen (lastError for its -1).
+    int Opened() const { return opened_; }
+    TagList *Tags() const;
+    GifPage *Page() const { return page_; }
+    // Reads the page's LZW bytes to their end: 0, or the negative code.
+    int ReadAll(std::vector<uint8_t> &data) const;
+    // Writes the LZW bytes: 0, or the negative code.
+    int Write(const std::vector<uint8_t> &data) const;
+
+private:
+    const HostDocument &doc_;
+    GifPage *page_ = nullptr;
+    int opened_ = 0;
+};
+
+// The tag's single value, or `fallback` when it has none.
+int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
+
+// The page's tags on one line: width, height, bits per sample, photometric,
+// colour map entries, compression, GIF version, resolution.
+std::string PageTagSummary(TagList *tags);
+
+// Prints why `what` failed for `file`; 1, the exit code.
+int ReportFailure(const char *file, const char *what, int code);
+
+// The built-in English text as the localisation library gives it.
+std::string LocalizedText(const char *text);
