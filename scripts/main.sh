@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the native driver and runs the main job:
-# the command-line host on the sample GIF the build makes.
+# the command-line host on the sample GIF the build makes, a copy of it
+# written through the driver, and the copy.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh main
 cmake --preset native >/dev/null
 cmake --build --preset native
 build/native/bin/kavgif info build/native/sample.gif
+build/native/bin/kavgif copy build/native/sample.gif build/native/sample-copy.gif
+build/native/bin/kavgif info build/native/sample-copy.gif
