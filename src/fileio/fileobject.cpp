@@ -7,6 +7,7 @@
 // which changes whenever the slot is freed. Every handle is positive, and the
 // handle of a closed record finds nothing even after its slot is reused
 // (until the generation comes round again, 2048 reuses later).
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -44,11 +45,35 @@ struct HandleTable {
     std::vector<uint32_t> freeSlots;  // capacity kept at slots.size(): freeing never allocates
 };
 
-// Never destroyed: a handle may be closed during the process's exit.
+// Made on first use; a plain atomic pointer, so it stays usable while other
+// static objects are destroyed at exit.
+std::atomic<HandleTable *> handleTable{nullptr};
+
 HandleTable &Handles() {
-    static HandleTable *table = new HandleTable;
+    HandleTable *table = handleTable.load(std::memory_order_acquire);
+    if (table) return *table;
+    auto *made = new HandleTable;
+    if (handleTable.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return *made;
+    delete made;  // another thread made it first
     return *table;
 }
+
+// When the library is unloaded (or the process ends) with no file open, the
+// table goes with it, so a host that unloads and reloads the driver does not
+// leave a table behind each time. With files still open it is kept: a late
+// close must still find its record.
+struct HandleTableReleaser {
+    ~HandleTableReleaser() {
+        HandleTable *table = handleTable.load(std::memory_order_acquire);
+        if (!table) return;
+        {
+            std::lock_guard<std::mutex> hold(table->lock);
+            if (table->freeSlots.size() != table->slots.size()) return;
+        }
+        handleTable.store(nullptr, std::memory_order_release);
+        delete table;
+    }
+} handleTableReleaser;
 
 IoHandle MakeHandle(uint32_t slot, uint32_t generation) {
     return static_cast<IoHandle>((generation << SlotBits) | (slot + 1));
