@@ -107,4 +107,33 @@ std::vector<std::u16string> ListDirectory(const char16_t *path);
 // such place.
 int RunWithoutRootRights(int (*body)(void *context), void *context);
 
+// Module version information, in the shape of the system's version service:
+// a block read from a module's file, and values found in it by their path
+// ("\VarFileInfo\Translation", "\StringFileInfo\040904b0\FileVersion").
+// Windows reads the VERSIONINFO resource; POSIX reads the ELF note of the
+// toolkit's libraries that posix.cpp describes.
+// The file path of a loaded module, NUL-terminated within `capacity`
+// characters; false when the system cannot tell or the path does not fit.
+bool ModuleFilePath(Library module, char *path, size_t capacity);
+// Bytes of version information in the file; 0 when it has none.
+uint32_t VersionInfoSize(const char *path);
+// Reads the file's version information into `size` bytes at block.
+bool VersionInfoRead(const char *path, uint32_t size, void *block);
+// The value at valuePath in a block from VersionInfoRead: where it is in the
+// block and its length (bytes of a binary value, characters of a text with
+// its NUL). False when the block has no such value.
+bool VersionInfoQuery(const void *block, uint32_t size, const char *valuePath, const void **value,
+                      uint32_t *length);
+
+// Warnings for the user. Shows the message under the caption and returns
+// once the user has closed it: a message box with no owner window and the
+// given Windows message-box style on Windows, one line on standard error on
+// POSIX.
+void ShowWarning(const char *message, const char *caption, uint32_t style);
+// While a hook is installed, warnings go to it instead and nothing is shown,
+// so that tests can observe them without a person. Null removes the hook.
+using WarningHook = void (*)(void *context, const char *message, const char *caption,
+                             uint32_t style);
+void SetWarningHook(WarningHook hook, void *context);
+
 }  // namespace platform
