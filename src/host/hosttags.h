@@ -48,3 +48,26 @@ int KAV_CALL TagSetFlags(Tag *tag, uint32_t flags);                    // 14
 using TagUnicodeGetCountProc = int(KAV_CALL *)(Tag *tag, int32_t *count);
 constexpr const char *HostTagModuleName = "vudorede.dll";
 constexpr const char *TagUnicodeGetCountName = "KavtTagUnicodeGetCount";
+
+// The host's catalog services, which the format catalog is handed to.
+struct FormatCatalog;
+struct SubFormatSelection;
+struct TagDefaultList;
+using SubFormatTagDefaultsProc = int(KAV_CALL *)(const SubFormatSelection *selection,
+                                                 int32_t second, TagDefaultList *list);
+extern "C" {
+int KAV_CALL HostGetFormatCount(intptr_t value1, intptr_t value2, int16_t *count,
+                                int32_t catalogCount, const FormatCatalog *catalogs);  // 78
+int KAV_CALL HostGetFormatName(intptr_t value1, intptr_t value2, intptr_t value3,
+                               intptr_t value4, intptr_t value5, int32_t catalogCount,
+                               const FormatCatalog *catalogs,
+                               SubFormatTagDefaultsProc defaults);                  // 79
+}
+// Looked up by name in the loaded host module, never imported.
+using GetFormatNameProcExWProc = int(KAV_CALL *)(intptr_t value1, intptr_t value2,
+                                                 intptr_t value3, intptr_t value4,
+                                                 intptr_t value5, int32_t catalogCount,
+                                                 const FormatCatalog *catalogs,
+                                                 SubFormatTagDefaultsProc defaults,
+                                                 int32_t wide);
+constexpr const char *GetFormatNameProcExWName = "GetFormatNameProcExW";
