@@ -8,12 +8,15 @@
 #include "commands.h"
 #include "errors.h"
 #include "hostdoc.h"
+#include "fileio/iotable.h"
 #include "host/hosttags.h"
+#include "platform/platform.h"
 
 namespace {
 
 // The lines `info` prints after the file name, in order.
 struct InfoReport {
+    const char *file = nullptr;
     std::vector<std::pair<std::string, std::string>> lines;
     void Add(const char *label, const std::string &value) { lines.emplace_back(label, value); }
 };
@@ -21,6 +24,37 @@ struct InfoReport {
 // One part of the report, read from the open document: 0 or the driver's
 // (or the host's) negative code.
 using InfoStep = int (*)(const LoadedDriver &driver, GifDocument *doc, InfoReport &report);
+
+using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
+
+// The version and logical screen are in no tag, so the host reads the 13
+// header bytes itself, through the document's own file operations (which
+// reach URLs and "mem:" names as the document does).
+int ReadHeader(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
+    IoFunctionTable io;
+    driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &io);
+    const size_t length = std::strlen(report.file) + 1;
+    std::vector<char16_t> name(platform::NarrowToWide(report.file, length, nullptr, 0));
+    if (name.empty() || platform::NarrowToWide(report.file, length, name.data(), name.size()) != name.size())
+        return 0;
+    if ((io.version & 0xFFFF) != IoVersionWide) return 0;  // the driver's own tables are wide
+    const IoHandle handle = io.open(name.data(), 0x80000, 0, nullptr, 0);
+    if (handle <= 0) return 0;  // the document itself is open: leave the screen out
+    uint8_t h[13] = {};
+    const int32_t got = io.read(handle, h, sizeof h);
+    io.close(handle);
+    if (got != static_cast<int32_t>(sizeof h)) return 0;
+    const int width = h[6] | (h[7] << 8);
+    const int height = h[8] | (h[9] << 8);
+    std::string table = "no global colour table";
+    if (h[10] & 0x80) table = "global colour table " + std::to_string(2 << (h[10] & 7)) + " entries";
+    report.Add("version", std::string(reinterpret_cast<const char *>(h), 6));
+    report.Add("screen", std::to_string(width) + " x " + std::to_string(height) + ", " + table +
+                             ", colour resolution " + std::to_string(((h[10] >> 4) & 7) + 1) +
+                             " bits, background " + std::to_string(h[11]) + ", aspect " +
+                             std::to_string(h[12]));
+    return 0;
+}
 
 int ReadPageCount(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
     const int count = driver.Entry<DocProc>(SlotDocPageCount)(doc);
@@ -44,7 +78,7 @@ int ReadPageTags(const LoadedDriver &driver, GifDocument *doc, InfoReport &repor
     return 0;
 }
 
-constexpr InfoStep InfoSteps[] = {ReadPageCount, ReadPageTags};
+constexpr InfoStep InfoSteps[] = {ReadHeader, ReadPageCount, ReadPageTags};
 
 // Prints why the file cannot be described; 1, the exit code.
 int Fail(const char *file, const char *what, int code) {
@@ -75,6 +109,7 @@ int CommandInfo(const LoadedDriver &driver, int, char **argv) {
     const int rc = driver.Entry<NewProc>(SlotNew)(&doc);
     if (rc != 0) return Fail(file, "cannot make a document", rc);
     InfoReport report;
+    report.file = file;
     const int exitCode = Describe(driver, doc, file, report);
     driver.Entry<DocProc>(SlotDocClose)(doc);
     driver.Entry<DocProc>(SlotFree)(doc);
