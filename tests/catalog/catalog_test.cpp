@@ -265,6 +265,30 @@ TEST(CatalogEntry, TheHostsResultIsReturnedUnchanged) {
     EXPECT_STREQ(name, "4 bit P");
 }
 
+// The stand-in host keeps to the room of the records it is given.
+TEST(HostCatalogServices, RefuseCatalogsBeyondTheirRoomAndCutNames) {
+    FormatCatalog tooMany = GifFormatCatalog;
+    tooMany.subFormatCount = CatalogRowCount + 1;
+    int16_t count = 5;
+    EXPECT_EQ(HostGetFormatCount(0, 0, &count, 1, &tooMany), KavtStatusBadArgument);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(HostGetFormatCount(0, 0, &count, 0, &GifFormatCatalog), KavtStatusBadArgument);
+    EXPECT_EQ(HostGetFormatCount(0, 0, &count, 1, nullptr), KavtStatusBadArgument);
+    FormatCatalog wideRow = GifFormatCatalog;
+    wideRow.subFormats[2].compressionCount = CatalogCompressionCount + 1;
+    EXPECT_EQ(HostGetFormatName(0, 0, 0, 0, 0, 1, &wideRow, SubFormatTagDefaults), KavtStatusBadArgument);
+    // Two catalogs: indexes count on into the second.
+    const FormatCatalog two[2] = {GifFormatCatalog, GifFormatCatalog};
+    EXPECT_EQ(HostGetFormatCount(0, 0, &count, 2, two), 8);
+    EXPECT_EQ(count, 8);
+    char name[1] = {'x'};
+    EXPECT_EQ(HostGetFormatName(7, reinterpret_cast<intptr_t>(name), 1, 0, 0, 2, two, SubFormatTagDefaults), 10);
+    EXPECT_EQ(name[0], '\0');
+    KavtSubFormatInfo info;
+    EXPECT_EQ(HostGetFormatName(0, 0, 0, reinterpret_cast<intptr_t>(&info), 0, 1, &GifFormatCatalog, nullptr),
+              KavtStatusBadArgument);
+}
+
 TEST(HostExport, IsLookedUpAtEveryCallUntilFoundThenKept) {
     HostExport lookup("vudorede_v52_0.dll", "GetFormatNameProcExW");
     EXPECT_EQ(lookup.Find(), nullptr);
