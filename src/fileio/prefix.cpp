@@ -1,5 +1,80 @@
-// The prefix-driver table. Until driver libraries are reached, no name has a
-// driver: every name takes the network or local route.
+// The prefix-driver table: names that begin with a registered prefix live
+// their whole life in the I/O table of a library loaded on first use.
 #include "fileio/prefix.h"
 
-IoDriverEntry *FindIoDriver(FileObject *, const char16_t *) { return nullptr; }
+#include <iterator>
+#include <mutex>
+#include <string_view>
+
+namespace {
+
+using GetIoFuncsProc = const IoFunctionTable *(KAV_CALL *)();
+
+constexpr uint16_t MinDriverVersion = 3;
+
+}  // namespace
+
+IoDriverEntry ioDriverTable[] = {
+    {u"mem:", u"vedorod", 0, nullptr, nullptr},
+    {nullptr, nullptr, 0, nullptr, nullptr},
+};
+
+namespace {
+
+// One flag per row: the first matching name loads the row, and every other
+// thread that meets it meanwhile waits, so no thread sees a half-filled row.
+std::once_flag rowLoaded[std::size(ioDriverTable)];
+
+void LoadIoDriver(IoDriverEntry &row) {
+    row.module = platform::LoadLibraryByWideName(row.library);
+    if (!row.module) {
+        row.loadFailed = 1;
+        return;
+    }
+    void *get = platform::FindSymbol(row.module, "RIOGetIOFuncsW");
+    if (!get) get = platform::FindSymbol(row.module, "RIOGetIOFuncs");
+    // A library without either export stays loaded and is never used.
+    if (get) row.table = reinterpret_cast<GetIoFuncsProc>(get)();
+    if (row.table && static_cast<uint16_t>(row.table->version & 0xFFFF) < MinDriverVersion) {
+        platform::FreeLibraryHandle(row.module);
+        row.loadFailed = 1;
+        row.module = nullptr;
+        row.table = nullptr;
+    }
+}
+
+bool BeginsWith(const char16_t *name, const char16_t *prefix) {
+    for (; *prefix; ++prefix, ++name) {
+        if (*name != *prefix) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+IoDriverEntry *MatchIoDriver(const char16_t *name) {
+    for (IoDriverEntry *row = ioDriverTable; row->prefix; ++row) {
+        if (BeginsWith(name, row->prefix)) return row;
+    }
+    return nullptr;
+}
+
+IoDriverEntry *FindIoDriver(FileObject *object, const char16_t *name) {
+    IoDriverEntry *row = MatchIoDriver(name);
+    if (!row) return nullptr;
+    // The outcome of the first attempt holds for the life of the process.
+    std::call_once(rowLoaded[row - ioDriverTable], LoadIoDriver, *row);
+    if (!row->table) return nullptr;
+    if (object) object->driver = row;
+    return row;
+}
+
+bool IoDriverUseLibraryForTesting(const char16_t *prefix, const char16_t *library) {
+    for (IoDriverEntry *row = ioDriverTable; row->prefix; ++row) {
+        if (std::u16string_view(row->prefix) != prefix) continue;
+        if (row->module || row->loadFailed) return false;
+        row->library = library;
+        return true;
+    }
+    return false;
+}

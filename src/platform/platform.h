@@ -18,6 +18,11 @@ Library LoadLibraryByName(const char *name);
 Library FindLoadedModule(const char *name);
 void *FindSymbol(Library library, const char *symbol);
 void FreeLibraryHandle(Library library);
+// Loads a library named by UTF-16 text, ".dll" implied when the name has no
+// extension, with the system's file-open error box off during the call. As
+// LoadLibraryByName it searches the program's and the system's directories,
+// never the current one, so a library planted beside a document is not used.
+Library LoadLibraryByWideName(const char16_t *name);
 // The directory of the running program, with a trailing separator; empty
 // when the system cannot tell.
 std::string ProgramDirectory();

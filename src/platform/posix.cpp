@@ -274,6 +274,15 @@ int Descriptor(FileHandle file) {
 
 }  // namespace
 
+Library LoadLibraryByWideName(const char16_t *name) {
+    std::string path;
+    if (!LocalPath(name, path)) return nullptr;
+    // A name without an extension means "name.dll", as on Windows.
+    const size_t leaf = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    if (path.find('.', leaf) == std::string::npos) path += ".dll";
+    return LoadLibraryByName(path.c_str());
+}
+
 FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, uint32_t disposition,
                          uint32_t attributes) {
     (void)share;  // see above: POSIX files are always shared

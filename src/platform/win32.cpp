@@ -17,6 +17,15 @@ Library LoadLibraryByName(const char *name) {
     return module;
 }
 
+Library LoadLibraryByWideName(const char16_t *name) {
+    // Only the file-open box is turned off, and the caller's mode comes back.
+    const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    HMODULE module = LoadLibraryExW(reinterpret_cast<const wchar_t *>(name), nullptr,
+                                    LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    SetErrorMode(oldMode);
+    return module;
+}
+
 Library FindLoadedModule(const char *name) { return GetModuleHandleA(name); }
 
 void *FindSymbol(Library library, const char *symbol) {
