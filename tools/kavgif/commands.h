@@ -16,4 +16,5 @@ int CommandName(const LoadedDriver &driver, int argc, char **argv);
 int CommandInfo(const LoadedDriver &driver, int argc, char **argv);
 int CommandExtract(const LoadedDriver &driver, int argc, char **argv);
 int CommandCopy(const LoadedDriver &driver, int argc, char **argv);
+int CommandMemCopy(const LoadedDriver &driver, int argc, char **argv);
 int CommandFormats(const LoadedDriver &driver, int argc, char **argv);

@@ -12,6 +12,7 @@ constexpr Command Commands[] = {
     {"info", "FILE", 1, 1, CommandInfo, "print what the driver reports of a GIF file, or why it refuses it"},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract, "write a page's LZW bytes, unframed, to OUT"},
     {"copy", "IN OUT", 2, 2, CommandCopy, "write every page of IN through the driver as the new file OUT"},
+    {"memcopy", "IN OUT", 2, 2, CommandMemCopy, "copy as copy does, with both documents held as \"mem:\" objects"},
 };
 
 void PrintUsage(FILE *out) {
