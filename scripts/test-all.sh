@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every target and runs every test leg:
-# native, native under ASan+UBSan, and the Windows build under wine.
+# native, native under ASan+UBSan, the Windows build under wine, and the
+# tests of what threads share under ThreadSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all
@@ -10,6 +11,8 @@ for preset in native asan windows; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+echo "=== tsan"
+bash scripts/tsan.sh build/tsan
 echo "=== fuzz"
 bash scripts/fuzz.sh "${KAV_FUZZ_SECONDS:-60}"
 echo "=== all legs passed"

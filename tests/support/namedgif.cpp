@@ -1,0 +1,125 @@
+#include "support/namedgif.h"
+
+#include "driver/entrypoints.h"
+#include "host/hosttags.h"
+#include "tags/vudorede_ext.h"
+
+namespace {
+
+constexpr int32_t NewFileWhateverIsThere = 0x30002;
+constexpr int32_t ExistingForReading = 0;
+constexpr int32_t ReadChunk = 100;  // several reads per page
+
+// A document of the built-in table, freed (and so closed) when it goes.
+class NamedDocument {
+public:
+    NamedDocument(const std::u16string &name, int32_t openFlags) {
+        made_ = KavGifNew(&doc_);
+        if (made_ != 0) return;
+        TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc_));
+        made_ = KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size()));
+        if (made_ == 0) made_ = TagSetValue(TagListFind(tags, 2314), openFlags);
+        if (made_ == 0) made_ = KavGifDocOpen(doc_);
+    }
+    ~NamedDocument() {
+        if (doc_) KavGifFree(doc_);
+    }
+    NamedDocument(const NamedDocument &) = delete;
+    NamedDocument &operator=(const NamedDocument &) = delete;
+    int Opened() const { return made_; }
+    GifDocument *Doc() const { return doc_; }
+
+private:
+    GifDocument *doc_ = nullptr;
+    int made_ = 0;
+};
+
+TagList *PageTagList(GifPage *page) { return reinterpret_cast<TagList *>(KavGifPageTags(page)); }
+
+int SetPageTags(GifPage *page, const GifPageSpec &p) {
+    TagList *tags = PageTagList(page);
+    const std::pair<int, int32_t> values[] = {{258, p.bits}, {256, p.width}, {257, p.height}, {262, p.photometric}};
+    for (const auto &v : values) {
+        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
+        if (rc != 0) return rc;
+    }
+    Tag *map = TagListFind(tags, 320);
+    const int count = static_cast<int>(p.colorMap.size());
+    int rc = TagSetCount(map, count);
+    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+    return rc;
+}
+
+int GetPageTags(GifPage *page, GifPageSpec &p) {
+    TagList *tags = PageTagList(page);
+    int32_t *fields[] = {&p.bits, &p.width, &p.height, &p.photometric};
+    const int numbers[] = {258, 256, 257, 262};
+    for (int i = 0; i < 4; ++i) {
+        const int rc = TagGetValues(TagListFind(tags, numbers[i]), 0, TagTypeLong, 1, fields[i]);
+        if (rc != 0) return rc;
+    }
+    // Only a palette page's colour map is its own: others carry whatever
+    // table the file gives them.
+    if (p.photometric != 3) return 0;
+    Tag *map = TagListFind(tags, 320);
+    int32_t count = 0;
+    if (!map || TagGetCount(map, &count) != 0 || count <= 0) return 0;
+    p.colorMap.resize(static_cast<size_t>(count));
+    return TagGetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+}
+
+int ReadPageData(GifDocument *doc, GifPage *page, std::vector<uint8_t> &data) {
+    uint8_t buffer[ReadChunk];
+    for (;;) {
+        const int got = KavGifPageRead(page, buffer, ReadChunk);
+        // The end of the page's data is a failure of its own code.
+        if (got < 0) return KavGifError(doc) == KavErrPageEnd ? 0 : KavGifError(doc) < 0 ? KavGifError(doc) : got;
+        if (got == 0) return KavErrRead;  // never asked for nothing, so never given nothing
+        data.insert(data.end(), buffer, buffer + got);
+    }
+}
+
+}  // namespace
+
+int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> &pages) {
+    NamedDocument d(name, NewFileWhateverIsThere);
+    if (d.Opened() != 0) return d.Opened();
+    for (size_t k = 0; k < pages.size(); ++k) {
+        GifPage *page = nullptr;
+        int rc = KavGifPageOpen(d.Doc(), &page, static_cast<int32_t>(k + 1), 1);
+        if (rc != 0) return rc;
+        rc = SetPageTags(page, pages[k]);
+        const std::vector<uint8_t> &data = pages[k].data;
+        if (rc == 0 && KavGifPageWrite(page, data.data(), static_cast<uint32_t>(data.size())) < 0) {
+            rc = KavGifError(d.Doc());
+        }
+        KavGifPageClose(page);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages) {
+    pages.clear();
+    NamedDocument d(name, ExistingForReading);
+    if (d.Opened() != 0) return d.Opened();
+    const int count = KavGifDocPageCount(d.Doc());
+    if (count < 0) return count;
+    pages.resize(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        GifPage *page = nullptr;
+        int rc = KavGifPageOpen(d.Doc(), &page, k + 1, 0);
+        if (rc != 0) return rc < 0 && KavGifError(d.Doc()) < 0 ? KavGifError(d.Doc()) : rc;
+        rc = GetPageTags(page, pages[static_cast<size_t>(k)]);
+        if (rc == 0) rc = ReadPageData(d.Doc(), page, pages[static_cast<size_t>(k)].data);
+        KavGifPageClose(page);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
+std::vector<uint16_t> ExactPalette(int entries, int seed) {
+    std::vector<uint16_t> map(static_cast<size_t>(3 * entries));
+    for (size_t i = 0; i < map.size(); ++i) map[i] = static_cast<uint16_t>(((i * seed) & 0xFF) * 257);
+    return map;
+}
