@@ -19,7 +19,8 @@ void FinishWritePage(GifPage *page) {
     if (!page->descriptorDone) return;
     const int k = page->pageIndex;
     if (k > doc->pageCount) ++doc->pageCount;
-    if (!doc->creating && !GifPageTagsChanged(page)) return;
+    // Data in the file needs its terminator even when the tags of a page of
+    // an opened file were left unchanged: without it the file no longer scans.
 
     GifGrowScreen(doc, page);
     // A terminator anywhere but right after the page's data would cut into

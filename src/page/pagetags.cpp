@@ -1,5 +1,7 @@
 #include "page/pagetags.h"
 
+#include <cstring>
+
 #include "page/pageops.h"
 
 namespace {
@@ -45,6 +47,26 @@ void ApplyBlackAndWhite(Tag *photometric, const uint8_t *table) {
     }
     if (blackFirst) TagSetValue(photometric, PhotometricBlackIsZero);
     if (whiteFirst) TagSetValue(photometric, PhotometricWhiteIsZero);
+}
+
+// The host decodes and encodes with the LZW code size that bits per sample
+// implies (2 for 1 bit). Some encoders use a larger one than the table
+// needs, 8 whatever the table: such an image is reported with the bits of
+// its code size and its table padded with black, so that its LZW bytes
+// decode, and a copy of them is written with the same code size.
+int32_t WidenToCodeSize(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
+    const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
+    const ColorTableShape screen = ColorTableShapeOf(doc->header[10]);
+    const ColorTableShape &shape = local.present ? local : screen;
+    const int codeSize = descriptor[DescriptorCodeSizeOffset];
+    if (codeSize > 8 || codeSize <= (shape.bits == 1 ? 2 : shape.bits)) return 0;
+    TagSetValue(page->bitsTag, codeSize);
+    if (!shape.present) return 0;
+    uint8_t padded[3 * 256] = {};
+    const uint8_t *table = local.present ? descriptor + DescriptorColorTableOffset : doc->header + HeaderColorTableOffset;
+    std::memcpy(padded, table, 3 * static_cast<size_t>(shape.entries));
+    if (page->photometricTag) TagSetValue(page->photometricTag, PhotometricPalette);
+    return SizeAndFillColorMap(page->colorMapTag, padded, codeSize);
 }
 
 struct PlainTag {
@@ -120,6 +142,9 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
     int32_t sizing = 0;
     if (local.present) {
         sizing = SizeAndFillColorMap(page->colorMapTag, localTable, local.bits);
+        // The image shows its own table only: grey is what that table says,
+        // not what the global one said.
+        if (page->photometricTag) TagSetValue(page->photometricTag, PhotometricPalette);
         if (local.bits == 1) ApplyBlackAndWhite(page->photometricTag, localTable);
     }
     if (packed & 0x40) TagSetValue(TagListFind(page->pageTags, TagCompression), CompressionLzwInterlaced);
@@ -127,6 +152,7 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
     TagSetValue(page->leftTag, 0);
     TagSetValue(page->topTag, 0);
     if (local.present) TagSetValue(page->bitsTag, local.bits);
+    if (sizing == 0) sizing = WidenToCodeSize(doc, page, descriptor);
     TagSetValue(page->widthTag, Read16(descriptor + 4));
     TagSetValue(page->heightTag, Read16(descriptor + 6));
     return sizing != 0 ? GifRecordError(doc, sizing) : 0;

@@ -73,8 +73,9 @@ std::vector<TagCase> TagCases() {
         {"EightBitGlobalOneBitLocal",
          OneImage("GIF89a", 9, 9, 0xF7, Colors(256), 0, 0, 3, 2, 0x80, BlackWhite), 1, 1, 3, 2, 50005, 35082,
          ColorMapOf(BlackWhite)},
+        // The colours are the local table's: no longer the global black and white.
         {"OneBitGlobalEightBitLocal",
-         OneImage("GIF89a", 9, 9, 0x80, BlackWhite, 0, 0, 3, 2, 0x87, Colors(256)), 1, 8, 3, 2, 50005, 35082,
+         OneImage("GIF89a", 9, 9, 0x80, BlackWhite, 0, 0, 3, 2, 0x87, Colors(256)), 3, 8, 3, 2, 50005, 35082,
          ColorMapOf(Colors(256))},
         {"NoTablesAtAll", OneImage("GIF87a", 7, 7, 0x30, {}, 0, 0, 7, 7, 0, {}), 3, 4, 7, 7, 50005, 34570, {}},
         {"FourBitGlobal", OneImage("GIF87a", 7, 7, 0xB3, Colors(16), 0, 0, 7, 7, 0, {}), 3, 4, 7, 7, 50005,
