@@ -1,95 +1,84 @@
-// Reads a GIF from arbitrary bytes the way the host does: open, every page
-// opened and read in odd chunk sizes, reset and read again, closed, freed.
+// Reads a GIF from arbitrary bytes the way a host does: open, every page
+// opened and read in odd chunk sizes, reset and read again, two pages read
+// turn about (they share the file position), tag data fetched from the file,
+// pages closed or left for the document close, freed.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
-#include "driver/entrypoints.h"
-#include "fileio/iotable.h"
+#include "fuzzdoc.h"
 #include "host/hosttags.h"
 
 namespace {
 
-// One read-only in-memory file: the fuzz input.
-const uint8_t *fileData = nullptr;
-int64_t fileSize = 0;
-int64_t filePos = 0;
-bool fileOpen = false;
+constexpr int32_t Chunks[] = {1, 7, 254, 255, 256, 1000};
+constexpr size_t ChunkKinds = sizeof Chunks / sizeof Chunks[0];
 
-IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_t) { return KavErrCreate; }
-int32_t KAV_CALL MemRemove(const void *, int32_t) { return KavErrDelete; }
-IoHandle KAV_CALL MemOpen(const void *, int32_t, int32_t, const void *, int32_t) {
-    if (fileOpen) return KavErrOpen;
-    fileOpen = true;
-    filePos = 0;
-    return 1;
-}
-int32_t KAV_CALL MemClose(IoHandle) {
-    fileOpen = false;
-    return 0;
-}
-int32_t KAV_CALL MemWrite(IoHandle, const void *, uint32_t) { return KavErrAccessDenied; }
-int32_t KAV_CALL MemRead(IoHandle, void *buffer, uint32_t count) {
-    const int64_t left = filePos < fileSize ? fileSize - filePos : 0;
-    const int64_t n = count < left ? count : left;
-    if (n > 0) std::memcpy(buffer, fileData + filePos, static_cast<size_t>(n));
-    filePos += n;
-    return static_cast<int32_t>(n);
-}
-int32_t KAV_CALL MemSeek(IoHandle, int32_t distance, int32_t method) {
-    const int64_t from = method == IoSeekStart ? 0 : method == IoSeekCurrent ? filePos : fileSize;
-    const int64_t to = from + distance;
-    if (to < 0 || to > INT32_MAX) return KavErrSeek;
-    filePos = to;
-    return static_cast<int32_t>(to);
+// The in-file path of KavGifPageGetData, at an offset and length taken from
+// the page's own width and height, as a host's tag might carry them.
+void FetchInFile(GifPage *page) {
+    TagList *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+    Tag *width = TagListFind(tags, 256);
+    int32_t offset = 0;
+    int32_t length = 0;
+    uint32_t flags = 0;
+    if (TagGetValue(width, &offset) != 0 || TagGetValue(TagListFind(tags, 257), &length) != 0) return;
+    if (TagGetFlags(width, &flags) != 0) return;
+    TagSetFlags(width, flags | TagFlagInFile);
+    uint8_t buffer[64];
+    const int32_t count = length & 63;
+    KavGifPageGetData(page, width, length & 7, 1, count, buffer);
 }
 
-void ReadAll(GifPage *page, uint32_t chunk) {
-    std::vector<uint8_t> buffer(chunk);
-    for (int guard = 0; guard < 100000; ++guard) {
-        if (KavGifPageRead(page, buffer.data(), static_cast<int32_t>(chunk)) <= 0) break;
+// Reads `a` and `b` in alternation until both have ended.
+void ReadInTurns(GifPage *a, GifPage *b) {
+    uint8_t buffer[300];
+    bool aLive = true, bLive = true;
+    for (int guard = 0; guard < 100000 && (aLive || bLive); ++guard) {
+        if (aLive) aLive = KavGifPageRead(a, buffer, 300) > 0;
+        if (bLive) bLive = KavGifPageRead(b, buffer, 17) > 0;
     }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fileData = data;
-    fileSize = static_cast<int64_t>(size);
-    fileOpen = false;
-
-    TagList *tags = nullptr;
-    GifDocument *doc = nullptr;
-    if (KavGifNew(&doc) != 0) return 0;
-    tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-    TagSetValues(TagListFind(tags, 4104), 0, TagTypeAscii, 9, "fuzz.gif");
-    TagSetValue(TagListFind(tags, 2314), 0);  // read only, never create
-    IoFunctionTable table;
-    table.version = IoVersionWide;
-    table.create = MemCreate;
-    table.remove = MemRemove;
-    table.open = MemOpen;
-    table.close = MemClose;
-    table.write = MemWrite;
-    table.read = MemRead;
-    table.seek = MemSeek;
-    KavGifSetIOFns(doc, &table);
-
-    if (KavGifDocOpen(doc) == 0) {
+    MemoryIo io;
+    io.ReadOnly(data, size);
+    {
+        FuzzDocument d(io, FuzzOpenExisting);
+        if (!d.doc || d.opened != 0) return 0;
+        GifDocument *doc = d.doc;
         const int pages = KavGifDocPageCount(doc);
-        const uint32_t chunks[] = {1, 7, 254, 256, 1000};
-        for (int k = 1; k <= pages + 1; ++k) {
+        // Numbers the document does not hold are refused.
+        for (const int32_t k : {0, -1, pages + 1, 257}) {
             GifPage *page = nullptr;
-            if (KavGifPageOpen(doc, &page, k, 0) != 0 || !page) continue;
-            KavGifPageTags(page);
-            ReadAll(page, chunks[k % 5]);
+            if (KavGifPageOpen(doc, &page, k, 0) == 0) __builtin_trap();
+        }
+        GifPage *previous = nullptr;
+        for (int k = 1; k <= pages; ++k) {
+            GifPage *page = nullptr;
+            if (KavGifPageOpen(doc, &page, k, 0) != 0) continue;
+            uint8_t none[1];
+            if (KavGifPageRead(page, none, 0) != 0) __builtin_trap();
+            const std::vector<uint8_t> first = FuzzReadPage(page, Chunks[k % ChunkKinds]);
             KavGifPageReset(page);
-            ReadAll(page, chunks[(k + 2) % 5]);
-            // Leave every other page open for the document close to free.
-            if (k % 2) KavGifPageClose(page);
+            const std::vector<uint8_t> again = FuzzReadPage(page, Chunks[(k + 2) % ChunkKinds]);
+            // The bytes of a page do not depend on how they are asked for;
+            // a read that failed midway may differ only in length.
+            if (first.size() == again.size() && first != again) __builtin_trap();
+            FetchInFile(page);
+            KavGifPageReset(page);
+            if (previous) {
+                KavGifPageReset(previous);
+                ReadInTurns(previous, page);
+                KavGifPageClose(previous);  // every other page stays for the document close
+                previous = nullptr;
+            } else {
+                previous = page;
+            }
         }
     }
-    KavGifFree(doc);
+    if (io.OpenHandles() != 0) __builtin_trap();
     return 0;
 }

@@ -1,4 +1,5 @@
-// Writes the seed corpus of the read harness, made with the test GIF builder.
+// Writes the seed corpora of the harnesses, made with the test GIF builder:
+// GIF files for the read harness, write programs for the write harness.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,32 +16,120 @@ bool Write(const std::string &dir, const std::string &name, const std::vector<ui
     return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace
+struct Seed {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
 
-int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
-        return 2;
-    }
-    const std::string dir = argv[1];
-    bool ok = true;
+std::vector<Seed> GifSeeds() {
+    std::vector<Seed> seeds;
     {
         GifBuilder g;
         g.Header("GIF87a", 4, 4, 0x80).ColorTable(2, {0, 0, 0, 255, 255, 255}).SimpleImage(4, 4, PatternBytes(20)).Trailer();
-        ok &= Write(dir, "bw.gif", g.Get());
+        seeds.push_back({"bw.gif", g.Get()});
     }
     {
         GifBuilder g;
         g.Header("GIF89a", 10, 10, 0xF7).ColorTable(256).Application().GraphicControl(4, 10)
             .Comment("seed").Descriptor(1, 2, 8, 8, 0x83).ColorTable(16).Data(4, PatternBytes(600), {100, 255})
             .GraphicControl().Descriptor(0, 0, 10, 10, 0x40).Data(8, PatternBytes(300)).PlainText().Trailer();
-        ok &= Write(dir, "anim.gif", g.Get());
+        seeds.push_back({"anim.gif", g.Get()});
+        // Cut inside the second image's data, inside a colour table, and
+        // right after an extension.
+        for (const size_t at : {g.Size() - 40, size_t{13 + 300}, size_t{13 + 768 + 19}}) {
+            seeds.push_back({"anim-cut" + std::to_string(at) + ".gif", g.Truncated(at)});
+        }
     }
     {
         GifBuilder g;
         g.Header("GIF89a", 3, 3, 0x00).Extension(0x42, {{1, 2, 3}}).SimpleImage(3, 3, PatternBytes(5))
             .SimpleImage(3, 3, {}).Trailer();
-        ok &= Write(dir, "plain.gif", g.Get());
+        seeds.push_back({"plain.gif", g.Get()});
     }
+    {
+        // A 256-entry local table, 1-byte sub-blocks, a second image with a
+        // 1-bit black-and-white local table.
+        GifBuilder g;
+        g.Header("GIF89a", 40000, 2, 0x21).Descriptor(10, 20, 40000, 2, 0xC7).ColorTable(256)
+            .Data(8, PatternBytes(40), std::vector<int>(40, 1))
+            .Descriptor(0, 0, 1, 1, 0x80).ColorTable(2, {0, 0, 0, 255, 255, 255}).Data(2, PatternBytes(3)).Trailer();
+        seeds.push_back({"tables.gif", g.Get()});
+    }
+    {
+        // More images than the page index holds.
+        GifBuilder g;
+        g.Header("GIF87a", 1, 1, 0x80).ColorTable(2);
+        for (int k = 0; k < 260; ++k) g.SimpleImage(1, 1, {static_cast<uint8_t>(k)});
+        g.Trailer();
+        seeds.push_back({"many.gif", g.Get()});
+    }
+    return seeds;
+}
+
+// Programs of the write harness (see fuzz_write.cpp): a mode byte, for an
+// existing file its length and bytes, then operations.
+constexpr uint8_t OpOpenNext = 0, OpTags = 1, OpWrite = 2, OpClose = 3;
+
+void PutWord(std::vector<uint8_t> &p, uint16_t v) {
+    p.push_back(static_cast<uint8_t>(v & 0xFF));
+    p.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// Tags: bits, width, height, photometric 3 and a colour map of 3 x 2^bits.
+void PutPage(std::vector<uint8_t> &p, uint8_t bits, uint16_t width, uint16_t height, uint16_t bytes) {
+    p.insert(p.end(), {OpOpenNext, OpTags, 0x1F, static_cast<uint8_t>(bits - 1), 1});
+    PutWord(p, width);
+    p.push_back(1);
+    PutWord(p, height);
+    p.push_back(3);
+    PutWord(p, static_cast<uint16_t>(3 << bits));
+    p.push_back(OpWrite);
+    PutWord(p, bytes);
+    p.push_back(OpClose);
+}
+
+std::vector<Seed> WriteSeeds(const std::vector<Seed> &gifs) {
+    std::vector<Seed> seeds;
+    {
+        std::vector<uint8_t> p = {0};
+        PutPage(p, 8, 10, 20, 1000);
+        PutPage(p, 4, 30, 5, 256);
+        PutPage(p, 1, 3, 3, 0);
+        seeds.push_back({"new3.bin", p});
+    }
+    {
+        // Page 1, then page 1 again while it is the last one, left open.
+        std::vector<uint8_t> p = {0};
+        PutPage(p, 2, 4, 4, 300);
+        p.insert(p.end(), {OpOpenNext | 4, OpWrite, 10, 0});
+        seeds.push_back({"rewrite1.bin", p});
+    }
+    for (const Seed &gif : gifs) {
+        if (gif.bytes.size() > 0xFFFF || gif.name.find("cut") != std::string::npos) continue;
+        // Append a page; rewrite the last page in place; change only tags.
+        for (const uint8_t variant : {0, 1, 2}) {
+            std::vector<uint8_t> p = {1};
+            PutWord(p, static_cast<uint16_t>(gif.bytes.size()));
+            p.insert(p.end(), gif.bytes.begin(), gif.bytes.end());
+            if (variant == 0) PutPage(p, 3, 7, 7, 500);
+            if (variant == 1) p.insert(p.end(), {OpOpenNext | 4, OpTags, 0x02, 0, 9, 0, OpWrite, 77, 0, OpClose});
+            if (variant == 2) p.insert(p.end(), {OpOpenNext | 8, OpTags, 0x04, 0, 9, 0, OpClose});
+            seeds.push_back({"on-" + gif.name + "-" + std::to_string(variant) + ".bin", p});
+        }
+    }
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds READ-DIR WRITE-DIR\n");
+        return 2;
+    }
+    bool ok = true;
+    const std::vector<Seed> gifs = GifSeeds();
+    for (const Seed &s : gifs) ok &= Write(argv[1], s.name, s.bytes);
+    for (const Seed &s : WriteSeeds(gifs)) ok &= Write(argv[2], s.name, s.bytes);
     return ok ? 0 : 1;
 }

@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang-14 (ASan + UBSan) and runs each
 # for a bounded time over its seed corpus and the kept regression inputs.
-# usage: fuzz.sh [SECONDS]   (default 60)
+# usage: fuzz.sh [SECONDS]   (default 60, for each harness)
+# KAV_FUZZ_BUILD names another build directory (default build/fuzz).
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
-corpus=build/fuzz/corpus/read
-mkdir -p "$corpus"
-build/fuzz/bin/fuzz_seeds "$corpus"
-regress=fuzz/regressions/read
-mkdir -p "$regress"
-export LD_LIBRARY_PATH=$PWD/build/fuzz/bin
-build/fuzz/bin/fuzz_read -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -print_final_stats=1 "$corpus" "$regress"
+build=${KAV_FUZZ_BUILD:-build/fuzz}
+cmake --preset fuzz -B "$build" >/dev/null
+cmake --build "$build" -j 4
+mkdir -p "$build/corpus/read" "$build/corpus/write"
+"$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write"
+export LD_LIBRARY_PATH=$PWD/$build/bin
+for harness in read write; do
+  echo "=== fuzz_$harness for ${seconds}s"
+  regress=fuzz/regressions/$harness
+  mkdir -p "$regress" "$build/artifacts/$harness"
+  "$build/bin/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness/" "$build/corpus/$harness" "$regress"
+done

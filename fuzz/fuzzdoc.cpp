@@ -1,0 +1,54 @@
+#include "fuzzdoc.h"
+
+#include "host/hosttags.h"
+#include "page/page.h"
+
+FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags) {
+    if (KavGifNew(&doc) != 0) {
+        doc = nullptr;
+        return;
+    }
+    auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+    static const char name[] = "fuzz.gif";
+    Tag *nameTag = TagListFind(tags, 4104);
+    TagSetCount(nameTag, sizeof name);
+    TagSetValues(nameTag, 0, TagTypeAscii, sizeof name, name);
+    TagSetValue(TagListFind(tags, 2314), openFlags);
+    const IoFunctionTable table = io.Table();
+    KavGifSetIOFns(doc, &table);
+    opened = KavGifDocOpen(doc);
+}
+
+FuzzDocument::~FuzzDocument() {
+    if (doc) KavGifFree(doc);
+}
+
+std::vector<uint8_t> FuzzReadPage(GifPage *page, int32_t chunk, int32_t *end, int limit) {
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(chunk > 0 ? static_cast<size_t>(chunk) : 1);
+    if (end) *end = 0;
+    for (int calls = 0; calls < limit; ++calls) {
+        const int got = KavGifPageRead(page, buffer.data(), chunk);
+        if (got < 0) {
+            if (end) *end = KavGifError(page->doc);
+            break;
+        }
+        if (got > chunk) __builtin_trap();  // more than asked for
+        out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+    }
+    return out;
+}
+
+bool FuzzReadAllPages(GifDocument *doc, std::vector<std::vector<uint8_t>> &pages) {
+    pages.clear();
+    const int count = KavGifDocPageCount(doc);
+    for (int k = 1; k <= count; ++k) {
+        GifPage *page = nullptr;
+        if (KavGifPageOpen(doc, &page, k, 0) != 0) return false;
+        int32_t end = 0;
+        pages.push_back(FuzzReadPage(page, 4096, &end));
+        KavGifPageClose(page);
+        if (end != KavErrPageEnd) return false;
+    }
+    return true;
+}

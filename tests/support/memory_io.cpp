@@ -1,0 +1,125 @@
+#include "support/memory_io.h"
+
+#include <cstring>
+#include <utility>
+
+MemoryIo *MemoryIo::current = nullptr;
+
+namespace {
+
+constexpr IoHandle TheHandle = 1;
+
+MemoryIo &Io() { return *MemoryIo::current; }
+
+IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_t) {
+    MemoryIo &io = Io();
+    if (io.readOnly_) return KavErrCreate;
+    io.file_.clear();
+    io.exists_ = true;
+    io.pos_ = 0;
+    ++io.openHandles_;
+    return TheHandle;
+}
+
+IoHandle KAV_CALL MemOpen(const void *, int32_t, int32_t, const void *, int32_t) {
+    MemoryIo &io = Io();
+    if (!io.exists_) return KavErrNotFound;
+    io.pos_ = 0;
+    ++io.openHandles_;
+    return TheHandle;
+}
+
+int32_t KAV_CALL MemRemove(const void *, int32_t) {
+    MemoryIo &io = Io();
+    if (io.readOnly_ || !io.exists_) return KavErrDelete;
+    io.file_.clear();
+    io.exists_ = false;
+    return 0;
+}
+
+int32_t KAV_CALL MemClose(IoHandle handle) {
+    if (handle != TheHandle || Io().openHandles_ == 0) return KavErrInvalidHandle;
+    --Io().openHandles_;
+    return 0;
+}
+
+int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
+    MemoryIo &io = Io();
+    if (handle != TheHandle) return KavErrInvalidHandle;
+    if (io.readOnly_) return KavErrAccessDenied;
+    const size_t end = static_cast<size_t>(io.pos_) + count;
+    if (end > INT32_MAX) return KavErrDiskFull;
+    if (io.file_.size() < end) io.file_.resize(end);  // a gap left by a seek reads as zeros
+    if (count) std::memcpy(io.file_.data() + io.pos_, buffer, count);
+    io.pos_ = static_cast<int64_t>(end);
+    return 0;
+}
+
+int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
+    MemoryIo &io = Io();
+    if (handle != TheHandle) return KavErrInvalidHandle;
+    const int64_t size = static_cast<int64_t>(io.Size());
+    const int64_t left = io.pos_ < size ? size - io.pos_ : 0;
+    const int64_t n = count < left ? count : left;
+    if (n > 0) std::memcpy(buffer, io.View() + io.pos_, static_cast<size_t>(n));
+    io.pos_ += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t KAV_CALL MemSeek(IoHandle handle, int32_t distance, int32_t method) {
+    MemoryIo &io = Io();
+    if (handle != TheHandle) return KavErrInvalidHandle;
+    const int64_t from = method == IoSeekStart     ? 0
+                         : method == IoSeekCurrent ? io.pos_
+                                                   : static_cast<int64_t>(io.Size());
+    const int64_t to = from + distance;
+    if (to < 0 || to > INT32_MAX) return KavErrSeek;
+    io.pos_ = to;
+    return static_cast<int32_t>(to);
+}
+
+}  // namespace
+
+MemoryIo::MemoryIo() { current = this; }
+
+MemoryIo::~MemoryIo() {
+    if (current == this) current = nullptr;
+}
+
+void MemoryIo::ReadOnly(const uint8_t *data, size_t size) {
+    readOnly_ = true;
+    exists_ = true;
+    view_ = data;
+    viewSize_ = size;
+    file_.clear();
+    pos_ = 0;
+}
+
+void MemoryIo::Writable(std::vector<uint8_t> initial) {
+    readOnly_ = false;
+    exists_ = true;
+    file_ = std::move(initial);
+    pos_ = 0;
+}
+
+void MemoryIo::WritableMissing() {
+    Writable({});
+    exists_ = false;
+}
+
+IoFunctionTable MemoryIo::Table() const {
+    IoFunctionTable table;
+    table.version = IoVersionWide;
+    table.create = MemCreate;
+    table.remove = MemRemove;
+    table.open = MemOpen;
+    table.close = MemClose;
+    table.write = MemWrite;
+    table.read = MemRead;
+    table.seek = MemSeek;
+    return table;
+}
+
+std::vector<uint8_t> MemoryIo::Bytes() const {
+    return readOnly_ ? std::vector<uint8_t>(view_, view_ + viewSize_) : file_;
+}
