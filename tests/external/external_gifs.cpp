@@ -1,0 +1,183 @@
+// GIFs made at test time by ImageMagick, Pillow and giflib's gifbuild
+// (make_gifs.sh, run first as a fixture): what the driver hands a host must
+// be what giflib reads, and a copy made through the driver must decode, in
+// giflib, to the same frames. The copies and each frame's colours are left
+// for check_decoders.py, which opens them with ImageMagick and Pillow.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "driver_pages.h"
+#include "giflib_view.h"
+#include "support/namedgif.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct MadeGif {
+    const char *file;
+    const char *maker;  // as make_gifs.sh names it in made.txt
+    bool interlaced;
+};
+
+constexpr MadeGif MadeGifs[] = {
+    {"im-1bit.gif", "imagemagick", false},   {"im-4bit.gif", "imagemagick", false},
+    {"im-8bit.gif", "imagemagick", false},   {"im-interlaced.gif", "imagemagick", true},
+    {"im-anim.gif", "imagemagick", false},   {"pil-2bit.gif", "pillow", false},
+    {"pil-4bit.gif", "pillow", false},       {"pil-8bit.gif", "pillow", false},
+    {"pil-interlaced.gif", "pillow", true},  {"pil-anim.gif", "pillow", false},
+    {"gl-local.gif", "giflib", false},       {"gl-interlaced.gif", "giflib", true},
+};
+
+std::string Env(const char *name) {
+    const char *v = std::getenv(name);
+    return v ? v : "";
+}
+
+// made.txt: "NAME ok" or "NAME missing: why", one line per maker.
+std::map<std::string, std::string> Makers(const fs::path &dir) {
+    std::map<std::string, std::string> makers;
+    std::ifstream in(dir / "made.txt");
+    std::string name, rest;
+    while (in >> name && std::getline(in, rest)) makers[name] = rest.substr(rest.find_first_not_of(' '));
+    return makers;
+}
+
+bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The colour map tag of a table: all red values, all green, all blue, each
+// byte scaled to 16 bits.
+std::vector<uint16_t> TiffColorMap(const std::vector<uint8_t> &table) {
+    const size_t n = table.size() / 3;
+    std::vector<uint16_t> map(3 * n);
+    for (size_t k = 0; k < n; ++k) {
+        for (size_t c = 0; c < 3; ++c) map[c * n + k] = static_cast<uint16_t>(table[3 * k + c] * 257);
+    }
+    return map;
+}
+
+std::string CaseName(const testing::TestParamInfo<MadeGif> &info) {
+    std::string name = info.param.file;
+    for (char &c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+class MadeGifTest : public testing::TestWithParam<MadeGif> {
+protected:
+    void SetUp() override {
+        const std::string dir = Env("KAV_EXTERNAL_GIFS");
+        if (dir.empty()) GTEST_SKIP() << "KAV_EXTERNAL_GIFS is not set: run through ctest, which makes the GIFs first";
+        const auto makers = Makers(dir);
+        const auto it = makers.find(GetParam().maker);
+        ASSERT_NE(it, makers.end()) << dir << "/made.txt does not name " << GetParam().maker;
+        if (it->second != "ok") GTEST_SKIP() << GetParam().maker << " " << it->second;
+        path = (fs::path(dir) / GetParam().file).string();
+        giflib = GiflibRead(path);
+        ASSERT_EQ(giflib.error, "") << path;
+        ASSERT_FALSE(giflib.images.empty());
+        bool interlaced = false;
+        for (const GiflibImage &image : giflib.images) interlaced |= image.interlaced;
+        // The maker must still make what the case is about.
+        ASSERT_EQ(interlaced, GetParam().interlaced) << path;
+    }
+
+    std::string path;
+    GiflibFile giflib;
+};
+
+using DriverReadsLikeGiflib = MadeGifTest;
+
+TEST_P(DriverReadsLikeGiflib, EveryPageHasGiflibsSizeTableAndLzwBytes) {
+    for (const int32_t chunk : {1, 77, 255, 65536}) {
+        SCOPED_TRACE("read in calls of " + std::to_string(chunk) + " bytes");
+        const DriverFile driver = DriverRead(path, chunk);
+        ASSERT_EQ(driver.error, "");
+        ASSERT_EQ(driver.pages.size(), giflib.images.size());
+        for (size_t k = 0; k < driver.pages.size(); ++k) {
+            SCOPED_TRACE("page " + std::to_string(k + 1));
+            const DriverPage &page = driver.pages[k];
+            const GiflibImage &image = giflib.images[k];
+            EXPECT_EQ(page.width, image.width);
+            EXPECT_EQ(page.height, image.height);
+            // Without any table the bits come from the colour resolution.
+            int bits = image.tableBits ? image.tableBits : giflib.colorResolution;
+            std::vector<uint8_t> table = image.table;
+            // Pillow writes code size 8 whatever its table: the host then
+            // needs 8 bits to decode, and the table is padded to them.
+            if (image.codeSize <= 8 && image.codeSize > (bits == 1 ? 2 : bits)) {
+                bits = image.codeSize;
+                if (!table.empty()) table.resize(3u << bits, 0);
+            }
+            EXPECT_EQ(page.bits, bits);
+            EXPECT_EQ(page.colorMap, TiffColorMap(table));
+            EXPECT_EQ(page.compression, image.interlaced ? 50012 : 50005);
+            EXPECT_EQ(page.left, 0);
+            EXPECT_EQ(page.top, 0);
+            EXPECT_EQ(page.lzw, image.lzw);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DriverReadsLikeGiflib, testing::ValuesIn(MadeGifs), CaseName);
+
+std::vector<MadeGif> NotInterlaced() {
+    std::vector<MadeGif> out;
+    for (const MadeGif &g : MadeGifs) {
+        if (!g.interlaced) out.push_back(g);
+    }
+    return out;
+}
+
+using CopyThroughTheDriver = MadeGifTest;
+
+// The copy keeps each image's own raster and colours; the driver reports
+// positions as 0 and writes no extensions, so each frame is compared with
+// the original frame itself, not with the composed animation.
+TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
+    const std::string copies = Env("KAV_EXTERNAL_COPIES");
+    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
+    fs::create_directories(copies);
+    const std::string copy = (fs::path(copies) / GetParam().file).string();
+    // The calls of `kavgif copy`: every page's tags and bytes read, then
+    // written as a new file.
+    std::vector<GifPageSpec> pages;
+    ASSERT_EQ(ReadGifDocument(fs::path(path).u16string(), pages), 0);
+    ASSERT_EQ(WriteGifDocument(fs::path(copy).u16string(), pages), 0);
+
+    const GiflibFile result = GiflibRead(copy);
+    ASSERT_EQ(result.error, "") << copy;
+    ASSERT_EQ(result.images.size(), giflib.images.size());
+    std::ofstream frames(copy + ".frames");
+    for (size_t k = 0; k < giflib.images.size(); ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k + 1));
+        const GiflibImage &original = giflib.images[k];
+        const GiflibImage &copied = result.images[k];
+        EXPECT_EQ(copied.width, original.width);
+        EXPECT_EQ(copied.height, original.height);
+        EXPECT_EQ(copied.left, 0);
+        EXPECT_EQ(copied.top, 0);
+        EXPECT_FALSE(copied.interlaced);
+        EXPECT_EQ(copied.raster, original.raster);
+        const std::vector<uint8_t> rgb = GiflibRgb(original);
+        EXPECT_EQ(GiflibRgb(copied), rgb) << "the frame's colours differ";
+        // For the other decoders: the frame's size and its colours.
+        ASSERT_TRUE(WriteFile(copy + "." + std::to_string(k) + ".rgb", rgb));
+        frames << k << ' ' << original.width << ' ' << original.height << '\n';
+    }
+    ASSERT_TRUE(frames.good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CopyThroughTheDriver, testing::ValuesIn(NotInterlaced()), CaseName);
+
+}  // namespace

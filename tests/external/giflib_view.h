@@ -1,0 +1,39 @@
+// What giflib, a decoder nobody here wrote, sees in a GIF file: every
+// image's descriptor, colour table, raw LZW bytes (DGifGetCode and
+// DGifGetCodeNext, without the sub-block framing) and decoded raster.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GiflibImage {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    bool interlaced = false;
+    bool localTable = false;
+    // The table in force for the image (its own, else the global one), as
+    // r, g, b bytes; its bits per pixel (0 when there is no table at all).
+    int tableBits = 0;
+    std::vector<uint8_t> table;
+    int codeSize = 0;
+    std::vector<uint8_t> lzw;
+    // Colour indexes in display order, width x height.
+    std::vector<uint8_t> raster;
+};
+
+struct GiflibFile {
+    int screenWidth = 0;
+    int screenHeight = 0;
+    int colorResolution = 0;
+    bool globalTable = false;
+    std::vector<GiflibImage> images;
+    std::string error;  // empty when giflib read the file without complaint
+};
+
+GiflibFile GiflibRead(const std::string &path);
+
+// The image's own raster as r, g, b bytes through its table.
+std::vector<uint8_t> GiflibRgb(const GiflibImage &image);
