@@ -1,6 +1,7 @@
 // kavgif: the command-line host of the GIF driver.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "commands.h"
 
@@ -18,9 +19,10 @@ constexpr Command Commands[] = {
 void PrintUsage(FILE *out) {
     std::fprintf(out, "usage: kavgif COMMAND [ARGS]\n\ncommands:\n");
     for (const Command &c : Commands) {
-        std::fprintf(out, "  %s %-24s %s\n", c.name, c.arguments, c.help);
+        const std::string usage = std::string(c.name) + " " + c.arguments;
+        std::fprintf(out, "  %-28s %s\n", usage.c_str(), c.help);
     }
-    std::fprintf(out, "  --help %-22s show this text\n", "");
+    std::fprintf(out, "  %-28s %s\n", "--help", "show this text");
 }
 
 }  // namespace
