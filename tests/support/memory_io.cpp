@@ -103,8 +103,10 @@ void MemoryIo::Writable(std::vector<uint8_t> initial) {
 }
 
 void MemoryIo::WritableMissing() {
-    Writable({});
+    readOnly_ = false;
     exists_ = false;
+    file_.clear();  // the room stays: a benchmark writing again measures no allocation
+    pos_ = 0;
 }
 
 IoFunctionTable MemoryIo::Table() const {
