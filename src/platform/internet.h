@@ -1,0 +1,62 @@
+// The system's internet service, in the shape of the Windows one: a library
+// loaded on demand whose functions are found by name and called with the
+// Windows signatures below. On Windows it is WININET itself; on POSIX the
+// same six functions are served by libcurl (loaded on demand, so a machine
+// without it still reads local files) over a cache of downloaded copies.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+#if defined(_WIN32)
+#define KAV_SYSTEM_CALL __stdcall
+#else
+#define KAV_SYSTEM_CALL
+#endif
+
+namespace platform {
+
+using InternetHandle = void *;
+
+// InternetCombineUrlW(base, relative, buffer, length, flags): *length is the
+// buffer's size in units on entry and the result's length without its NUL
+// on success. Nonzero on success.
+using InternetCombineUrlProc = int(KAV_SYSTEM_CALL *)(const char16_t *base, const char16_t *relative,
+                                                      char16_t *buffer, uint32_t *length, uint32_t flags);
+// InternetOpenW(agent, accessType, proxy, proxyBypass, flags).
+using InternetOpenProc = InternetHandle(KAV_SYSTEM_CALL *)(const char16_t *agent, uint32_t accessType,
+                                                           const char16_t *proxy, const char16_t *proxyBypass,
+                                                           uint32_t flags);
+// InternetOpenUrlW(root, url, headers, headersLength, flags, context).
+using InternetOpenUrlProc = InternetHandle(KAV_SYSTEM_CALL *)(InternetHandle root, const char16_t *url,
+                                                              const char16_t *headers, uint32_t headersLength,
+                                                              uint32_t flags, uintptr_t context);
+// InternetReadFile(resource, buffer, count, read): nonzero on success, with
+// *read 0 at the end of the resource.
+using InternetReadFileProc = int(KAV_SYSTEM_CALL *)(InternetHandle resource, void *buffer, uint32_t count,
+                                                    uint32_t *read);
+// InternetSetFilePointer(resource, distance, distanceHigh, moveMethod,
+// context): the new position, or 0xFFFFFFFF on failure.
+using InternetSetFilePointerProc = uint32_t(KAV_SYSTEM_CALL *)(InternetHandle resource, int32_t distance,
+                                                               int32_t *distanceHigh, uint32_t moveMethod,
+                                                               uintptr_t context);
+using InternetCloseHandleProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle);
+
+constexpr uint32_t InternetOpenTypePreconfig = 0;
+constexpr uint32_t InternetFlagOffline = 0x01000000;
+constexpr uint32_t InternetInvalidPosition = 0xFFFFFFFFu;
+
+// Loads the service with the system's file-open error box off, from the
+// system's own directories only. Null when it cannot be loaded.
+Library LoadInternetLibrary();
+// A service function by its Windows name; null when the library lacks it.
+void *FindInternetFunction(Library library, const char *name);
+void FreeInternetLibrary(Library library);
+
+// Tests: the library the next loads use instead of the system's, so that a
+// missing service can be shown. The name is kept, not copied: a literal
+// serves. "" or null restores the system's.
+void InternetUseLibraryForTesting(const char *name);
+
+}  // namespace platform

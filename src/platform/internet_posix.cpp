@@ -1,0 +1,449 @@
+// POSIX side of the internet service: the six WININET functions the driver
+// uses, served by libcurl.
+//
+// libcurl is found with dlopen on first use, so a machine without it still
+// reads local files; only its headers are needed to build. Once loaded it
+// stays mapped for the life of the process (its global initialisation is
+// once per process, and the TLS library under it does not survive being
+// unmapped), while the handle given out is counted like a library handle.
+//
+// The cache. An online open (a root opened without the offline flag)
+// downloads the whole resource into a private copy and files it under its
+// URL; an offline open finds the copy or fails, as the system cache does on
+// Windows. Each open resource reads and positions within its copy, which is
+// what gives http sources their positioning. The copies are files in a
+// directory of our own (mode 0700) that are unlinked as soon as they are
+// made, so nothing is left on disk whatever way the process ends; the cache
+// lets go of them once no loaded handle of the service remains, and the
+// directory goes with it.
+//
+// TLS peers are verified as libcurl does by default. CURL_CA_BUNDLE, when
+// set, names the certificate file to verify against instead of the built-in
+// bundle, as it does for the curl program.
+#if !defined(_WIN32)
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/internet.h"
+#include "platform/narrowtext.h"
+
+namespace platform {
+namespace {
+
+constexpr char CurlLibrary[] = "libcurl.so.4";
+// Positions are 32-bit signed: a bigger resource cannot be served.
+constexpr int64_t MaxResourceSize = 0x7FFFFFFF;
+constexpr long ConnectTimeoutSeconds = 60;
+// A transfer that stays below a byte a second this long has stalled.
+constexpr long StallSeconds = 60;
+constexpr long MaxRedirects = 10;
+
+// The libcurl functions used, found by name once the library is loaded.
+struct CurlApi {
+    CURLcode (*globalInit)(long);
+    CURL *(*easyInit)();
+    CURLcode (*easySetopt)(CURL *, CURLoption, ...);
+    CURLcode (*easyPerform)(CURL *);
+    void (*easyCleanup)(CURL *);
+    CURLU *(*url)();
+    CURLUcode (*urlSet)(CURLU *, CURLUPart, const char *, unsigned int);
+    CURLUcode (*urlGet)(CURLU *, CURLUPart, char **, unsigned int);
+    void (*urlCleanup)(CURLU *);
+    void (*free)(void *);
+};
+
+template <typename Fn>
+bool Resolve(void *dl, const char *name, Fn &fn) {
+    fn = reinterpret_cast<Fn>(dlsym(dl, name));
+    return fn != nullptr;
+}
+
+bool ResolveAll(void *dl, CurlApi &api) {
+    return Resolve(dl, "curl_global_init", api.globalInit) && Resolve(dl, "curl_easy_init", api.easyInit) &&
+           Resolve(dl, "curl_easy_setopt", api.easySetopt) && Resolve(dl, "curl_easy_perform", api.easyPerform) &&
+           Resolve(dl, "curl_easy_cleanup", api.easyCleanup) && Resolve(dl, "curl_url", api.url) &&
+           Resolve(dl, "curl_url_set", api.urlSet) && Resolve(dl, "curl_url_get", api.urlGet) &&
+           Resolve(dl, "curl_url_cleanup", api.urlCleanup) && Resolve(dl, "curl_free", api.free);
+}
+
+// A downloaded resource: an unlinked file and its length.
+struct Copy {
+    int fd = -1;
+    int64_t size = 0;
+    Copy() = default;
+    Copy(const Copy &) = delete;
+    Copy &operator=(const Copy &) = delete;
+    ~Copy() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+enum class HandleKind { Root, Resource };
+
+struct ServiceHandle {
+    HandleKind kind;
+    bool offline = false;                // root
+    std::string agent;                   // root
+    std::shared_ptr<const Copy> copy;    // resource
+    int64_t position = 0;                // resource
+};
+
+// Everything process-wide, under one lock.
+struct Service {
+    std::mutex lock;
+    CurlApi curl{};
+    bool curlReady = false;
+    int loaded = 0;  // library handles given out and not yet freed
+    std::string directory;
+    std::map<std::string, std::shared_ptr<const Copy>> cache;
+    std::set<const ServiceHandle *> handles;
+
+    // Lets go of the copies and the directory; the lock is held.
+    void Empty() {
+        cache.clear();
+        if (!directory.empty()) rmdir(directory.c_str());
+        directory.clear();
+    }
+    ~Service() { Empty(); }
+};
+
+Service &TheService() {
+    static Service service;
+    return service;
+}
+
+std::atomic<const char *> testLibrary{nullptr};
+
+// What a library handle points at: the dlopen handle that keeps libcurl.
+struct LoadedLibrary {
+    void *dl;
+};
+
+bool BeginsWithNoCase(const std::string &text, const char *prefix) {
+    return strncasecmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+bool IsServedScheme(const std::string &url) {
+    return BeginsWithNoCase(url, "http:") || BeginsWithNoCase(url, "https:") || BeginsWithNoCase(url, "ftp:");
+}
+
+ServiceHandle *Live(InternetHandle handle, HandleKind kind) {
+    Service &s = TheService();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto *h = static_cast<ServiceHandle *>(handle);
+    return s.handles.count(h) && h->kind == kind ? h : nullptr;
+}
+
+InternetHandle Register(std::unique_ptr<ServiceHandle> handle) {
+    Service &s = TheService();
+    std::lock_guard<std::mutex> hold(s.lock);
+    try {
+        s.handles.insert(handle.get());
+    } catch (...) {
+        return nullptr;
+    }
+    return handle.release();
+}
+
+// Where a download goes: the private directory, made on first use.
+bool CopyDirectory(std::string &directory) {
+    Service &s = TheService();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.directory.empty()) {
+        const char *base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kavgif-net-XXXXXX";
+        if (!mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
+        s.directory = pattern;
+    }
+    directory = s.directory;
+    return true;
+}
+
+// An unlinked file in the private directory; -1 when none can be made.
+int NewCopyFile() {
+    std::string directory;
+    if (!CopyDirectory(directory)) return -1;
+    std::string path = directory + "/copy-XXXXXX";
+    const int fd = mkostemp(&path[0], O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (unlink(path.c_str()) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+struct Sink {
+    int fd;
+    int64_t written;
+};
+
+size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
+    auto *sink = static_cast<Sink *>(context);
+    const size_t total = size * count;
+    if (static_cast<int64_t>(total) > MaxResourceSize - sink->written) return 0;  // ends the transfer
+    size_t done = 0;
+    while (done < total) {
+        const ssize_t n = write(sink->fd, data + done, total - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 0;
+        done += static_cast<size_t>(n);
+    }
+    sink->written += static_cast<int64_t>(total);
+    return total;
+}
+
+// The whole resource, or null when the transfer fails in any way.
+std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url, const std::string &agent) {
+    const int fd = NewCopyFile();
+    if (fd < 0) return nullptr;
+    std::shared_ptr<Copy> copy;
+    try {
+        copy = std::make_shared<Copy>();
+    } catch (...) {
+        close(fd);
+        return nullptr;
+    }
+    copy->fd = fd;
+    CURL *easy = curl.easyInit();
+    if (!easy) return nullptr;
+    Sink sink{fd, 0};
+    const char *caBundle = std::getenv("CURL_CA_BUNDLE");
+    const curl_write_callback write = WriteToCopy;
+    bool ok = curl.easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, StallSeconds) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxResourceSize)) ==
+                  CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (ok && caBundle && *caBundle) ok = curl.easySetopt(easy, CURLOPT_CAINFO, caBundle) == CURLE_OK;
+    ok = ok && curl.easyPerform(easy) == CURLE_OK;
+    curl.easyCleanup(easy);
+    if (!ok) return nullptr;
+    copy->size = sink.written;
+    return copy;
+}
+
+bool CurlApiOf(CurlApi &curl) {
+    Service &s = TheService();
+    std::lock_guard<std::mutex> hold(s.lock);
+    curl = s.curl;
+    return s.curlReady;
+}
+
+// The service functions, with the Windows signatures.
+
+int CombineUrl(const char16_t *base, const char16_t *relative, char16_t *buffer, uint32_t *length, uint32_t) {
+    CurlApi curl;
+    if (!relative || !buffer || !length || !CurlApiOf(curl)) return 0;
+    CURLU *url = curl.url();
+    if (!url) return 0;
+    const std::string baseText = detail::NarrowText(base);
+    // A base that is no URL leaves an absolute name to stand alone.
+    if (!baseText.empty()) curl.urlSet(url, CURLUPART_URL, baseText.c_str(), 0);
+    char *combined = nullptr;
+    const bool ok = curl.urlSet(url, CURLUPART_URL, detail::NarrowText(relative).c_str(), 0) == CURLUE_OK &&
+                    curl.urlGet(url, CURLUPART_URL, &combined, 0) == CURLUE_OK && combined;
+    curl.urlCleanup(url);
+    if (!ok) return 0;
+    const size_t bytes = std::strlen(combined);
+    const size_t units = NarrowToWide(combined, bytes, nullptr, 0);
+    const bool fits = units < *length;
+    if (fits) {
+        NarrowToWide(combined, bytes, buffer, units);
+        buffer[units] = 0;
+    }
+    curl.free(combined);
+    *length = static_cast<uint32_t>(fits ? units : units + 1);
+    return fits;
+}
+
+InternetHandle OpenService(const char16_t *agent, uint32_t accessType, const char16_t *, const char16_t *,
+                           uint32_t flags) {
+    CurlApi curl;
+    // Proxies come from the environment, the preconfigured settings here.
+    if (accessType != InternetOpenTypePreconfig || !CurlApiOf(curl)) return nullptr;
+    try {
+        auto root = std::make_unique<ServiceHandle>();
+        root->kind = HandleKind::Root;
+        root->offline = (flags & InternetFlagOffline) != 0;
+        root->agent = detail::NarrowText(agent);
+        return Register(std::move(root));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+InternetHandle OpenUrl(InternetHandle rootHandle, const char16_t *urlText, const char16_t *, uint32_t, uint32_t,
+                       uintptr_t) {
+    const ServiceHandle *root = Live(rootHandle, HandleKind::Root);
+    CurlApi curl;
+    if (!root || !urlText || !CurlApiOf(curl)) return nullptr;
+    try {
+        const std::string url = detail::NarrowText(urlText);
+        if (!IsServedScheme(url)) return nullptr;
+        std::shared_ptr<const Copy> copy;
+        Service &s = TheService();
+        if (root->offline) {
+            std::lock_guard<std::mutex> hold(s.lock);
+            const auto found = s.cache.find(url);
+            if (found == s.cache.end()) return nullptr;
+            copy = found->second;
+        } else {
+            copy = Download(curl, url, root->agent);
+            if (!copy) return nullptr;
+            std::lock_guard<std::mutex> hold(s.lock);
+            s.cache[url] = copy;
+        }
+        auto resource = std::make_unique<ServiceHandle>();
+        resource->kind = HandleKind::Resource;
+        resource->copy = std::move(copy);
+        return Register(std::move(resource));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+int ReadResource(InternetHandle handle, void *buffer, uint32_t count, uint32_t *read) {
+    ServiceHandle *resource = Live(handle, HandleKind::Resource);
+    if (!resource || !read || (!buffer && count > 0)) return 0;
+    *read = 0;
+    const int64_t left = resource->copy->size - resource->position;
+    const size_t wanted = left <= 0 ? 0 : static_cast<size_t>(left < count ? left : count);
+    size_t done = 0;
+    while (done < wanted) {
+        const ssize_t n = pread(resource->copy->fd, static_cast<char *>(buffer) + done, wanted - done,
+                                static_cast<off_t>(resource->position + static_cast<int64_t>(done)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return 0;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    resource->position += static_cast<int64_t>(done);
+    *read = static_cast<uint32_t>(done);
+    return 1;
+}
+
+uint32_t SetResourcePointer(InternetHandle handle, int32_t distance, int32_t *distanceHigh, uint32_t moveMethod,
+                            uintptr_t) {
+    ServiceHandle *resource = Live(handle, HandleKind::Resource);
+    // Only 32-bit distances are served, as the positions are.
+    if (!resource || distanceHigh) return InternetInvalidPosition;
+    int64_t from;
+    switch (moveMethod) {
+    case 0: from = 0; break;
+    case 1: from = resource->position; break;
+    case 2: from = resource->copy->size; break;
+    default: return InternetInvalidPosition;
+    }
+    const int64_t target = from + distance;
+    if (target < 0 || target > MaxResourceSize) return InternetInvalidPosition;
+    resource->position = target;
+    return static_cast<uint32_t>(target);
+}
+
+int CloseServiceHandle(InternetHandle handle) {
+    Service &s = TheService();
+    std::unique_ptr<ServiceHandle> owned;
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        auto *h = static_cast<ServiceHandle *>(handle);
+        if (!s.handles.erase(h)) return 0;
+        owned.reset(h);
+    }
+    return 1;
+}
+
+struct ServiceFunction {
+    const char *name;
+    void *function;
+};
+
+const ServiceFunction ServiceFunctions[] = {
+    {"InternetCombineUrlW", reinterpret_cast<void *>(static_cast<InternetCombineUrlProc>(CombineUrl))},
+    {"InternetOpenW", reinterpret_cast<void *>(static_cast<InternetOpenProc>(OpenService))},
+    {"InternetOpenUrlW", reinterpret_cast<void *>(static_cast<InternetOpenUrlProc>(OpenUrl))},
+    {"InternetReadFile", reinterpret_cast<void *>(static_cast<InternetReadFileProc>(ReadResource))},
+    {"InternetSetFilePointer", reinterpret_cast<void *>(static_cast<InternetSetFilePointerProc>(SetResourcePointer))},
+    {"InternetCloseHandle", reinterpret_cast<void *>(static_cast<InternetCloseHandleProc>(CloseServiceHandle))},
+};
+
+}  // namespace
+
+Library LoadInternetLibrary() {
+    const char *replaced = testLibrary.load();
+    void *dl = dlopen(replaced ? replaced : CurlLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (!dl) return nullptr;
+    CurlApi curl{};
+    if (!ResolveAll(dl, curl)) {
+        dlclose(dl);
+        return nullptr;
+    }
+    auto *library = new (std::nothrow) LoadedLibrary{dl};
+    if (!library) {
+        dlclose(dl);
+        return nullptr;
+    }
+    Service &s = TheService();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.curlReady) {
+        // Once for the process: libcurl's global state is never torn down.
+        if (curl.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            delete library;
+            dlclose(dl);
+            return nullptr;
+        }
+        s.curl = curl;
+        s.curlReady = true;
+    }
+    ++s.loaded;
+    return library;
+}
+
+void *FindInternetFunction(Library library, const char *name) {
+    if (!library || !name) return nullptr;
+    for (const ServiceFunction &f : ServiceFunctions) {
+        if (std::strcmp(f.name, name) == 0) return f.function;
+    }
+    return nullptr;
+}
+
+void FreeInternetLibrary(Library library) {
+    if (!library) return;
+    auto *loaded = static_cast<LoadedLibrary *>(library);
+    {
+        Service &s = TheService();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (--s.loaded == 0) s.Empty();
+    }
+    dlclose(loaded->dl);
+    delete loaded;
+}
+
+void InternetUseLibraryForTesting(const char *name) { testLibrary.store(name && *name ? name : nullptr); }
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,42 @@
+// Windows side of the internet service: WININET itself.
+#if defined(_WIN32)
+
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/internet.h"
+
+namespace platform {
+namespace {
+
+// Never the current directory or the document's: a wininet.dll planted
+// beside a document must not be picked up.
+constexpr wchar_t SystemInternetLibrary[] = L"wininet.dll";
+
+std::atomic<const char *> testLibrary{nullptr};
+
+}  // namespace
+
+Library LoadInternetLibrary() {
+    const char *replaced = testLibrary.load();
+    const UINT oldMode = SetErrorMode(SEM_NOOPENFILEERRORBOX);
+    HMODULE module = replaced ? LoadLibraryExA(replaced, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)
+                              : LoadLibraryExW(SystemInternetLibrary, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetErrorMode(oldMode);
+    return module;
+}
+
+void *FindInternetFunction(Library library, const char *name) {
+    return library ? reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name)) : nullptr;
+}
+
+void FreeInternetLibrary(Library library) {
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+void InternetUseLibraryForTesting(const char *name) { testLibrary.store(name && *name ? name : nullptr); }
+
+}  // namespace platform
+
+#endif

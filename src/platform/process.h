@@ -1,0 +1,34 @@
+// Other programs, for tests and tools that need a helper program running
+// beside them (the network tests' local servers).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using ProcessId = intptr_t;
+constexpr ProcessId NoProcess = -1;
+// A process that runs but that the system gives no handle to: a program of
+// the host system started from a Windows emulation.
+constexpr ProcessId UnheldProcess = 0;
+
+// Starts argv[0], an absolute path in the host system's form (a POSIX path
+// is taken as one on Windows too when the system can map it), with the
+// arguments exactly as given: no shell, no expansion. NoProcess on failure.
+ProcessId StartProcess(const std::vector<std::string> &argv);
+// Ends a process from StartProcess and waits for it to go; an unheld
+// process is left to end by itself.
+void StopProcess(ProcessId process);
+
+// Sets a variable of this process's environment, which started programs
+// inherit; a null value removes it.
+bool SetEnvironmentValue(const char *name, const char *value);
+
+// A local path in the form programs of the host system take: the path
+// itself on POSIX, the host's own path under a Windows emulation; empty
+// when there is no such form.
+std::string HostSystemPath(const char16_t *path);
+
+}  // namespace platform
