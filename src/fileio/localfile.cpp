@@ -132,7 +132,7 @@ int32_t KAV_CALL FileClose(IoHandle handle) {
     if (!object) return KavErrInvalidHandle;
     if (object->driver) return DriverClose(object);
     // A network source, or a file whose write reopen left it without one.
-    if (object->resource || object->localFile == platform::NoFile) {
+    if (IsNetworkSource(object) || object->localFile == platform::NoFile) {
         ReleaseFileObject(object);
         return 0;
     }
@@ -150,7 +150,7 @@ int32_t KAV_CALL FileRead(IoHandle handle, void *buffer, uint32_t count) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
     if (object->driver) return DriverRead(object, buffer, count);
-    if (object->resource) return NetworkRead(object, buffer, count);
+    if (IsNetworkSource(object)) return NetworkRead(object, buffer, count);
     uint32_t done = 0;
     if (!platform::ReadLocalFile(object->localFile, buffer, count < MaxReadCount ? count : MaxReadCount, &done)) {
         return MapSystemError(KavErrRead);
@@ -163,7 +163,7 @@ int32_t KAV_CALL FileWrite(IoHandle handle, const void *buffer, uint32_t count) 
     if (!object) return KavErrInvalidHandle;
     if (object->driver) return DriverWrite(object, buffer, count);
     // Network sources are read-only.
-    if (object->resource) return KavErrAccessDenied;
+    if (IsNetworkSource(object)) return KavErrAccessDenied;
     if (object->reopenForWrite == 1) {
         const int32_t result = ReopenForWrite(object);
         if (result != 0) return result;
@@ -182,7 +182,7 @@ int32_t KAV_CALL FileSeek(IoHandle handle, int32_t distance, int32_t method) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
     if (object->driver) return DriverSeek(object, distance, method);
-    if (object->resource) return NetworkSeek(object, handle, distance, method);
+    if (IsNetworkSource(object)) return NetworkSeek(object, handle, distance, method);
     int64_t position = 0;
     if (!platform::SeekLocalFile(object->localFile, distance, method, &position)) {
         return MapSystemError(KavErrSeek);

@@ -6,14 +6,36 @@
 
 #include "fileio/fileobject.h"
 
+// Units of the buffer a combined URL is built in, and the length the
+// service is told it has (one unit is kept for the terminator).
+constexpr int CombinedUrlUnits = 1024;
+constexpr uint32_t CombinedUrlLength = 1023;
+// Chunks of the ftp seek emulation.
+constexpr int32_t FtpSkipChunk = 8192;
+// Chunks of the one-time fetch into the system's cache.
+constexpr uint32_t FetchChunk = 32000;
+
 // The network attempt of the built-in open: true when the object became an
 // open network source (resource set, name holding the combined URL). When
 // false the open goes on as a local file with the same object, which keeps
 // whatever the attempt left in it.
 bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation);
-// Reads and seeks of a network source (resource set).
+// True for an object that the network attempt made a source, including an
+// ftp source whose reopen failed and that holds no resource any more.
+bool IsNetworkSource(const FileObject *object);
+// Reads and seeks of a network source.
 int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count);
 int32_t NetworkSeek(FileObject *object, IoHandle handle, int32_t distance, int32_t method);
 // Closes the service handles of an object whose internetModule is set and
 // frees that library.
 void NetworkRelease(FileObject *object);
+
+// Reopens an ftp source at position 0; false when it holds no resource
+// afterwards (or the service lacks what a reopen takes).
+bool FtpReopen(FileObject *object);
+// The seek emulation of an ftp source: the new position, or -1.
+int32_t FtpSeek(IoHandle handle, int32_t distance, int32_t method);
+
+// Set once, the first time the system's internet library fails to load;
+// while it is set no open tries the network.
+bool InternetUnavailable();
