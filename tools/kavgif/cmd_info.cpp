@@ -17,6 +17,7 @@ namespace {
 // The lines `info` prints after the file name, in order.
 struct InfoReport {
     const char *file = nullptr;
+    const char16_t *base = nullptr;  // the base location of a relative name, or null
     std::vector<std::pair<std::string, std::string>> lines;
     void Add(const char *label, const std::string &value) { lines.emplace_back(label, value); }
 };
@@ -38,7 +39,7 @@ int ReadHeader(const LoadedDriver &driver, GifDocument *doc, InfoReport &report)
     if (name.empty() || platform::NarrowToWide(report.file, length, name.data(), name.size()) != name.size())
         return 0;
     if ((io.version & 0xFFFF) != IoVersionWide) return 0;  // the driver's own tables are wide
-    const IoHandle handle = io.open(name.data(), 0x80000, 0, nullptr, 0);
+    const IoHandle handle = io.open(name.data(), 0x80000, 0, report.base, 0);
     if (handle <= 0) return 0;  // the document itself is open: leave the screen out
     uint8_t h[13] = {};
     const int32_t got = io.read(handle, h, sizeof h);
@@ -80,6 +81,29 @@ int ReadPageTags(const LoadedDriver &driver, GifDocument *doc, InfoReport &repor
 
 constexpr InfoStep InfoSteps[] = {ReadHeader, ReadPageCount, ReadPageTags};
 
+// Where the host's 32-bit tag value can hold an address, tag 2324 holds the
+// address of the base-location text (UTF-16, for the driver's own wide
+// table); elsewhere it holds the text itself.
+constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
+
+// `base` must stay valid until the document is closed: where the tag holds
+// its address the driver reads the text itself.
+int SetBaseLocation(TagList *tags, const char16_t *base) {
+    Tag *tag = TagListFind(tags, 2324);
+    if (!tag) return KavErrTagMissing;
+    if constexpr (BaseLocationIsAddress) {
+        return TagSetValue(tag, static_cast<int32_t>(reinterpret_cast<uintptr_t>(base)));
+    } else {
+        const size_t units = std::char_traits<char16_t>::length(base) + 1;
+        std::vector<char> narrow(platform::WideToNarrow(base, units, nullptr, 0));
+        if (narrow.empty()) return KavErrInvalidParameter;
+        platform::WideToNarrow(base, units, narrow.data(), narrow.size());
+        const int count = static_cast<int>(narrow.size());
+        const int rc = TagSetCount(tag, count);
+        return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, narrow.data());
+    }
+}
+
 // Prints why the file cannot be described; 1, the exit code.
 int Fail(const char *file, const char *what, int code) {
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, DriverErrorMeaning(code));
@@ -91,6 +115,7 @@ int Fail(const char *file, const char *what, int code) {
 int Describe(const LoadedDriver &driver, GifDocument *doc, const char *file, InfoReport &report) {
     auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc));
     int rc = SetOpenTags(tags, file, OpenExistingForReading);
+    if (rc == 0 && report.base) rc = SetBaseLocation(tags, report.base);
     if (rc != 0) return Fail(file, "cannot set the document tags", rc);
     rc = driver.Entry<DocProc>(SlotDocOpen)(doc);
     if (rc != 0) return Fail(file, "cannot open", rc);
@@ -103,13 +128,26 @@ int Describe(const LoadedDriver &driver, GifDocument *doc, const char *file, Inf
 
 }  // namespace
 
-int CommandInfo(const LoadedDriver &driver, int, char **argv) {
-    const char *file = argv[0];
+int CommandInfo(const LoadedDriver &driver, int argc, char **argv) {
+    // kavgif info [--base URL] FILE
+    const bool hasBase = argc == 3 && std::strcmp(argv[0], "--base") == 0;
+    if (argc != 1 && !hasBase) {
+        std::fprintf(stderr, "usage: kavgif info [--base URL] FILE\n");
+        return 2;
+    }
+    const char *file = argv[argc - 1];
+    std::u16string base;
+    if (hasBase) {
+        const size_t length = std::strlen(argv[1]);
+        base.resize(platform::NarrowToWide(argv[1], length, nullptr, 0));
+        if (length > 0) platform::NarrowToWide(argv[1], length, &base[0], base.size());
+    }
     GifDocument *doc = nullptr;
     const int rc = driver.Entry<NewProc>(SlotNew)(&doc);
     if (rc != 0) return Fail(file, "cannot make a document", rc);
     InfoReport report;
     report.file = file;
+    if (hasBase) report.base = base.c_str();
     const int exitCode = Describe(driver, doc, file, report);
     driver.Entry<DocProc>(SlotDocClose)(doc);
     driver.Entry<DocProc>(SlotFree)(doc);

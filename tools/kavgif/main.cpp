@@ -10,7 +10,8 @@ namespace {
 constexpr Command Commands[] = {
     {"name", "", 0, 0, CommandName, "print the driver's display name and interface version"},
     {"formats", "", 0, 0, CommandFormats, "print the writable sub-formats and their tag defaults"},
-    {"info", "FILE", 1, 1, CommandInfo, "print what the driver reports of a GIF file, or why it refuses it"},
+    {"info", "[--base URL] FILE", 1, 3, CommandInfo,
+     "print what the driver reports of a GIF file or URL (FILE relative to URL with --base), or why it refuses it"},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract, "write a page's LZW bytes, unframed, to OUT"},
     {"copy", "IN OUT", 2, 2, CommandCopy, "write every page of IN through the driver as the new file OUT"},
     {"memcopy", "IN OUT", 2, 2, CommandMemCopy, "copy as copy does, with both documents held as \"mem:\" objects"},
