@@ -1,0 +1,168 @@
+"""A local server for the network tests: http, https or ftp on 127.0.0.1.
+
+usage: netserver.py KIND ROOT STATE
+  KIND   http, https, https-untrusted or ftp
+  ROOT   the directory whose files are served, read-only
+  STATE  a directory of the test's own, where the server writes
+           port         the port it listens on, once it does
+           ca.pem       (https kinds) the authority a client is to trust: for
+                        https the one that signed the server's certificate,
+                        for https-untrusted another one, made the same way
+           requests     one line per file asked for: "GET /name", "RETR /name"
+           unavailable  why it cannot serve (a missing module or program),
+                        written instead of port
+
+Only 127.0.0.1 is listened on, on a port the system picks. The server stops
+by itself when STATE/stop appears, when STATE goes, when the process that
+started it ends, or after a bounded lifetime.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+LIFETIME_SECONDS = 900
+POLL_SECONDS = 0.05
+
+
+def write_atomically(path, text):
+    with open(path + ".part", "w") as f:
+        f.write(text)
+    os.replace(path + ".part", path)
+
+
+class RequestLog:
+    def __init__(self, state):
+        self.path = os.path.join(state, "requests")
+        self.lock = threading.Lock()
+
+    def add(self, line):
+        with self.lock:
+            try:
+                with open(self.path, "a") as f:
+                    f.write(line + "\n")
+            except OSError:
+                pass  # the test's directory is going: nothing to tell
+
+
+def unavailable(state, reason):
+    write_atomically(os.path.join(state, "unavailable"), reason)
+    sys.exit(0)
+
+
+def openssl(state, *args):
+    subprocess.run(["openssl", *args], cwd=state, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def make_authority(state, stem, name):
+    openssl(state, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+            "-nodes", "-keyout", stem + ".key", "-out", stem + ".pem", "-days", "2",
+            "-subj", "/CN=" + name,
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+
+
+def make_certificates(state, trusted):
+    """The server's certificate and key, and ca.pem for the client."""
+    if shutil.which("openssl") is None:
+        unavailable(state, "the openssl program is not installed (package openssl)")
+    make_authority(state, "signer", "kavgif test authority")
+    with open(os.path.join(state, "server.ext"), "w") as f:
+        f.write("basicConstraints=CA:FALSE\n"
+                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\n"
+                "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    openssl(state, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+            "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=127.0.0.1")
+    openssl(state, "x509", "-req", "-in", "server.csr", "-CA", "signer.pem", "-CAkey", "signer.key",
+            "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    if trusted:
+        shutil.copyfile(os.path.join(state, "signer.pem"), os.path.join(state, "ca.pem"))
+    else:
+        make_authority(state, "decoy", "kavgif test authority")
+        shutil.copyfile(os.path.join(state, "decoy.pem"), os.path.join(state, "ca.pem"))
+    return os.path.join(state, "server.pem"), os.path.join(state, "server.key")
+
+
+def http_server(kind, root, state, log):
+    import functools
+    import http.server
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def do_GET(self):
+            log.add("GET " + self.path)
+            super().do_GET()
+
+        def log_message(self, format, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(Handler, directory=root))
+    if kind != "http":
+        import ssl
+        cert, key = make_certificates(state, trusted=(kind == "https"))
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    thread = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": POLL_SECONDS},
+                              daemon=True)
+    thread.start()
+    return server.server_address[1], server.shutdown, None
+
+
+def ftp_server(root, state, log):
+    import logging
+    try:
+        from pyftpdlib.authorizers import DummyAuthorizer
+        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.servers import FTPServer
+    except ImportError:
+        unavailable(state, "pyftpdlib is not installed for /usr/bin/python3 (package python3-pyftpdlib)")
+    logging.basicConfig(filename=os.path.join(state, "ftp.log"), level=logging.WARNING)
+
+    class Handler(FTPHandler):
+        def ftp_RETR(self, file):
+            log.add("RETR " + "/" + os.path.relpath(file, root).replace(os.sep, "/"))
+            return super().ftp_RETR(file)
+
+    authorizer = DummyAuthorizer()
+    authorizer.add_anonymous(root, perm="elr")
+    Handler.authorizer = authorizer
+    Handler.passive_ports = None
+    Handler.masquerade_address = None
+    server = FTPServer(("127.0.0.1", 0), Handler)
+
+    def step():
+        server.serve_forever(timeout=POLL_SECONDS, blocking=False, handle_exit=False)
+
+    return server.socket.getsockname()[1], server.close_all, step
+
+
+def main():
+    kind, root, state = sys.argv[1], sys.argv[2], sys.argv[3]
+    parent = os.getppid()
+    log = RequestLog(state)
+    if kind in ("http", "https", "https-untrusted"):
+        port, stop, step = http_server(kind, root, state, log)
+    elif kind == "ftp":
+        port, stop, step = ftp_server(root, state, log)
+    else:
+        sys.exit("unknown kind " + kind)
+    write_atomically(os.path.join(state, "port"), str(port))
+    ends = time.monotonic() + LIFETIME_SECONDS
+    try:
+        while (time.monotonic() < ends and os.path.isdir(state)
+               and not os.path.exists(os.path.join(state, "stop")) and os.getppid() == parent):
+            if step:
+                step()
+            else:
+                time.sleep(POLL_SECONDS)
+    finally:
+        stop()
+
+
+if __name__ == "__main__":
+    main()

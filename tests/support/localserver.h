@@ -1,0 +1,53 @@
+// Local servers for the network tests: tests/net/netserver.py run by the
+// system's own python3 on 127.0.0.1, on a port the system picks, stopped
+// when the LocalServer goes.
+#pragma once
+
+#include <string>
+
+#include "platform/process.h"
+#include "support/tempdir.h"
+
+class LocalServer {
+public:
+    enum class Kind { Http, Https, HttpsUntrusted, Ftp };
+
+    // Serves the files of `root` (which must outlive the server) and waits
+    // until it listens. A server that cannot start for a reason outside the
+    // project (python3, pyftpdlib or openssl missing) is Unavailable();
+    // one that fails otherwise fails the running test.
+    LocalServer(Kind kind, const TempDir &root);
+    ~LocalServer();
+    LocalServer(const LocalServer &) = delete;
+    LocalServer &operator=(const LocalServer &) = delete;
+
+    bool Running() const { return port_ > 0; }
+    // Why the server does not run, for GTEST_SKIP; empty while it runs.
+    const std::string &Unavailable() const { return unavailable_; }
+    // "scheme://127.0.0.1:port/" followed by path.
+    std::u16string Url(const std::u16string &path = u"") const;
+    std::string NarrowUrl(const std::string &path = "") const;
+    // https kinds: the authority a client is to trust, as a host path.
+    std::string AuthorityFile() const;
+    // How many times the file at `path` ("/name") was asked for.
+    int Requests(const std::string &path) const;
+
+private:
+    Kind kind_;
+    TempDir state_;
+    std::string stateHostPath_;
+    platform::ProcessId process_ = platform::NoProcess;
+    int port_ = 0;
+    std::string unavailable_;
+};
+
+// Points the internet service at `authority` for the verification of TLS
+// peers while it lives (the setting that an https client of the host
+// system reads), and restores the system's own authorities afterwards.
+class TrustedAuthority {
+public:
+    explicit TrustedAuthority(const std::string &authority);
+    ~TrustedAuthority();
+    TrustedAuthority(const TrustedAuthority &) = delete;
+    TrustedAuthority &operator=(const TrustedAuthority &) = delete;
+};
