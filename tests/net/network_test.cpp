@@ -198,6 +198,18 @@ TEST_F(NetworkSources, AResourceTheServerDoesNotHaveTakesTheLocalRoute) {
     EXPECT_EQ(Open(u"http://127.0.0.1:1/nobody-listens.bin"), KavErrOpen);
 }
 
+TEST_F(NetworkSources, ACombinedUrlTooLongToKeepTakesTheLocalRoute) {
+    REQUIRE_SERVER(http);
+    // Longer than the object's name field, and longer than the buffer the
+    // URL is combined in; neither is fetched.
+    for (const size_t length : {300u, 1100u}) {
+        const std::u16string leaf(length, u'a');
+        EXPECT_EQ(Open(http->Url(leaf)), KavErrOpen) << length;
+        EXPECT_EQ(Open(leaf, http->Url().c_str()), KavErrOpen) << length;
+        EXPECT_EQ(http->Requests("/" + std::string(length, 'a')), 0) << length;
+    }
+}
+
 TEST_F(NetworkSources, WritesAreRefusedWhateverAccessWasAskedFor) {
     REQUIRE_SERVER(http);
     REQUIRE_SERVER(ftp);
