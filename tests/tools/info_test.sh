@@ -17,11 +17,13 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # build under wine sees the same directory as its current one).
 info() { "${emulator[@]}" "$kavgif" info "$1" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
+# The page count and the logical screen's size (WIDTH x HEIGHT).
 expect_pages() {
-  local file=$1 pages=$2 out
+  local file=$1 pages=$2 screen=$3 out
   out=$(info "$file") || { fail "$file: exit $?: $out"; return; }
   grep -qx "  pages: $pages" <<<"$out" || { fail "$file: expected $pages pages, got: $out"; return; }
-  echo "ok: $file has $pages pages"
+  grep -q "^  screen: $screen, " <<<"$out" || { fail "$file: expected a $screen screen, got: $out"; return; }
+  echo "ok: $file has $pages pages on a $screen screen"
 }
 
 expect_error() {
@@ -32,12 +34,12 @@ expect_error() {
 }
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
-expect_pages sample.gif 3
+expect_pages sample.gif 3 "16 x 16"
 
 convert=$(command -v convert || true)
 if [ -n "$convert" ] && "$convert" -version 2>/dev/null | grep -q ImageMagick; then
   "$convert" -size 12x10 xc:red xc:lime xc:blue xc:white -loop 0 magick.gif || fail "convert failed"
-  expect_pages magick.gif 4
+  expect_pages magick.gif 4 "12 x 10"
   "$convert" -size 5x5 xc:red picture.png || fail "convert failed to make a PNG"
 else
   skipped+=("ImageMagick's convert is not installed (package imagemagick)")
@@ -52,7 +54,7 @@ for i, f in enumerate(frames):
 frames[0].save("pillow.gif", save_all=True, append_images=frames[1:], duration=50, loop=0)
 Image.new("RGB", (3, 3), (0, 128, 255)).save("pillow.png")
 PY
-  expect_pages pillow.gif 5
+  expect_pages pillow.gif 5 "9 x 7"
   expect_error pillow.png -4453 "not a GIF file"
 else
   skipped+=("Pillow is not installed for /usr/bin/python3 (package python3-pil)")
