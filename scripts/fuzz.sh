@@ -3,9 +3,12 @@
 # for a bounded time over its seed corpus and the kept regression inputs.
 # usage: fuzz.sh [SECONDS]   (default 60, for each harness)
 # KAV_FUZZ_BUILD names another build directory (default build/fuzz).
+# KAV_FUZZ_SEED fixes the mutation sequence (default 1, so a bounded run in CI
+# repeats what was run before; 0 draws a new one each run).
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j 4
@@ -16,6 +19,6 @@ for harness in read write; do
   echo "=== fuzz_$harness for ${seconds}s"
   regress=fuzz/regressions/$harness
   mkdir -p "$regress" "$build/artifacts/$harness"
-  "$build/bin/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+  "$build/bin/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 -seed="$seed" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness/" "$build/corpus/$harness" "$regress"
 done
