@@ -13,15 +13,14 @@ constexpr uint8_t Trailer = 0x3B;
 // A page whose descriptor never reached the file has nothing of its own
 // there: its pageEnd is unset (a new page) or lies after the old terminator
 // (a page written over), so it is neither counted nor finished and the file
-// stays as valid as it was.
+// stays as valid as it was. Every other write page is finished, whether or
+// not its tags changed: data in the file without its terminator would leave
+// a file that no longer scans.
 void FinishWritePage(GifPage *page) {
     GifDocument *doc = page->doc;
     if (!page->descriptorDone) return;
     const int k = page->pageIndex;
     if (k > doc->pageCount) ++doc->pageCount;
-    // Data in the file needs its terminator even when the tags of a page of
-    // an opened file were left unchanged: without it the file no longer scans.
-
     GifGrowScreen(doc, page);
     // A terminator anywhere but right after the page's data would cut into
     // whatever lies there.
@@ -37,14 +36,6 @@ void FinishWritePage(GifPage *page) {
 }
 
 }  // namespace
-
-bool GifPageTagsChanged(GifPage *page) {
-    for (int i = TagListCount(page->pageTags) - 1; i >= 0; --i) {
-        uint32_t flags = 0;
-        if (TagGetFlags(TagListAt(page->pageTags, i), &flags) == 0 && (flags & TagFlagChanged)) return true;
-    }
-    return false;
-}
 
 extern "C" {
 

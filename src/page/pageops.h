@@ -29,6 +29,3 @@ void GifPageDiscard(GifPage *page);
 // sets dataPos and dataStart after them. 0, or -1 with the code in lastError.
 int32_t GifPageReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor);
 
-// True when any tag of the page carries TagFlagChanged.
-bool GifPageTagsChanged(GifPage *page);
-
