@@ -8,9 +8,7 @@ shift 3
 emulator=("$@")
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+. "$(dirname "$0")/toolcheck.sh"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
@@ -51,8 +49,4 @@ if out=$(run extract plain.gif 0 x.lzw); then fail "page 0 extracted: $out"; fi
 if out=$(run copy missing.gif y.gif); then fail "missing source copied: $out"; fi
 [ -e y.gif ] && fail "y.gif created for a missing source"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all checks passed"
+finish

@@ -12,8 +12,8 @@ emulator=("$@")
 python=/usr/bin/python3
 rm -rf "$work" && mkdir -p "$work/served" && cd "$work" || exit 1
 
-failures=0 missing=() limits=() pids=()
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/toolcheck.sh"
+limits=() pids=()
 
 stop_servers() {
   for kind in http https ftp; do [ -d "state-$kind" ] && : > "state-$kind/stop"; done
@@ -30,7 +30,7 @@ start_server() {
   "$python" "$script" "$kind" "$work/served" "$work/$state" &
   pids+=($!)
   for _ in $(seq 1 3000); do
-    if [ -f "$state/unavailable" ]; then missing+=("$kind: $(cat "$state/unavailable")"); return 1; fi
+    if [ -f "$state/unavailable" ]; then skipped+=("$kind: $(cat "$state/unavailable")"); return 1; fi
     if [ -f "$state/port" ]; then port=$(cat "$state/port"); return 0; fi
     sleep 0.02
   done
@@ -38,7 +38,7 @@ start_server() {
   return 1
 }
 
-info() { "${emulator[@]}" "$kavgif" info "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+info() { run info "$@"; }
 
 # kavgif info with the arguments; checks the page count and that the
 # server was asked for the file.
@@ -92,13 +92,5 @@ if start_server ftp; then
   expect_served ftp 3 --base "ftp://127.0.0.1:$port/" net.gif
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-[ ${#limits[@]} -ne 0 ] && printf 'not shown on this leg: %s\n' "${limits[@]}"
-if [ ${#missing[@]} -ne 0 ]; then
-  printf 'skipped: %s\n' "${missing[@]}"
-  exit 77
-fi
-echo "all checks passed"
+[ "$failures" -eq 0 ] && [ ${#limits[@]} -ne 0 ] && printf 'not shown on this leg: %s\n' "${limits[@]}"
+finish

@@ -10,12 +10,11 @@ shift 3
 emulator=("$@")
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-failures=0 skipped=()
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/toolcheck.sh"
 
 # Runs kavgif info on a name relative to the work directory (the Windows
 # build under wine sees the same directory as its current one).
-info() { "${emulator[@]}" "$kavgif" info "$1" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+info() { run info "$1"; }
 
 # The page count and the logical screen's size (WIDTH x HEIGHT).
 expect_pages() {
@@ -66,12 +65,4 @@ expect_error empty.gif -4415 "fewer bytes read than requested"
 expect_error missing.gif -4515 "open failed"
 [ -e missing.gif ] && fail "missing.gif was created"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-if [ ${#skipped[@]} -ne 0 ]; then
-  printf 'skipped: %s\n' "${skipped[@]}"
-  exit 77
-fi
-echo "all checks passed"
+finish

@@ -9,9 +9,7 @@ shift 3
 emulator=("$@")
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+. "$(dirname "$0")/toolcheck.sh"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 size=$(stat -c %s sample.gif)
@@ -34,5 +32,4 @@ grep -qF "missing.gif: cannot read" <<<"$out" || fail "missing.gif refusal says:
 extra=$(ls | grep -vxE 'sample.gif|local.gif|mem.gif|text.gif')
 [ -z "$extra" ] || fail "files made beside the documents: $extra"
 
-if [ "$failures" -ne 0 ]; then echo "$failures failure(s)"; exit 1; fi
-echo "all memcopy checks passed"
+finish

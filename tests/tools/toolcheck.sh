@@ -1,0 +1,25 @@
+# Shared by the tool test scripts, which source it after setting `kavgif`
+# and `emulator` (empty, or how the Windows build is run).
+
+failures=0
+skipped=()
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs the tool with the arguments, its output with Windows line ends made
+# plain; the tool's own exit code.
+run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+
+# The verdict: exit 1 on any failure, 77 (skipped) when a check could not
+# run for a missing tool, else 0.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  if [ ${#skipped[@]} -ne 0 ]; then
+    printf 'skipped: %s\n' "${skipped[@]}"
+    exit 77
+  fi
+  echo "all checks passed"
+  exit 0
+}
