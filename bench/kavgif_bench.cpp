@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/entrypoints.h"
-#include "host/hosttags.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "abi/hosttags.h"
 #include "support/memory_io.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "abi/hosttags.h"
 #include "fuzzdoc.h"
-#include "host/hosttags.h"
 
 namespace {
 

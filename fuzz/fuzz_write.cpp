@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
+#include "abi/hosttags.h"
 #include "fuzzdoc.h"
-#include "host/hosttags.h"
 #include "page/page.h"
 
 namespace {

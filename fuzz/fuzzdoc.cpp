@@ -1,6 +1,6 @@
 #include "fuzzdoc.h"
 
-#include "host/hosttags.h"
+#include "abi/hosttags.h"
 #include "page/page.h"
 
 FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "support/memory_io.h"
 
 // Open flags (tag 2314): read an existing file only; or create it when the

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/hostloc.h"
+#include "abi/hostloc.h"
 #include "loc/vuzevir_ext.h"
 
 namespace {

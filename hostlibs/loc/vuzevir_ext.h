@@ -1,7 +1,7 @@
 // Controls of the stand-in localisation library for tests and tools.
 #pragma once
 
-#include "host/hostloc.h"
+#include "abi/hostloc.h"
 
 extern "C" {
 // Installs a translation of a built-in text; a null translation removes it.

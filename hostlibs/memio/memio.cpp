@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/errors.h"
 #include "memio/vedorod_ext.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "fileio/iotable.h"
+#include "abi/iotable.h"
 
 extern "C" {
 // The library's version-4 table: names are UTF-16 and taken whole, prefix

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/hosttags.h"
+#include "abi/hosttags.h"
 #include "tags/vudorede_ext.h"
 
 struct Value {

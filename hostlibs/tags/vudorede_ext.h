@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "catalog/formatcatalog.h"
-#include "host/hosttags.h"
+#include "abi/catalog.h"
+#include "abi/hosttags.h"
 
 extern "C" {
 // UTF-16 units of a Unicode tag's text (the driver looks this up by name).

@@ -3,12 +3,13 @@
 #include <new>
 #include <string>
 
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "abi/hosttags.h"
 #include "catalog/formatcatalog.h"
 #include "catalog/hostexport.h"
 #include "catalog/hostversion.h"
 #include "catalog/localize.h"
-#include "driver/entrypoints.h"
-#include "host/hosttags.h"
 
 namespace {
 

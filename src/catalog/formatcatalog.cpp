@@ -2,10 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "abi/tags.h"
 
-constexpr uint32_t GifFileFormat = 0x80000;  // the document tag 2311 value of GIF
-constexpr uint32_t LzwCompression = 50005;
+namespace {
 
 // Bits 24 to 27 hold the bits per sample less one; 0x200000 marks a palette.
 constexpr uint32_t SubFormatBinary = 0;
@@ -18,12 +17,12 @@ constexpr char CatalogText[] = "Compuserve (*.GIF)\0*.gif\0";
 static_assert(sizeof CatalogText == 26, "the host is told the text's size, all NULs included");
 
 constexpr SubFormatEntry Row(uint32_t hostWord, const char *name, uint32_t code) {
-    return {hostWord, name, code, 1, {{"LZW", LzwCompression}}};
+    return {hostWord, name, code, 1, {{"LZW", CompressionLzw}}};
 }
 
 // Pairs 5 to 7 (tags 277, 258, 262) are set per sub-format.
 constexpr TagDefaultList DefaultTagList = {
-    7, {{259, LzwCompression}, {1687, 1}, {1688, 1}, {1685, 1}, {277, 1}, {258, 1}, {262, 1}}};
+    7, {{TagCompression, CompressionLzw}, {1687, 1}, {1688, 1}, {1685, 1}, {TagSamplesPerPixel, 1}, {TagBitsPerSample, 1}, {TagPhotometric, 1}}};
 constexpr int SamplesPerPixelPair = 4;
 constexpr int BitsPerSamplePair = 5;
 constexpr int PhotometricPair = 6;
@@ -41,29 +40,6 @@ constexpr SubFormatTags TagsBySubFormat[] = {
 };
 // Binary, and any code the driver does not know.
 constexpr SubFormatTags OtherSubFormatTags = {SubFormatBinary, 1, 1, 7};
-
-// The layout the host reads; see formatcatalog.h.
-constexpr size_t Addr = sizeof(void *);
-static_assert(Addr == 4 || Addr == 8, "32-bit or 64-bit addresses");
-static_assert(sizeof(CompressionEntry) == (Addr == 4 ? 8 : 16), "CompressionEntry size");
-static_assert(offsetof(CompressionEntry, code) == Addr, "CompressionEntry code");
-static_assert(offsetof(SubFormatEntry, name) == (Addr == 4 ? 4 : 8), "SubFormatEntry name");
-static_assert(offsetof(SubFormatEntry, code) == (Addr == 4 ? 8 : 16), "SubFormatEntry code");
-static_assert(offsetof(SubFormatEntry, compressionCount) == (Addr == 4 ? 12 : 20), "row count");
-static_assert(offsetof(SubFormatEntry, compressions) == (Addr == 4 ? 16 : 24), "compressions");
-static_assert(sizeof(SubFormatEntry) == (Addr == 4 ? 144 : 280), "SubFormatEntry size");
-static_assert(offsetof(FormatCatalog, hostWord2) == 2, "FormatCatalog word 2");
-static_assert(offsetof(FormatCatalog, textSize) == 4, "FormatCatalog text size");
-static_assert(offsetof(FormatCatalog, text) == 8, "FormatCatalog text");
-static_assert(offsetof(FormatCatalog, fileFormat) == (Addr == 4 ? 12 : 16), "file format");
-static_assert(offsetof(FormatCatalog, hostWord16) == (Addr == 4 ? 16 : 20), "FormatCatalog word");
-static_assert(offsetof(FormatCatalog, hostWord20) == (Addr == 4 ? 20 : 24), "FormatCatalog word");
-static_assert(offsetof(FormatCatalog, subFormatCount) == (Addr == 4 ? 24 : 28), "row count");
-static_assert(offsetof(FormatCatalog, subFormats) == (Addr == 4 ? 28 : 32), "rows");
-static_assert(sizeof(FormatCatalog) == (Addr == 4 ? 2332 : 4512), "FormatCatalog size");
-static_assert(sizeof(TagDefaultList) == 60, "room for seven pairs");
-static_assert(offsetof(SubFormatSelection, subFormat) == 20, "selection sub-format");
-static_assert(offsetof(SubFormatSelection, compression) == 24, "selection compression");
 
 }  // namespace
 

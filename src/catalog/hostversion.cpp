@@ -1,3 +1,4 @@
+#include "abi/errors.h"
 #include "catalog/hostversion.h"
 
 #include <algorithm>
@@ -6,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "abi/hosttags.h"
+#include "abi/kavcall.h"
 #include "catalog/localize.h"
-#include "driver/kavapi.h"
 #include "fileio/kavmem.h"
-#include "host/hosttags.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/hostloc.h"
+#include "abi/hostloc.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/hosttags.h"
 #include "fileio/iotable.h"
-#include "host/hosttags.h"
 
 struct GifPage;
 

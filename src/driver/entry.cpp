@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "abi/hostloc.h"
 #include "driver/entrypoints.h"
-#include "host/hostloc.h"
 
 namespace {
 
@@ -13,19 +13,39 @@ DriverEntry Slot(F *f) {
     return reinterpret_cast<DriverEntry>(f);
 }
 
-// Slots 0 to 22 are written by both set-up functions; 23 to 25 only when
-// the host's table has room for them.
-const DriverEntry BaseSlots[] = {
-    Slot(KavGifNew),           Slot(KavGifNew2),          Slot(KavGifFree),
-    Slot(KavGifError),         Slot(KavGifDocOpen),       Slot(KavGifDocClose),
-    Slot(KavGifDocTags),       Slot(KavGifDocPageCount),  Slot(KavGifDocPageCheck),
-    Slot(KavGifDocPageMove),   Slot(KavGifDocPageDelete), Slot(KavGifPageOpen),
-    Slot(KavGifPageReset),     Slot(KavGifPageClose),     Slot(KavGifPageTags),
-    Slot(KavGifPageRead),      Slot(KavGifPageWrite),     Slot(KavGifPageGetData),
-    Slot(KavGifGetName),       Slot(KavGifSetIOFns),      Slot(KavGifGetIOFns),
-    Slot(KavGifGetFormatCount), Slot(KavGifGetFormatName),
+// Every entry point in its slot; the slot order itself is DriverSlot's.
+struct SlotEntries {
+    DriverEntry slot[DriverEntrySlotCount] = {};
+    SlotEntries() {
+        slot[SlotNew] = Slot(KavGifNew);
+        slot[SlotNew2] = Slot(KavGifNew2);
+        slot[SlotFree] = Slot(KavGifFree);
+        slot[SlotError] = Slot(KavGifError);
+        slot[SlotDocOpen] = Slot(KavGifDocOpen);
+        slot[SlotDocClose] = Slot(KavGifDocClose);
+        slot[SlotDocTags] = Slot(KavGifDocTags);
+        slot[SlotDocPageCount] = Slot(KavGifDocPageCount);
+        slot[SlotDocPageCheck] = Slot(KavGifDocPageCheck);
+        slot[SlotDocPageMove] = Slot(KavGifDocPageMove);
+        slot[SlotDocPageDelete] = Slot(KavGifDocPageDelete);
+        slot[SlotPageOpen] = Slot(KavGifPageOpen);
+        slot[SlotPageReset] = Slot(KavGifPageReset);
+        slot[SlotPageClose] = Slot(KavGifPageClose);
+        slot[SlotPageTags] = Slot(KavGifPageTags);
+        slot[SlotPageRead] = Slot(KavGifPageRead);
+        slot[SlotPageWrite] = Slot(KavGifPageWrite);
+        slot[SlotPageGetData] = Slot(KavGifPageGetData);
+        slot[SlotGetName] = Slot(KavGifGetName);
+        slot[SlotSetIOFns] = Slot(KavGifSetIOFns);
+        slot[SlotGetIOFns] = Slot(KavGifGetIOFns);
+        slot[SlotGetFormatCount] = Slot(KavGifGetFormatCount);
+        slot[SlotGetFormatName] = Slot(KavGifGetFormatName);
+        slot[SlotGetIOFnsW] = Slot(KavGifGetIOFnsW);
+        slot[SlotGetFormatNameW] = Slot(KavGifGetFormatNameW);
+        slot[SlotSetIOFnsW] = Slot(KavGifSetIOFns);  // one function under both names
+    }
 };
-static_assert(sizeof(BaseSlots) / sizeof(BaseSlots[0]) == 23, "slots 0 to 22");
+const SlotEntries Entries;
 
 constexpr const char *DisplayName = "Compuserve Graphics Interchange Format (*.GIF)";
 
@@ -34,18 +54,17 @@ constexpr const char *DisplayName = "Compuserve Graphics Interchange Format (*.G
 extern "C" {
 
 int KAV_CALL KavIFSetup(int *interfaceVersion, DriverEntryTable *table) {
-    for (size_t i = 0; i < sizeof(BaseSlots) / sizeof(BaseSlots[0]); ++i) {
-        table->slot[i] = BaseSlots[i];
-    }
+    for (int i = 0; i < DriverBaseSlotCount; ++i) table->slot[i] = Entries.slot[i];
     *interfaceVersion = KavInterfaceVersion;
     return 0;
 }
 
 int KAV_CALL KavIFSetupEx(int *interfaceVersion, DriverEntryTable *table, int slotCount) {
     KavIFSetup(interfaceVersion, table);
-    if (slotCount > 25) table->slot[25] = Slot(KavGifSetIOFns);  // KavGifSetIOFnsW
-    if (slotCount > 23) table->slot[23] = Slot(KavGifGetIOFnsW);
-    if (slotCount > 24) table->slot[24] = Slot(KavGifGetFormatNameW);
+    // The later slots in the order the host has always seen them written.
+    for (const DriverSlot s : {SlotSetIOFnsW, SlotGetIOFnsW, SlotGetFormatNameW}) {
+        if (slotCount > s) table->slot[s] = Entries.slot[s];
+    }
     return 0;
 }
 

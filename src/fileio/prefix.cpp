@@ -8,7 +8,6 @@
 
 namespace {
 
-using GetIoFuncsProc = const IoFunctionTable *(KAV_CALL *)();
 
 constexpr uint16_t MinDriverVersion = 3;
 
@@ -31,11 +30,11 @@ void LoadIoDriver(IoDriverEntry &row) {
         row.loadFailed = 1;
         return;
     }
-    void *get = platform::FindSymbol(row.module, "RIOGetIOFuncsW");
-    if (!get) get = platform::FindSymbol(row.module, "RIOGetIOFuncs");
+    void *get = platform::FindSymbol(row.module, IoGetFuncsWideName);
+    if (!get) get = platform::FindSymbol(row.module, IoGetFuncsNarrowName);
     // A library without either export stays loaded and is never used.
-    if (get) row.table = reinterpret_cast<GetIoFuncsProc>(get)();
-    if (row.table && static_cast<uint16_t>(row.table->version & 0xFFFF) < MinDriverVersion) {
+    if (get) row.table = reinterpret_cast<IoGetFuncsProc>(get)();
+    if (row.table && IoTableVersion(*row.table) < MinDriverVersion) {
         platform::FreeLibraryHandle(row.module);
         row.loadFailed = 1;
         row.module = nullptr;

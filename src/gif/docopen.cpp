@@ -1,6 +1,7 @@
 // Connecting a document to its file: open and scan an existing GIF, or
 // create a new file for the writer; and closing it again.
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "gif/openparams.h"
 #include "gif/scanner.h"
 #include "gif/writer.h"

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "abi/hosttags.h"
+#include "abi/tags.h"
 #include "fileio/iotable.h"
-#include "host/hosttags.h"
 
 // Raised by the tag readers below and caught only by OpenDocumentFile and
 // CreateDocumentFile, which turn it back into their result.
@@ -15,28 +16,6 @@ public:
     explicit KavException(int32_t code) : code(code) {}
     int32_t code;
 };
-
-// Open flags (tag 2314); all other bits are the mode handed to the open.
-constexpr int32_t OpenFlagCreate = 0x10000;
-constexpr int32_t OpenFlagNew = 0x20000;
-
-enum DocumentTag : int {
-    TagFileName = 4104,
-    TagFileFormat = 2311,
-    TagIoCode = 2323,
-    TagBaseLocation = 2324,
-    TagOpenFlags = 2314,
-    TagNotOpenable = 2329,
-};
-constexpr int32_t GifFileFormat = 0x80000;
-
-// Where an address does not fit the host's 32-bit tag value, tag 2324
-// carries the base-location text itself: more than one value is the text
-// (UTF-16 when the tag is marked Unicode, narrow otherwise, up to its first
-// NUL); a single value 0 is no base location; any other single value is
-// refused with -4501. The file operations receive the address of the
-// driver's own NUL-terminated copy, in the text form the table takes.
-constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
 
 struct OpenParameters {
     std::u16string fileName;  // up to its first NUL

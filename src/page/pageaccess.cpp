@@ -1,6 +1,7 @@
 // The page calls around the data transfer: reset, the tag list, and tag
 // data that lies in the document file.
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "driver/transfer.h"
 #include "page/pageops.h"
 

@@ -1,6 +1,6 @@
 // Closing a page: a written page is finished in the file, then the record
 // is freed.
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "driver/transfer.h"
 #include "gif/writer.h"
 #include "page/pageops.h"

@@ -2,7 +2,8 @@
 // on reading, framed into sub-blocks of at most 255 bytes on writing.
 #include <cstring>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "driver/transfer.h"
 #include "gif/writer.h"
 #include "page/pageops.h"

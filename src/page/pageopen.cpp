@@ -1,5 +1,6 @@
 // Opening a page for reading or writing, and discarding a page record.
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "driver/transfer.h"
 #include "page/pageops.h"
 #include "page/pagetags.h"

@@ -4,33 +4,8 @@
 
 #include <cstdint>
 
+#include "abi/tags.h"
 #include "page/page.h"
-
-enum PageTag : int {
-    TagImageWidth = 256,
-    TagImageLength = 257,
-    TagBitsPerSample = 258,
-    TagCompression = 259,
-    TagPhotometric = 262,
-    TagSamplesPerPixel = 277,
-    TagXResolution = 282,
-    TagYResolution = 283,
-    TagXPosition = 286,
-    TagYPosition = 287,
-    TagColorMap = 320,
-    TagGifVersion = 2315,
-};
-
-constexpr int32_t CompressionLzw = 50005;
-constexpr int32_t CompressionLzwInterlaced = 50012;
-constexpr int32_t GifVersion87a = 0x870A;
-constexpr int32_t GifVersion89a = 0x890A;
-
-enum Photometric : int32_t {
-    PhotometricWhiteIsZero = 0,
-    PhotometricBlackIsZero = 1,
-    PhotometricPalette = 3,
-};
 
 // The colour table a packed byte (screen or image descriptor) announces.
 struct ColorTableShape {

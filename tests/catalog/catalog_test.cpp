@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/entrytable.h"
 #include "catalog/formatcatalog.h"
 #include "catalog/hostexport.h"
 #include "catalog/hosttesting.h"
-#include "driver/entrypoints.h"
 #include "tags/vudorede_ext.h"
 
 namespace {

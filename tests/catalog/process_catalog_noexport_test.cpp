@@ -4,8 +4,8 @@
 
 #include <cstring>
 
+#include "abi/entrytable.h"
 #include "catalog/hosttesting.h"
-#include "driver/entrypoints.h"
 #include "tags/vudorede_ext.h"
 
 namespace {

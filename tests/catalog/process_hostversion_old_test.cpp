@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/entrytable.h"
 #include "catalog/hosttesting.h"
-#include "driver/entrypoints.h"
 #include "tags/vudorede_ext.h"
 
 namespace {

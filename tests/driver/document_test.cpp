@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "support/docfixture.h"
 #include "support/taghelpers.h"
 #include "tags/vudorede_ext.h"

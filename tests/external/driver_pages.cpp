@@ -1,7 +1,8 @@
 #include "driver_pages.h"
 
-#include "driver/entrypoints.h"
-#include "host/hosttags.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "abi/hosttags.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 // "file://" names, a name that does not exist, and a file that is no GIF.
 #include <gtest/gtest.h>
 
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "driver/document.h"
-#include "driver/entrypoints.h"
 #include "support/gifbuilder.h"
 #include "support/taghelpers.h"
 #include "support/tempdir.h"

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
 #include "support/taghelpers.h"

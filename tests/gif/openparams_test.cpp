@@ -2,7 +2,8 @@
 // failures, and the base location.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "gif/openparams.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"

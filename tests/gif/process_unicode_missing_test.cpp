@@ -3,7 +3,8 @@
 // module that is not loaded: the export counts as missing from then on.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "gif/openparams.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"

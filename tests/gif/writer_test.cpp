@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "gif/writer.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"

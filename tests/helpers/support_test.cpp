@@ -1,6 +1,7 @@
 // The test helpers themselves: the recording table and the GIF builder.
 #include <gtest/gtest.h>
 
+#include "fileio/iotable.h"
 #include "support/gifbuilder.h"
 #include "support/recording_io.h"
 

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "abi/errors.h"
 #include "memio/vedorod_ext.h"
 
 namespace {

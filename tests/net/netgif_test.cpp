@@ -3,8 +3,8 @@
 // the same pages, tags and LZW bytes as the same file read locally.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
-#include "gif/openparams.h"
+#include "abi/entrytable.h"
+#include "abi/tags.h"
 #include "support/gifbuilder.h"
 #include "support/localserver.h"
 #include "support/pagefixture.h"

@@ -4,7 +4,7 @@
 // of an opened file whose tags the host left unchanged.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"
 #include "support/taghelpers.h"

@@ -2,7 +2,7 @@
 // by page and read back, and a page appended to an existing file.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"
 #include "support/taghelpers.h"

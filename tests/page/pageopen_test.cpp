@@ -2,7 +2,8 @@
 // open, and tag data fetched from the file.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"
 #include "support/taghelpers.h"

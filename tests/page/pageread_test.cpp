@@ -3,7 +3,8 @@
 
 #include <numeric>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"
 

@@ -2,7 +2,7 @@
 // header, adjusted to the image's own descriptor on a read page.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "page/pagetags.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"

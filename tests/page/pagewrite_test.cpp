@@ -2,7 +2,8 @@
 // close (or the document's close) puts into the file.
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "support/gifbuilder.h"
 #include "support/pagefixture.h"
 #include "support/taghelpers.h"

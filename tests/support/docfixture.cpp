@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 #include "support/taghelpers.h"
 #include "tags/vudorede_ext.h"
 

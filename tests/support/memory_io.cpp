@@ -1,3 +1,4 @@
+#include "abi/errors.h"
 #include "support/memory_io.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fileio/iotable.h"
+#include "abi/iotable.h"
 
 class MemoryIo {
 public:

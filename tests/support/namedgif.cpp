@@ -1,7 +1,8 @@
 #include "support/namedgif.h"
 
-#include "driver/entrypoints.h"
-#include "host/hosttags.h"
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "abi/hosttags.h"
 #include "tags/vudorede_ext.h"
 
 namespace {

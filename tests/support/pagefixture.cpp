@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 
 PagedDocument::PagedDocument(const std::vector<uint8_t> &gif, const std::string &name) : name(name) {
     rec.io.files[name] = gif;

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio/iotable.h"
+#include "abi/errors.h"
+#include "abi/iotable.h"
 
 struct IoCall {
     enum Kind { Create, Remove, Open, Close, Write, Read, Seek };

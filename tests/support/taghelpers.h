@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/hosttags.h"
+#include "abi/hosttags.h"
 
 struct TagListDeleter {
     void operator()(TagList *list) const { TagListFree(list); }

@@ -3,13 +3,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "abi/hosttags.h"
 #include "commands.h"
 #include "hostdoc.h"
-#include "host/hosttags.h"
 
 namespace {
 
-constexpr int32_t CompressionLzwInterlaced = 50012;
 constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
 
 // What a page carries over to the copy.
@@ -23,7 +22,7 @@ struct CopiedPage {
 };
 
 int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
-    Tag *tag = TagListFind(tags, 320);
+    Tag *tag = TagListFind(tags, TagColorMap);
     int32_t count = 0;
     int rc = TagGetCount(tag, &count);
     if (rc != 0 || count <= 0) return rc;
@@ -43,15 +42,15 @@ int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPag
         if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
         TagList *tags = page.Tags();
         // The writer never interlaces: such an image would come out scrambled.
-        if (TagValueOr(tags, 259, 0) == CompressionLzwInterlaced) {
+        if (TagValueOr(tags, TagCompression, 0) == CompressionLzwInterlaced) {
             std::fprintf(stderr, "kavgif: %s: page %zu: %s\n", in, k + 1, LocalizedText(InterlacedNotSupported).c_str());
             return 1;
         }
         CopiedPage &p = pages[k];
-        p.bits = TagValueOr(tags, 258, 0);
-        p.width = TagValueOr(tags, 256, 0);
-        p.height = TagValueOr(tags, 257, 0);
-        p.photometric = TagValueOr(tags, 262, 0);
+        p.bits = TagValueOr(tags, TagBitsPerSample, 0);
+        p.width = TagValueOr(tags, TagImageWidth, 0);
+        p.height = TagValueOr(tags, TagImageLength, 0);
+        p.photometric = TagValueOr(tags, TagPhotometric, 0);
         rc = ReadColorMap(tags, p.colorMap);
         if (rc == 0) rc = page.ReadAll(p.data);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
@@ -60,12 +59,12 @@ int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPag
 }
 
 int SetTags(TagList *tags, const CopiedPage &p) {
-    const std::pair<int, int32_t> values[] = {{258, p.bits}, {256, p.width}, {257, p.height}, {262, p.photometric}};
+    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits}, {TagImageWidth, p.width}, {TagImageLength, p.height}, {TagPhotometric, p.photometric}};
     for (const auto &v : values) {
         const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
         if (rc != 0) return rc;
     }
-    Tag *map = TagListFind(tags, 320);
+    Tag *map = TagListFind(tags, TagColorMap);
     const int count = static_cast<int>(p.colorMap.size());
     int rc = TagSetCount(map, count);
     if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());

@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "abi/errors.h"
+#include "abi/hosttags.h"
+#include "abi/iotable.h"
 #include "commands.h"
 #include "errors.h"
 #include "hostdoc.h"
-#include "fileio/iotable.h"
-#include "host/hosttags.h"
 #include "platform/platform.h"
 
 namespace {
@@ -38,8 +39,8 @@ int ReadHeader(const LoadedDriver &driver, GifDocument *doc, InfoReport &report)
     std::vector<char16_t> name(platform::NarrowToWide(report.file, length, nullptr, 0));
     if (name.empty() || platform::NarrowToWide(report.file, length, name.data(), name.size()) != name.size())
         return 0;
-    if ((io.version & 0xFFFF) != IoVersionWide) return 0;  // the driver's own tables are wide
-    const IoHandle handle = io.open(name.data(), 0x80000, 0, report.base, 0);
+    if (!IoTableIsWide(io)) return 0;  // the driver's own tables are wide
+    const IoHandle handle = io.open(name.data(), GifFileFormat, 0, report.base, 0);
     if (handle <= 0) return 0;  // the document itself is open: leave the screen out
     uint8_t h[13] = {};
     const int32_t got = io.read(handle, h, sizeof h);
@@ -81,15 +82,10 @@ int ReadPageTags(const LoadedDriver &driver, GifDocument *doc, InfoReport &repor
 
 constexpr InfoStep InfoSteps[] = {ReadHeader, ReadPageCount, ReadPageTags};
 
-// Where the host's 32-bit tag value can hold an address, tag 2324 holds the
-// address of the base-location text (UTF-16, for the driver's own wide
-// table); elsewhere it holds the text itself.
-constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
-
 // `base` must stay valid until the document is closed: where the tag holds
 // its address the driver reads the text itself.
 int SetBaseLocation(TagList *tags, const char16_t *base) {
-    Tag *tag = TagListFind(tags, 2324);
+    Tag *tag = TagListFind(tags, TagBaseLocation);
     if (!tag) return KavErrTagMissing;
     if constexpr (BaseLocationIsAddress) {
         return TagSetValue(tag, static_cast<int32_t>(reinterpret_cast<uintptr_t>(base)));

@@ -1,5 +1,7 @@
 #include "errors.h"
 
+#include "abi/errors.h"
+
 namespace {
 
 struct ErrorText {
@@ -8,28 +10,28 @@ struct ErrorText {
 };
 
 constexpr ErrorText ErrorTexts[] = {
-    {-4415, "fewer bytes read than requested"},
-    {-4453, "not a GIF file, or a request the driver does not support"},
-    {-4500, "out of memory"},
-    {-4501, "invalid function or parameter (system error)"},
-    {-4502, "a required document tag is missing"},
-    {-4505, "write failed"},
-    {-4507, "close failed"},
-    {-4508, "create failed"},
-    {-4509, "disk full or short write"},
-    {-4510, "invalid handle"},
-    {-4513, "access denied"},
-    {-4514, "file or path not found"},
-    {-4515, "open failed"},
-    {-4517, "seek failed, or the file is not where it must be"},
-    {-4518, "operation not available"},
-    {-4522, "read past the end of a page's data"},
-    {-4523, "out of system resources"},
-    {-4524, "delete failed"},
-    {-4542, "lock violation"},
-    {-4543, "sharing buffer exceeded"},
-    {-4546, "read failed, or the GIF stream ended early"},
-    {-4594, "the loaded host library is too old"},
+    {KavErrShortRead, "fewer bytes read than requested"},
+    {KavErrNotGif, "not a GIF file, or a request the driver does not support"},
+    {KavErrNoMemory, "out of memory"},
+    {KavErrInvalidParameter, "invalid function or parameter (system error)"},
+    {KavErrTagMissing, "a required document tag is missing"},
+    {KavErrWrite, "write failed"},
+    {KavErrClose, "close failed"},
+    {KavErrCreate, "create failed"},
+    {KavErrDiskFull, "disk full or short write"},
+    {KavErrInvalidHandle, "invalid handle"},
+    {KavErrAccessDenied, "access denied"},
+    {KavErrNotFound, "file or path not found"},
+    {KavErrOpen, "open failed"},
+    {KavErrSeek, "seek failed, or the file is not where it must be"},
+    {KavErrNotAvailable, "operation not available"},
+    {KavErrPageEnd, "read past the end of a page's data"},
+    {KavErrNoResources, "out of system resources"},
+    {KavErrDelete, "delete failed"},
+    {KavErrLockViolation, "lock violation"},
+    {KavErrSharingBuffer, "sharing buffer exceeded"},
+    {KavErrRead, "read failed, or the GIF stream ended early"},
+    {KavErrHostTooOld, "the loaded host library is too old"},
 };
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "abi/errors.h"
 #include "hostdoc.h"
 
 #include <cstdio>
@@ -5,8 +6,8 @@
 
 #include "errors.h"
 
-#include "host/hostloc.h"
-#include "host/hosttags.h"
+#include "abi/hostloc.h"
+#include "abi/hosttags.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ std::string Rational(Tag *tag) {
 }  // namespace
 
 int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
-    Tag *name = TagListFind(tags, 4104);
-    Tag *flags = TagListFind(tags, 2314);
+    Tag *name = TagListFind(tags, TagFileName);
+    Tag *flags = TagListFind(tags, TagOpenFlags);
     if (!name || !flags) return KavErrTagMissing;
     const int count = static_cast<int>(std::strlen(file) + 1);
     int rc = TagSetCount(name, count);
@@ -93,15 +94,15 @@ int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
 
 std::string PageTagSummary(TagList *tags) {
     int32_t mapValues = 0;
-    if (TagGetCount(TagListFind(tags, 320), &mapValues) != 0) mapValues = 0;
+    if (TagGetCount(TagListFind(tags, TagColorMap), &mapValues) != 0) mapValues = 0;
     auto value = [tags](int number) {
         int32_t v = 0;
         return TagGetValue(TagListFind(tags, number), &v) == 0 ? std::to_string(v) : std::string("none");
     };
-    return "width " + value(256) + ", height " + value(257) + ", bits per sample " + value(258) +
-           ", photometric " + value(262) + ", colour map entries " + std::to_string(mapValues / 3) +
-           ", compression " + value(259) + ", GIF version " + value(2315) + ", resolution " +
-           Rational(TagListFind(tags, 282)) + " x " + Rational(TagListFind(tags, 283));
+    return "width " + value(TagImageWidth) + ", height " + value(TagImageLength) + ", bits per sample " + value(TagBitsPerSample) +
+           ", photometric " + value(TagPhotometric) + ", colour map entries " + std::to_string(mapValues / 3) +
+           ", compression " + value(TagCompression) + ", GIF version " + value(TagGifVersion) + ", resolution " +
+           Rational(TagListFind(tags, TagXResolution)) + " x " + Rational(TagListFind(tags, TagYResolution));
 }
 
 int ReportFailure(const char *file, const char *what, int code) {

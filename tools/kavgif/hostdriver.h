@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/entrypoints.h"
+#include "abi/entrytable.h"
 
 struct LoadedDriver {
     void *library = nullptr;
@@ -16,15 +16,6 @@ struct LoadedDriver {
     F Entry(int slot) const {
         return reinterpret_cast<F>(table.slot[slot]);
     }
-};
-
-// Entry-table slots the host uses.
-enum DriverSlot : int {
-    SlotNew = 0, SlotNew2, SlotFree, SlotError, SlotDocOpen, SlotDocClose, SlotDocTags,
-    SlotDocPageCount, SlotDocPageCheck, SlotDocPageMove, SlotDocPageDelete, SlotPageOpen,
-    SlotPageReset, SlotPageClose, SlotPageTags, SlotPageRead, SlotPageWrite, SlotPageGetData,
-    SlotGetName, SlotSetIOFns, SlotGetIOFns, SlotGetFormatCount, SlotGetFormatName,
-    SlotGetIOFnsW, SlotGetFormatNameW, SlotSetIOFnsW,
 };
 
 // Loads the driver library and fills the table with KavIFSetupEx. Prints the

@@ -10,7 +10,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "fileio/iotable.h"
+#include "abi/errors.h"
+#include "abi/iotable.h"
 #include "fileio/iodriver/testdriver.h"
 
 #ifndef TD_VERSION

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-#include "driver/kavapi.h"
+#include "abi/errors.h"
+#include "abi/kavcall.h"
 
 // Calls counted by TestDriverCount.
 enum TestDriverCall : int32_t {

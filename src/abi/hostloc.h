@@ -1,10 +1,10 @@
-// What the driver imports from the localisation library (vuzevir), by ordinal
-// on Windows (vuzevir.def) and by name on Linux.
+// The localisation library (vuzevir) as the driver calls it: by ordinal on
+// Windows (src/host/vuzevir.def), by name on Linux.
 #pragma once
 
 #include <cstdint>
 
-#include "driver/kavapi.h"
+#include "abi/kavcall.h"
 
 extern "C" {
 int KAV_CALL LocStringLength(const char *text);                              // 71

@@ -1,0 +1,75 @@
+// The numbers a host and the driver agree on in tag lists: field types, tag
+// flags, document and page tags and the values they carry.
+#pragma once
+
+#include <cstdint>
+
+// TIFF field types the driver uses; 7 is the tag's UTF-16 text.
+enum TagFieldType : int {
+    TagTypeAscii = 2,
+    TagTypeShort = 3,
+    TagTypeLong = 4,
+    TagTypeRational = 5,
+    TagTypeUnicode = 7,
+};
+
+// Tag flags the driver reads or writes; the host owns the other bits.
+constexpr uint32_t TagFlagChanged = 4;
+constexpr uint32_t TagFlagInFile = 8;
+constexpr uint32_t TagFlagUnicode = 0x10;
+
+// Tags of a document.
+enum DocumentTag : int {
+    TagFileName = 4104,
+    TagFileFormat = 2311,
+    TagIoCode = 2323,
+    TagBaseLocation = 2324,
+    TagOpenFlags = 2314,
+    TagNotOpenable = 2329,
+};
+
+// The file format value (tag 2311) of GIF, also handed to the file operations.
+constexpr int32_t GifFileFormat = 0x80000;
+
+// Where an address fits the host's 32-bit tag value, tag 2324 (base
+// location) holds the address of the text. Elsewhere it carries the base-location text itself: more than one value is the text
+// (UTF-16 when the tag is marked Unicode, narrow otherwise, up to its first
+// NUL); a single value 0 is no base location; any other single value is
+// refused with -4501. The file operations receive the address of the
+// driver's own NUL-terminated copy, in the text form the table takes.
+constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
+
+// Open flags (tag 2314); all other bits are the mode handed to the open.
+constexpr int32_t OpenFlagCreate = 0x10000;
+constexpr int32_t OpenFlagNew = 0x20000;
+
+// Tags of a page.
+enum PageTag : int {
+    TagImageWidth = 256,
+    TagImageLength = 257,
+    TagBitsPerSample = 258,
+    TagCompression = 259,
+    TagPhotometric = 262,
+    TagSamplesPerPixel = 277,
+    TagXResolution = 282,
+    TagYResolution = 283,
+    TagXPosition = 286,
+    TagYPosition = 287,
+    TagColorMap = 320,
+    TagGifVersion = 2315,
+};
+
+// Values of tag 259: the host's LZW codec, plain or interlaced rows.
+constexpr int32_t CompressionLzw = 50005;
+constexpr int32_t CompressionLzwInterlaced = 50012;
+
+// Values of tag 2315.
+constexpr int32_t GifVersion87a = 0x870A;
+constexpr int32_t GifVersion89a = 0x890A;
+
+// Values of tag 262.
+enum Photometric : int32_t {
+    PhotometricWhiteIsZero = 0,
+    PhotometricBlackIsZero = 1,
+    PhotometricPalette = 3,
+};
