@@ -6,7 +6,7 @@ what=${1:-all}
 need=(cmake g++ make libboost-dev googletest libgtest-dev libcurl4-openssl-dev)
 if [ "$what" = all ]; then
   need+=(clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386
-         python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools)
+         python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools gifsicle netpbm)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -1,5 +1,6 @@
 #include "page/pagetags.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "page/pageops.h"
@@ -50,23 +51,29 @@ void ApplyBlackAndWhite(Tag *photometric, const uint8_t *table) {
 }
 
 // The host decodes and encodes with the LZW code size that bits per sample
-// implies (2 for 1 bit). Some encoders use a larger one than the table
-// needs, 8 whatever the table: such an image is reported with the bits of
-// its code size and its table padded with black, so that its LZW bytes
-// decode, and a copy of them is written with the same code size.
-int32_t WidenToCodeSize(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
+// implies (2 for 1 bit), so the bits reported must be the image's own code
+// size whenever a table's bits would imply another one:
+// - larger (some encoders write 8 whatever the table): the table is padded
+//   with black to the code size's entries;
+// - smaller, but at least 2 (a table of 8 colours of which the image uses
+//   the first 4): the table is cut to the code size's entries, which loses
+//   nothing, since the stream cannot name an index at or above its clear code.
+// A copy of the LZW bytes is then written with the same code size. A 1-bit
+// table keeps its code size 2, and sizes no encoder can use (0, 1, above 8)
+// leave the table's bits.
+int32_t MatchCodeSize(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
     const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
     const ColorTableShape screen = ColorTableShapeOf(doc->header[10]);
     const ColorTableShape &shape = local.present ? local : screen;
     const int codeSize = descriptor[DescriptorCodeSizeOffset];
-    if (codeSize > 8 || codeSize <= (shape.bits == 1 ? 2 : shape.bits)) return 0;
+    if (codeSize < 2 || codeSize > 8 || codeSize == (shape.bits == 1 ? 2 : shape.bits)) return 0;
     TagSetValue(page->bitsTag, codeSize);
     if (!shape.present) return 0;
-    uint8_t padded[3 * 256] = {};
-    const uint8_t *table = local.present ? descriptor + DescriptorColorTableOffset : doc->header + HeaderColorTableOffset;
-    std::memcpy(padded, table, 3 * static_cast<size_t>(shape.entries));
+    uint8_t table[3 * 256] = {};
+    const uint8_t *source = local.present ? descriptor + DescriptorColorTableOffset : doc->header + HeaderColorTableOffset;
+    std::memcpy(table, source, 3 * static_cast<size_t>(std::min(shape.entries, 1 << codeSize)));
     if (page->photometricTag) TagSetValue(page->photometricTag, PhotometricPalette);
-    return SizeAndFillColorMap(page->colorMapTag, padded, codeSize);
+    return SizeAndFillColorMap(page->colorMapTag, table, codeSize);
 }
 
 struct PlainTag {
@@ -152,7 +159,7 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
     TagSetValue(page->leftTag, 0);
     TagSetValue(page->topTag, 0);
     if (local.present) TagSetValue(page->bitsTag, local.bits);
-    if (sizing == 0) sizing = WidenToCodeSize(doc, page, descriptor);
+    if (sizing == 0) sizing = MatchCodeSize(doc, page, descriptor);
     TagSetValue(page->widthTag, Read16(descriptor + 4));
     TagSetValue(page->heightTag, Read16(descriptor + 6));
     return sizing != 0 ? GifRecordError(doc, sizing) : 0;

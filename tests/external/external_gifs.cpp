@@ -1,7 +1,7 @@
-// GIFs made at test time by ImageMagick, Pillow and giflib's gifbuild
-// (make_gifs.sh, run first as a fixture): what the driver hands a host must
-// be what giflib reads, and a copy made through the driver must decode, in
-// giflib, to the same frames. The copies and each frame's colours are left
+// GIFs made at test time by ImageMagick, Pillow, giflib's gifbuild, gifsicle
+// and netpbm (make_gifs.sh, run first as a fixture): what the driver hands a
+// host must be what giflib reads, and a copy made through the driver must
+// decode, in giflib, to the same frames. The copies and each frame's colours are left
 // for check_decoders.py, which opens them with ImageMagick and Pillow.
 #include <gtest/gtest.h>
 
@@ -34,6 +34,8 @@ constexpr MadeGif MadeGifs[] = {
     {"pil-4bit.gif", "pillow", false},       {"pil-8bit.gif", "pillow", false},
     {"pil-interlaced.gif", "pillow", true},  {"pil-anim.gif", "pillow", false},
     {"gl-local.gif", "giflib", false},       {"gl-interlaced.gif", "giflib", true},
+    {"gs-codesize2.gif", "gifsicle", false}, {"nb-3colour.gif", "netpbm", false},
+    {"nb-interlaced.gif", "netpbm", true},
 };
 
 std::string Env(const char *name) {
@@ -113,9 +115,11 @@ TEST_P(DriverReadsLikeGiflib, EveryPageHasGiflibsSizeTableAndLzwBytes) {
             // Without any table the bits come from the colour resolution.
             int bits = image.tableBits ? image.tableBits : giflib.colorResolution;
             std::vector<uint8_t> table = image.table;
-            // Pillow writes code size 8 whatever its table: the host then
-            // needs 8 bits to decode, and the table is padded to them.
-            if (image.codeSize <= 8 && image.codeSize > (bits == 1 ? 2 : bits)) {
+            // Pillow writes code size 8 whatever its table, others a smaller
+            // one than the table's when the image uses its first colours
+            // only: the host needs the code size's bits to decode, and the
+            // table is padded or cut to them.
+            if (image.codeSize >= 2 && image.codeSize <= 8 && image.codeSize != (bits == 1 ? 2 : bits)) {
                 bits = image.codeSize;
                 if (!table.empty()) table.resize(3u << bits, 0);
             }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the GIFs of the external decoder tests with tools nobody here wrote:
-# ImageMagick's convert, Pillow (Debian's /usr/bin/python3) and giflib's
-# gifbuild. Every tool runs with fixed arguments into OUT. OUT/made.txt gets
+# ImageMagick's convert, Pillow (Debian's /usr/bin/python3), giflib's
+# gifbuild, gifsicle and netpbm's pamtogif. Every tool runs with fixed arguments into OUT. OUT/made.txt gets
 # one line per maker, "NAME ok" or "NAME missing: why", which the tests read
 # to skip the files of a missing maker. A maker that is there but fails
 # fails the script. COPIES, where the tests put their copies, is emptied.
@@ -51,6 +51,28 @@ if [ -n "$gifbuild" ]; then
   made giflib
 else
   missing giflib "giflib's gifbuild is not installed (package giflib-tools)"
+fi
+
+# gifsicle rewrites an image that uses only the first four colours of an
+# 8-colour global table with LZW code size 2, below the table's 3 bits.
+gifsicle=$(command -v gifsicle || true)
+if [ -z "$gifsicle" ]; then
+  missing gifsicle "gifsicle is not installed (package gifsicle)"
+elif [ -z "$gifbuild" ]; then
+  missing gifsicle "its input is made by giflib's gifbuild, which is not installed (package giflib-tools)"
+else
+  run "$gifbuild" < "$here/gifbuild-eight.txt" > gs-input.gif
+  run "$gifsicle" --no-warnings gs-input.gif -o gs-codesize2.gif
+  rm -f gs-input.gif
+  made gifsicle
+fi
+
+if command -v pamtogif >/dev/null && command -v ppmpat >/dev/null && command -v pgmramp >/dev/null; then
+  run bash -o pipefail -c 'ppmpat -g3 37 21 | pamtogif -quiet > nb-3colour.gif'
+  run bash -o pipefail -c 'pgmramp -diagonal 64 40 | pamtogif -quiet -interlace > nb-interlaced.gif'
+  made netpbm
+else
+  missing netpbm "netpbm's ppmpat, pgmramp or pamtogif is not installed (package netpbm)"
 fi
 
 [ "$failures" -eq 0 ] || { echo "$failures tool run(s) failed"; exit 1; }

@@ -1,5 +1,6 @@
 // What files made by other encoders showed: images whose LZW code size is
-// larger than their table needs (Pillow writes 8 whatever its table), local
+// larger than their table needs (Pillow writes 8 whatever its table) or
+// smaller (only the table's first colours used), local
 // tables under a black-and-white global one, and data written into a page
 // of an opened file whose tags the host left unchanged.
 #include <gtest/gtest.h>
@@ -49,10 +50,17 @@ std::vector<CodeSizeCase> CodeSizeCases() {
         {"BlackWhiteLocalCodeSize8", 0x00, {}, 0x80, BlackWhite, 8, 3, 8, ColorMapOf(BlackWhite, 256)},
         {"FourBitGlobalCodeSize5", 0xB3, Colors(16), 0, {}, 5, 3, 5, ColorMapOf(Colors(16), 32)},
         {"NoTableCodeSize8", 0x00, {}, 0, {}, 8, 3, 8, {}},
-        // The code size 1-bit images always get, and smaller or impossible
-        // ones, leave the table's bits.
+        // A code size below the table's bits: the stream names only the
+        // first 2^code size colours, and the host must decode with it.
+        {"EightBitCodeSize2", 0xF7, Colors(256), 0, {}, 2, 3, 2, ColorMapOf(Colors(4), 4)},
+        {"ThreeBitLocalCodeSize2", 0x80, BlackWhite, 0x82, Colors(8), 2, 3, 2, ColorMapOf(Colors(4), 4)},
+        {"EightBitLocalCodeSize5", 0x00, {}, 0x87, Colors(256), 5, 3, 5, ColorMapOf(Colors(32), 32)},
+        {"NoTableCodeSize2", 0x70, {}, 0, {}, 2, 3, 2, {}},
+        // The code size 1-bit images always get, and impossible ones, leave
+        // the table's bits.
         {"OneBitCodeSize2", 0x80, BlackWhite, 0, {}, 2, 1, 1, ColorMapOf(BlackWhite, 2)},
-        {"EightBitCodeSize2", 0xF7, Colors(256), 0, {}, 2, 3, 8, ColorMapOf(Colors(256), 256)},
+        {"EightBitCodeSize1", 0xF7, Colors(256), 0, {}, 1, 3, 8, ColorMapOf(Colors(256), 256)},
+        {"EightBitCodeSize0", 0xF7, Colors(256), 0, {}, 0, 3, 8, ColorMapOf(Colors(256), 256)},
         {"FourBitCodeSize12", 0xB3, Colors(16), 0, {}, 12, 3, 4, ColorMapOf(Colors(16), 16)},
         // A local table shows its own colours, whatever the global one was.
         {"BlackWhiteGlobalFourBitLocal", 0x80, BlackWhite, 0x83, Colors(16), 4, 3, 4, ColorMapOf(Colors(16), 16)},
@@ -84,31 +92,58 @@ INSTANTIATE_TEST_SUITE_P(Images, CodeSize, testing::ValuesIn(CodeSizeCases()),
                          [](const testing::TestParamInfo<CodeSizeCase> &info) { return std::string(info.param.name); });
 
 // Such an image, copied through the driver, is written with its own code
-// size: the bits it was reported with.
-TEST(CodeSize, CopyKeepsTheCodeSize) {
+// size: the bits it was reported with, and a table of that many bits.
+struct CopyCase {
+    const char *name;
+    uint8_t screenPacked;
+    int entries;
+    uint8_t codeSize;
+};
+
+class CodeSizeCopy : public testing::TestWithParam<CopyCase> {};
+
+TEST_P(CodeSizeCopy, CopyKeepsTheCodeSize) {
+    const CopyCase &c = GetParam();
     GifBuilder g;
-    g.Header("GIF89a", 6, 5, 0xB3).ColorTable(16, Colors(16)).Descriptor(0, 0, 1, 1, 0).Data(8, {}).Trailer();
+    g.Header("GIF89a", 6, 5, c.screenPacked).ColorTable(c.entries, Colors(c.entries));
+    g.Descriptor(0, 0, 1, 1, 0).Data(c.codeSize, {}).Trailer();
     int32_t bits = 0;
+    std::vector<uint16_t> colorMap;
     {
         // One recording table at a time: this one goes before the next comes.
         PagedDocument in(g.Get());
         GifPage *read = in.Open(1, 0);
         ASSERT_NE(read, nullptr);
         bits = TagValue(PageTags(read), 258).value_or(0);
+        for (const uint32_t v : TagValues(PageTags(read), 320, TagTypeShort)) colorMap.push_back(static_cast<uint16_t>(v));
         KavGifPageClose(read);
     }
-    EXPECT_EQ(bits, 8);
+    EXPECT_EQ(bits, c.codeSize);
 
     PagedDocument out;
     GifPage *write = out.Open(1, 1);
     SetPageTag(write, 258, bits);
+    SetPageTag(write, 262, 3);  // palette
+    SetColorMap(write, colorMap);
     ASSERT_EQ(KavGifPageWrite(write, "abc", 3), 3);
     KavGifPageClose(write);
     const std::vector<uint8_t> &file = out.File();
-    // Header, 256-entry table, separator, descriptor, then the code size.
-    ASSERT_GT(file.size(), 13u + 768 + 10);
-    EXPECT_EQ(file[13 + 768 + 10], 8);
+    // Header with a table of the code size's bits, separator, descriptor,
+    // then the code size.
+    const size_t table = 3u << c.codeSize;
+    ASSERT_GT(file.size(), 13u + table + 10);
+    EXPECT_EQ(file[10] & 0x87, 0x80 | (c.codeSize - 1));
+    std::vector<uint8_t> colors = Colors(c.entries);
+    colors.resize(table, 0);  // cut, or padded with black
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 13, file.begin() + 13 + static_cast<long>(table)), colors);
+    EXPECT_EQ(file[13 + table + 10], c.codeSize);
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, CodeSizeCopy,
+                         testing::Values(CopyCase{"FourBitCodeSize8", 0xB3, 16, 8},
+                                         CopyCase{"ThreeBitCodeSize2", 0xB2, 8, 2},
+                                         CopyCase{"EightBitCodeSize4", 0xF7, 256, 4}),
+                         [](const testing::TestParamInfo<CopyCase> &info) { return std::string(info.param.name); });
 
 TEST(OpenedFile, DataWrittenUnderUnchangedTagsIsFinished) {
     GifBuilder g;

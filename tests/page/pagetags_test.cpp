@@ -56,7 +56,9 @@ std::vector<uint8_t> OneImage(const std::string &signature, uint16_t sw, uint16_
     if (!global.empty()) g.ColorTable(static_cast<int>(global.size() / 3), global);
     g.Descriptor(left, top, w, h, imagePacked);
     if (!local.empty()) g.ColorTable(static_cast<int>(local.size() / 3), local);
-    g.Data(2, PatternBytes(12)).Trailer();
+    // The code size an encoder writes for the table in force.
+    const ColorTableShape shape = ColorTableShapeOf(local.empty() ? screenPacked : imagePacked);
+    g.Data(static_cast<uint8_t>(shape.bits == 1 ? 2 : shape.bits), PatternBytes(12)).Trailer();
     return g.Get();
 }
 
