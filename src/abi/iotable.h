@@ -48,6 +48,9 @@ constexpr bool IoTableIsWide(const IoFunctionTable &table) {
 
 enum IoSeekMethod : int32_t { IoSeekStart = 0, IoSeekCurrent = 1, IoSeekEnd = 2 };
 
+// Create flag: fail rather than replace a file that exists.
+constexpr int32_t IoCreateOnlyNew = 0x8000;
+
 // What an I/O driver library exports for the prefix table: the wide form
 // first, the narrow one where the wide one is missing.
 using IoGetFuncsProc = const IoFunctionTable *(KAV_CALL *)();

@@ -8,7 +8,6 @@ namespace {
 
 constexpr int32_t CreateReadOnly = 0x0001;
 constexpr int32_t CreateAttributeBits = 0x0007;
-constexpr int32_t CreateOnlyNew = 0x8000;
 constexpr uint32_t ErrorDiskFull = 112;
 // Larger reads would report a count that looks like an error.
 constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
@@ -69,7 +68,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
     }
     object->reopenForWrite = 0;
     const uint32_t access = (createFlags & CreateReadOnly) ? AccessRead : AccessReadWrite;
-    const uint32_t disposition = (createFlags & CreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways;
+    const uint32_t disposition = (createFlags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways;
     const uint32_t attributes = platform::FileAttributeNormal | static_cast<uint32_t>(createFlags & CreateAttributeBits);
     object->localFile = platform::OpenLocalFile(Wide(name), access, ShareReadWrite, disposition, attributes);
     if (object->localFile == platform::NoFile) {
@@ -136,14 +135,12 @@ int32_t KAV_CALL FileClose(IoHandle handle) {
         ReleaseFileObject(object);
         return 0;
     }
-    if (!platform::CloseLocalFile(object->localFile)) {
-        const int32_t result = MapSystemError(KavErrClose);
-        // The object stays open; a later close releases it.
-        object->localFile = platform::NoFile;
-        return result;
-    }
+    // The record goes whatever the system says: the caller drops the handle
+    // after any close, so a record kept for a later close would never be
+    // released.
+    const int32_t result = platform::CloseLocalFile(object->localFile) ? 0 : MapSystemError(KavErrClose);
     ReleaseFileObject(object);
-    return 0;
+    return result;
 }
 
 int32_t KAV_CALL FileRead(IoHandle handle, void *buffer, uint32_t count) {

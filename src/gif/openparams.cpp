@@ -155,7 +155,16 @@ IoHandle CreateDocumentFile(const IoFunctionTable &io, TagList *docTags, int32_t
         if (p.fileFormat != GifFileFormat) return KavErrNotGif;
         NarrowCopy baseHolder;
         const void *base = BaseLocationFor(io, p, baseHolder);
-        return IoCreate(io, p.fileName.c_str(), GifFileFormat, p.ioCode, base, 0);
+        // Only a document asked to be new may replace a file. Otherwise the
+        // open may have failed on a file that exists (access denied, too many
+        // files open, a read error), and a create that replaced it would
+        // destroy it.
+        const bool replace = (p.openFlags & OpenFlagNew) != 0;
+        const IoHandle created = IoCreate(io, p.fileName.c_str(), GifFileFormat, p.ioCode, base,
+                                          replace ? 0 : IoCreateOnlyNew);
+        // The refusal to replace says nothing the open's own code does not.
+        if (!replace && created == KavErrCreate) return openResult;
+        return created;
     } catch (const KavException &e) {
         return e.code;
     }

@@ -36,7 +36,10 @@ std::u16string ReadWideTagText(Tag *tag);    // exactly the tag's UTF-16 units
 std::u16string ReadFileNameTag(TagList *docTags);
 OpenParameters ReadOpenParameters(TagList *docTags);
 
-// The handle from the table's open or create, or a negative code.
+// The handle from the table's open or create, or a negative code. The create
+// replaces an existing file only for a document with OpenFlagNew; otherwise
+// it asks for a new file only, and when the table refuses with -4508 (as it
+// does for a file that exists) the open's result is returned.
 IoHandle OpenDocumentFile(const IoFunctionTable &io, TagList *docTags);
 IoHandle CreateDocumentFile(const IoFunctionTable &io, TagList *docTags, int32_t openResult);
 

@@ -77,7 +77,8 @@ TEST_P(OpenFlags, DecideBetweenOpenAndCreate) {
             EXPECT_EQ(call.name, "a.gif");
             EXPECT_EQ(call.arg1, 0x80000);
             EXPECT_EQ(call.arg2, 0x4B415656);
-            EXPECT_EQ(call.modeOrFlags, 0);
+            // Only a document asked to be new replaces a file.
+            EXPECT_EQ(call.modeOrFlags, (c.flags & 0x20000) ? 0 : 0x8000);
         }
     }
     if (c.expected == 0) {
@@ -201,6 +202,49 @@ TEST_F(OpenParams, CreateReadsTheTagsAgainAndReturnsTheOpenResultWithoutCreateFl
     EXPECT_EQ(d.io.Count(IoCall::Create), 1);
     EXPECT_EQ(d.doc->creating, 1);
 }
+
+// An existing file whose open fails for any reason is never replaced by the
+// create that follows: the open's own code comes back. A document asked to
+// be new still replaces it.
+struct FailedOpenCase {
+    const char *name;
+    int32_t flags;
+    int32_t openResult;  // of the failing open
+    int32_t createResult;  // 0: the table's own answer
+    int32_t expected;
+    bool replaced;
+};
+
+class FailedOpenOfAnExistingFile : public ::testing::TestWithParam<FailedOpenCase> {};
+
+TEST_P(FailedOpenOfAnExistingFile, LeavesItAsItWas) {
+    const FailedOpenCase &c = GetParam();
+    RecordedDocument d;
+    const std::vector<uint8_t> gif = OneImageGif();
+    d.io.files["a.gif"] = gif;
+    d.SetName("a.gif");
+    d.SetValue(2314, c.flags);
+    d.io.Fail(IoCall::Open, c.openResult);
+    if (c.createResult != 0) d.io.Fail(IoCall::Create, c.createResult);
+
+    EXPECT_EQ(KavGifDocOpen(d.doc), c.expected);
+    EXPECT_EQ(KavGifError(d.doc), c.expected);
+    EXPECT_EQ(d.io.files["a.gif"], c.replaced ? std::vector<uint8_t>{} : gif);
+    if (c.expected < 0) {
+        EXPECT_EQ(d.io.OpenHandles(), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailedOpenOfAnExistingFile,
+    ::testing::Values(FailedOpenCase{"AccessDenied", 0x10002, KavErrAccessDenied, 0, KavErrAccessDenied, false},
+                      FailedOpenCase{"TooManyFiles", 0x10002, KavErrNoResources, 0, KavErrNoResources, false},
+                      FailedOpenCase{"ReadError", 0x10000, KavErrRead, 0, KavErrRead, false},
+                      // A create that fails for a reason of its own says so.
+                      FailedOpenCase{"CreateRefusedOtherwise", 0x10002, KavErrOpen, KavErrNotFound, KavErrNotFound,
+                                     false},
+                      FailedOpenCase{"NewReplaces", 0x30002, KavErrOpen, 0, 0, true}),
+    [](const ::testing::TestParamInfo<FailedOpenCase> &i) { return std::string(i.param.name); });
 
 // Tag 2324 as an address where one fits in the host's 32-bit value, as the
 // text itself where it does not.

@@ -12,9 +12,10 @@ constexpr IoHandle TheHandle = 1;
 
 MemoryIo &Io() { return *MemoryIo::current; }
 
-IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_t) {
+IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_t createFlags) {
     MemoryIo &io = Io();
     if (io.readOnly_) return KavErrCreate;
+    if ((createFlags & IoCreateOnlyNew) && io.exists_) return KavErrCreate;
     io.file_.clear();
     io.exists_ = true;
     io.pos_ = 0;

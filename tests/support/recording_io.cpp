@@ -40,7 +40,10 @@ IoHandle KAV_CALL RecCreate(const void *name, int32_t format, int32_t code, cons
     c.arg1 = format, c.arg2 = code, c.baseLocation = base, c.modeOrFlags = flags;
     c.baseText = NameOf(base, Wide);
     bool sr;
-    if (!Io().Hit(IoCall::Create, c.result, sr)) {
+    if (Io().Hit(IoCall::Create, c.result, sr)) return Record(c);
+    if ((flags & IoCreateOnlyNew) && Io().files.count(c.name)) {
+        c.result = KavErrCreate;  // as the built-in layer answers for a file that exists
+    } else {
         Io().files[c.name].clear();
         c.result = Io().nextHandle++;
         Io().handles[c.result] = {c.name, 0};
