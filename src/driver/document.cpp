@@ -70,6 +70,7 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     // too early must not act on leftover heap contents.
     d->headerValid = 0;
     d->creating = 0;
+    d->imagesBeyondIndex = 0;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         KavGifFree(d);

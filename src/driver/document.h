@@ -38,6 +38,7 @@ struct GifDocument {
     int32_t creating;
     IoFunctionTable io;
     int32_t defaultIo;
+    int32_t imagesBeyondIndex;  // 1 when the stream holds more images than MaxPages
 };
 
 // Pages are numbered from 1; callers check 1 <= k <= MaxPages first.

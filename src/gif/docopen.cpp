@@ -39,6 +39,7 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     }
     doc->creating = 1;
     doc->pageCount = 0;
+    doc->imagesBeyondIndex = 0;
     doc->headerValid = 0;
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;
@@ -46,17 +47,21 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
 }
 
 int KAV_CALL KavGifDocClose(GifDocument *doc) {
+    int32_t result = 0;
     // Page close unlinks the page it finishes; the most recent page is first.
     while (!PageListEmpty(doc)) {
         GifPage *first = static_cast<GifPage *>(doc->openPages.next);
-        KavGifPageClose(first);
+        const int32_t rc = KavGifPageClose(first);
+        if (result == 0) result = rc;
         if (doc->openPages.next == first) break;  // a close that kept its page would loop forever
     }
     if (doc->fileHandle >= 0) {
-        IoClose(doc->io, doc->fileHandle);
+        // The handle ends here whatever the close says.
+        const int32_t rc = IoClose(doc->io, doc->fileHandle);
         doc->fileHandle = -1;
+        if (result == 0 && rc < 0) result = doc->lastError = rc;
     }
-    return 0;
+    return result;
 }
 
 }  // extern "C"

@@ -70,6 +70,8 @@ int32_t ScanImage(GifDocument *doc, int32_t start) {
     if (indexed) {
         doc->pageCount = static_cast<int16_t>(k);
         PageStartOf(doc, k) = start;
+    } else {
+        doc->imagesBeyondIndex = 1;
     }
     uint8_t scratch[768];
     int32_t rc = ReadStream(doc, scratch, DescriptorSize);
@@ -125,6 +127,7 @@ int32_t GifScanStream(GifDocument *doc) {
         if (rc != 0) return rc;
     }
     doc->pageCount = 0;
+    doc->imagesBeyondIndex = 0;
     for (;;) {
         int32_t start = doc->filePos;
         uint8_t introducer;

@@ -14,16 +14,6 @@ constexpr uint8_t ImageSeparator = 0x2C;
 constexpr size_t HeaderBytes = HeaderColorTableOffset;  // signature to aspect byte
 constexpr int32_t MaxColorMapValues = 3 * 256;
 
-// What a write page's tags say about its image.
-struct WriteImage {
-    int32_t bits;
-    int32_t left;
-    int32_t top;
-    int32_t width;
-    int32_t height;
-    int32_t photometric;
-};
-
 // The tag's single value, 0 when it has none.
 int32_t ValueOf(Tag *tag) {
     int32_t value = 0;
@@ -49,20 +39,6 @@ uint32_t Read16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] <<
 uint32_t TableBytes(int bits) { return 3u << bits; }
 uint8_t CodeSizeFor(int bits) { return static_cast<uint8_t>(bits == 1 ? 2 : bits); }
 
-// GIF holds no more than 16-bit sizes and 256 colours: such a page is
-// refused before anything is written rather than written corrupt.
-int32_t ReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image) {
-    image.bits = ValueOf(page->bitsTag);
-    image.left = ValueOf(page->leftTag);
-    image.top = ValueOf(page->topTag);
-    image.width = ValueOf(page->widthTag);
-    image.height = ValueOf(page->heightTag);
-    image.photometric = ValueOf(page->photometricTag);
-    const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
-                      Fits16(image.width) && Fits16(image.height) &&
-                      (image.photometric != 3 || ColorMapCount(page->colorMapTag) <= MaxColorMapValues);
-    return fits ? 0 : GifRecordError(doc, KavErrNotGif);
-}
 
 int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
     const int32_t rc = GifWriteBytes(doc, data, n);
@@ -106,6 +82,21 @@ void FillFromColorMap(uint8_t *area, Tag *colorMap) {
 
 }  // namespace
 
+// A page whose sizes GIF cannot hold is refused before anything is written
+// rather than written corrupt.
+int32_t GifReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image) {
+    image.bits = ValueOf(page->bitsTag);
+    image.left = ValueOf(page->leftTag);
+    image.top = ValueOf(page->topTag);
+    image.width = ValueOf(page->widthTag);
+    image.height = ValueOf(page->heightTag);
+    image.photometric = ValueOf(page->photometricTag);
+    const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
+                      Fits16(image.width) && Fits16(image.height) &&
+                      (image.photometric != 3 || ColorMapCount(page->colorMapTag) <= MaxColorMapValues);
+    return fits ? 0 : GifRecordError(doc, KavErrNotGif);
+}
+
 void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap) {
     std::memset(area, 0, ColorTableAreaSize);
     if (!BitsUsable(bits)) return;
@@ -120,10 +111,7 @@ void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap
     }
 }
 
-int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page) {
-    WriteImage image;
-    int32_t rc = ReadWriteImage(doc, page, image);
-    if (rc != 0) return rc;
+int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
     uint8_t *header = doc->header;
     const int field = image.bits - 1;
     header[10] = static_cast<uint8_t>(0x80 | (field << 4) | field);
@@ -135,7 +123,7 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page) {
     Put16(header + 8, image.height);
 
     if (!GifSeekTo(doc, 0)) return GifRecordError(doc, KavErrSeek);
-    rc = WriteAll(doc, header, HeaderBytes);
+    int32_t rc = WriteAll(doc, header, HeaderBytes);
     if (rc == 0) rc = WriteAll(doc, header + HeaderColorTableOffset, tableBytes);
     if (rc != 0) return rc;
     PageStartOf(doc, 1) = doc->filePos;
@@ -147,10 +135,7 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page) {
     return 0;
 }
 
-int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page) {
-    WriteImage image;
-    int32_t rc = ReadWriteImage(doc, page, image);
-    if (rc != 0) return rc;
+int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
     const uint8_t packed = static_cast<uint8_t>(0x80 | (image.bits - 1));
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
@@ -158,7 +143,7 @@ int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page) {
         GifRecordError(doc, KavErrSeek);
         return -1;
     }
-    rc = WriteImageStart(doc, image, packed, area);
+    const int32_t rc = WriteImageStart(doc, image, packed, area);
     if (rc != 0) return rc;
     DescriptorWritten(doc, page);
     return 0;

@@ -18,14 +18,31 @@ constexpr size_t ColorTableAreaSize = 768;
 // 16-bit values cut to their high byte), black otherwise.
 void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap);
 
+// What a write page's tags say about its image.
+struct WriteImage {
+    int32_t bits;
+    int32_t left;
+    int32_t top;
+    int32_t width;
+    int32_t height;
+    int32_t photometric;
+};
+
+// The image a write page's tags describe: 0, or -4453 (also in lastError)
+// for sizes over 16 bits, bits outside 1 to 8 or more than 256 colours.
+int32_t GifReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image);
+
+// The descriptor steps take an image GifReadWriteImage accepted, so each
+// failure of theirs is one of the file.
+//
 // The start of a new file for page 1: header, global colour table, image
 // descriptor and code size byte. 0 or a negative code (also in lastError).
-int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page);
+int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image);
 
 // The image descriptor with a local colour table and the code size byte at
 // pageStart of any other page. 0, -1 when the file cannot be positioned
 // there, or the code of a failed write; the code is also in lastError.
-int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page);
+int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image);
 
 // At the close of a written page: the logical screen grows to the page,
 // takes its colour resolution, and the header is written again.

@@ -30,6 +30,11 @@ struct GifPage : PageListLink {  // next, prev come first
     Tag *topTag;
     Tag *colorMapTag;
     Tag *photometricTag;
+    // The code of a failed write of this page that no later write has made
+    // good yet, else 0. While it is set the trailer stands at pageStart in
+    // place of the image separator (from page 2 on), so that the file reads
+    // as it did before the page.
+    int32_t writeFailure;
 };
 
 inline bool GifPageIsWrite(const GifPage *page) { return (page->pageMode & 7) != 0; }

@@ -1,6 +1,8 @@
 // Closing a page: a written page is finished in the file, then the record
-// is freed.
+// is freed. A page that cannot be finished leaves the file as it was before
+// the page.
 #include "abi/entrytable.h"
+#include "abi/errors.h"
 #include "driver/transfer.h"
 #include "gif/writer.h"
 #include "page/pageops.h"
@@ -9,41 +11,85 @@ namespace {
 
 constexpr uint8_t BlockTerminator = 0x00;
 constexpr uint8_t Trailer = 0x3B;
+constexpr uint8_t ImageSeparator = 0x2C;
+
+// The page is not in the file: when it was written over an existing page,
+// that page is gone too, and the document counts the pages before it.
+int32_t GiveUp(GifPage *page, int32_t code) {
+    GifDocument *doc = page->doc;
+    if (!page->writeFailure) GifPageWriteFailed(page, code);
+    if (doc->pageCount >= page->pageIndex) doc->pageCount = static_cast<int16_t>(page->pageIndex - 1);
+    return GifRecordError(doc, code);
+}
 
 // A page whose descriptor never reached the file has nothing of its own
 // there: its pageEnd is unset (a new page) or lies after the old terminator
 // (a page written over), so it is neither counted nor finished and the file
 // stays as valid as it was. Every other write page is finished, whether or
 // not its tags changed: data in the file without its terminator would leave
-// a file that no longer scans.
-void FinishWritePage(GifPage *page) {
+// a file that no longer scans. 0, or the first negative code.
+int32_t FinishWritePage(GifPage *page) {
     GifDocument *doc = page->doc;
-    if (!page->descriptorDone) return;
+    // A failed write the host did not make good: part of the page's data is
+    // missing, so it is not finished.
+    if (page->writeFailure) return GiveUp(page, page->writeFailure);
+    if (!page->descriptorDone) return 0;
     const int k = page->pageIndex;
-    if (k > doc->pageCount) ++doc->pageCount;
-    GifGrowScreen(doc, page);
+    // The header rewrite changes only the screen's size and colour
+    // resolution: when it fails, the page itself is whole and is finished
+    // all the same, and the header's code is the result.
+    const int32_t header = GifGrowScreen(doc, page);
     // A terminator anywhere but right after the page's data would cut into
     // whatever lies there.
     if (!GifSeekTo(doc, PageEndOf(doc, k))) {
         doc->filePos = -1;
-        return;
+        return GiveUp(page, header ? header : KavErrSeek);
     }
-    const int32_t rc = GifWriteBytes(doc, &BlockTerminator, 1);
+    int32_t rc = GifWriteBytes(doc, &BlockTerminator, 1);
     PageEndOf(doc, k) = doc->filePos;
-    // The trailer stays beyond pageEnd: the next page starts on it. After a
-    // failed write the file's position is unknown, so nothing more goes out.
-    if (rc >= 0 && k == doc->pageCount) GifWriteBytes(doc, &Trailer, 1);
+    if (rc < 0) return GiveUp(page, header ? header : rc);
+    if (k > doc->pageCount) ++doc->pageCount;
+    // The trailer stays beyond pageEnd: the next page starts on it.
+    if (k == doc->pageCount) {
+        rc = GifWriteBytes(doc, &Trailer, 1);
+        if (rc < 0) return GiveUp(page, header ? header : rc);
+    }
+    return header ? GifRecordError(doc, header) : 0;
+}
+
+// One byte at pageStart of the page; 0 or the code of what failed.
+int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
+    GifDocument *doc = page->doc;
+    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
+        doc->filePos = -1;
+        return KavErrSeek;
+    }
+    const int32_t rc = GifWriteBytes(doc, byte, 1);
+    return rc < 0 ? rc : 0;
 }
 
 }  // namespace
+
+int32_t GifPageWriteFailed(GifPage *page, int32_t code) {
+    page->writeFailure = code;
+    // Page 1 follows the header, which a file of no image would not.
+    if (page->pageIndex > 1) PutAtPageStart(page, &Trailer);
+    return GifRecordError(page->doc, code);
+}
+
+int32_t GifPageResumeAfterFailure(GifPage *page) {
+    if (page->pageIndex == 1) return 0;
+    const int32_t rc = PutAtPageStart(page, &ImageSeparator);
+    return rc == 0 ? 0 : GifPageWriteFailed(page, rc);
+}
 
 extern "C" {
 
 int KAV_CALL KavGifPageClose(GifPage *page) {
     if (!page) return 0;
-    if (GifPageIsWrite(page)) FinishWritePage(page);
+    const int32_t rc = GifPageIsWrite(page) ? FinishWritePage(page) : 0;
     GifPageDiscard(page);
-    return 0;
+    return rc;
 }
 
 }  // extern "C"

@@ -76,15 +76,24 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         // A page written over in place may change length and would run into
         // the pages behind it: only the last page can be rewritten.
         if (k < doc->pageCount) return GifRecordError(doc, KavErrNotGif);
-        const int32_t rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, page)
-                                                        : GifWriteNextDescriptor(doc, page);
-        if (rc != 0) return rc;
+        WriteImage image;
+        int32_t rc = GifReadWriteImage(doc, page, image);
+        if (rc != 0) return rc;  // refused before anything was written
+        rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, page, image)
+                                         : GifWriteNextDescriptor(doc, page, image);
+        if (rc != 0) {
+            GifPageWriteFailed(page, doc->lastError);
+            return rc;
+        }
         // The page's data ends right after its code size byte so far.
         PageEndOf(doc, k) = page->dataPos;
+    } else if (page->writeFailure && GifPageResumeAfterFailure(page) != 0) {
+        return -1;
     }
     if (!GifSeekTo(doc, page->dataPos)) {
         doc->filePos = -1;
-        return GifFailTransfer(doc, KavErrSeek);
+        GifPageWriteFailed(page, KavErrSeek);
+        return -1;
     }
     const auto *in = static_cast<const uint8_t *>(data);
     uint32_t remaining = count;
@@ -92,11 +101,17 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         const uint8_t n = static_cast<uint8_t>(remaining < MaxSubBlock ? remaining : MaxSubBlock);
         int32_t rc = GifWriteBytes(doc, &n, 1);
         if (rc >= 0) rc = GifWriteBytes(doc, in, n);
-        if (rc < 0) return GifFailTransfer(doc, rc);
+        if (rc < 0) {
+            GifPageWriteFailed(page, rc);
+            return -1;
+        }
         in += n;
         remaining -= n;
     }
     page->dataPos = PageEndOf(doc, k) = doc->filePos;
+    // The host wrote again what failed before (or chose to go on without
+    // it): the page is finished at close once more.
+    page->writeFailure = 0;
     return static_cast<int>(count);
 }
 

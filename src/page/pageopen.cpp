@@ -113,6 +113,9 @@ int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber,
     const bool write = (mode & 7) != 0;
     if (!out || !PageNumberUsable(doc, pageNumber, write)) return GifRecordError(doc, KavErrInvalidParameter);
     if (doc->fileHandle < 0) return GifRecordError(doc, KavErrInvalidHandle);
+    // The index ends at MaxPages: a page written there would be finished
+    // with a trailer that cuts off every image behind the index.
+    if (write && doc->imagesBeyondIndex) return GifRecordError(doc, KavErrNotGif);
 
     auto *page = static_cast<GifPage *>(platform::LocalBlockAlloc(sizeof(GifPage), false));
     if (!page) return GifRecordError(doc, KavErrNoMemory);
@@ -122,6 +125,7 @@ int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber,
     page->pageIndex = pageNumber;
     page->dataPos = page->dataStart = 0;
     page->descriptorDone = 0;
+    page->writeFailure = 0;
     page->blockLen = page->blockPos = -1;
     page->pageTags = nullptr;
     page->bitsTag = page->widthTag = page->heightTag = nullptr;

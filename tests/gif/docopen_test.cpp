@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NotOpenableTag,
                                            NotOpenableCase{"Negative", true, true, -1, true}),
                          [](const ::testing::TestParamInfo<NotOpenableCase> &i) { return std::string(i.param.name); });
 
-TEST(DocClose, ClosesTheFileOnceAndAlwaysReturnsZero) {
+TEST(DocClose, ClosesTheFileOnceAndReportsAFailedClose) {
     RecordedDocument d;
     EXPECT_EQ(KavGifDocClose(d.doc), 0);  // no file
     EXPECT_TRUE(d.io.calls.empty());
@@ -143,7 +143,8 @@ TEST(DocClose, ClosesTheFileOnceAndAlwaysReturnsZero) {
     ASSERT_EQ(KavGifDocOpen(d.doc), 0);
     d.io.ClearCalls();
     d.io.Fail(IoCall::Close, KavErrClose);
-    EXPECT_EQ(KavGifDocClose(d.doc), 0);
+    EXPECT_EQ(KavGifDocClose(d.doc), KavErrClose);
+    EXPECT_EQ(KavGifError(d.doc), KavErrClose);
     EXPECT_EQ(d.doc->fileHandle, -1);
     EXPECT_EQ(KavGifDocClose(d.doc), 0);
     EXPECT_EQ(d.io.Count(IoCall::Close), 1);

@@ -291,7 +291,9 @@ TEST(PageWrite, NoTerminatorWhenThePageEndCannotBeReached) {
     const size_t dataEnd = WrittenPageOne(d, page);
     // The header rewrite seeks to 0; the seek back to the page's end fails.
     d.Io().Fail(IoCall::Seek, 7, 1);
-    KavGifPageClose(page);
+    EXPECT_EQ(KavGifPageClose(page), KavErrSeek);
+    EXPECT_EQ(KavGifError(d.Doc()), KavErrSeek);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 0);
     ASSERT_FALSE(d.Io().calls.empty());
     EXPECT_EQ(d.Io().calls.back().kind, IoCall::Seek);
     EXPECT_EQ(d.Io().Count(IoCall::Write), 2);  // the header and its colour table only
@@ -304,7 +306,9 @@ TEST(PageWrite, NoTrailerAfterAFailedTerminator) {
     GifPage *page = nullptr;
     const size_t dataEnd = WrittenPageOne(d, page);
     d.Io().Fail(IoCall::Write, -4509, 2);  // header, table, then the terminator
-    KavGifPageClose(page);
+    EXPECT_EQ(KavGifPageClose(page), -4509);
+    EXPECT_EQ(KavGifError(d.Doc()), -4509);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 0);
     EXPECT_EQ(d.Io().Count(IoCall::Write), 3);
     EXPECT_EQ(d.File().size(), dataEnd);
     EXPECT_EQ(PageEndOf(d.Doc(), 1), -1);
@@ -335,6 +339,177 @@ TEST(PageWrite, ResetOfAWritePageWritesItsDataAgain) {
     GifPage *back = d.Open(1, 0);
     EXPECT_EQ(ReadPage(back), data);
     KavGifPageClose(back);
+}
+
+// Page 2 of a new file whose page 1 was closed, with its data written, not
+// closed yet; the file as page 1's close left it.
+std::vector<uint8_t> WrittenPageTwo(PagedDocument &d, GifPage *&page) {
+    GifPage *p1 = d.Open(1, 1);
+    Describe(p1, 2, 4, 4);
+    EXPECT_EQ(KavGifPageWrite(p1, "abcd", 4), 4);
+    EXPECT_EQ(KavGifPageClose(p1), 0);
+    const std::vector<uint8_t> before = d.File();
+    page = d.Open(2, 1);
+    Describe(page, 3, 5, 5);
+    EXPECT_EQ(KavGifPageWrite(page, PatternBytes(300).data(), 300), 300);
+    d.Io().ClearCalls();
+    return before;
+}
+
+// What page 2's close does, failing at each of its steps: the first failure
+// is the result (also in lastError); a page that cannot be finished leaves
+// the file reading as it did before the page.
+struct CloseFailure {
+    const char *name;
+    IoCall::Kind kind;
+    int skip;
+    int32_t code;
+    bool pageKept;  // page 2 is in the file all the same
+};
+
+class PageCloseFailures : public testing::TestWithParam<CloseFailure> {};
+
+TEST_P(PageCloseFailures, FirstCodeIsTheResultAndThePagesBeforeStay) {
+    const CloseFailure &c = GetParam();
+    PagedDocument d;
+    GifPage *page = nullptr;
+    const std::vector<uint8_t> before = WrittenPageTwo(d, page);
+    d.Io().Fail(c.kind, c.code, c.skip);
+    EXPECT_EQ(KavGifPageClose(page), c.code);
+    EXPECT_EQ(KavGifError(d.Doc()), c.code);
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), c.pageKept ? 2 : 1);
+    ASSERT_EQ(d.Rescan(), c.pageKept ? 2 : 1);
+    if (!c.pageKept) {
+        // The bytes of page 1 and its trailer, as they were; the header's
+        // screen may have grown.
+        const std::vector<uint8_t> &f = d.File();
+        ASSERT_GE(f.size(), before.size());
+        EXPECT_TRUE(std::equal(before.begin() + 13, before.end(), f.begin() + 13));
+    }
+    GifPage *p1 = d.Open(1, 0);
+    EXPECT_EQ(ReadPage(p1), std::vector<uint8_t>({'a', 'b', 'c', 'd'}));
+    KavGifPageClose(p1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PageCloseFailures,
+    testing::Values(CloseFailure{"HeaderSeek", IoCall::Seek, 0, -4517, true},
+                    CloseFailure{"Header", IoCall::Write, 0, -4509, true},
+                    CloseFailure{"GlobalTable", IoCall::Write, 1, -4505, true},
+                    CloseFailure{"SeekToThePageEnd", IoCall::Seek, 1, -4517, false},
+                    CloseFailure{"Terminator", IoCall::Write, 2, -4509, false},
+                    CloseFailure{"Trailer", IoCall::Write, 3, -4505, false}),
+    [](const testing::TestParamInfo<CloseFailure> &i) { return std::string(i.param.name); });
+
+TEST(PageWrite, DocumentCloseReportsThePageItCouldNotFinishAndStillClosesTheFile) {
+    PagedDocument d;
+    GifPage *page = nullptr;
+    WrittenPageTwo(d, page);
+    d.Io().Fail(IoCall::Write, -4509, 2);  // the terminator
+    d.Io().Fail(IoCall::Close, KavErrClose);
+    EXPECT_EQ(KavGifDocClose(d.Doc()), -4509);
+    EXPECT_EQ(d.Doc()->fileHandle, -1);
+    EXPECT_EQ(d.Io().OpenHandles(), 0u);
+    EXPECT_EQ(d.Rescan(), 1);
+}
+
+// A page appended to an existing file whose writing fails: the trailer
+// goes back where it was, so the file still reads its pages, and the page
+// is not finished at close unless a later write made the failure good.
+struct AppendFailure {
+    const char *name;
+    int skip;         // which write of the first call fails
+    bool retry;       // the host writes the same data again
+};
+
+class AppendFailures : public testing::TestWithParam<AppendFailure> {};
+
+TEST_P(AppendFailures, TheFileReadsAsBeforeUntilThePageIsWhole) {
+    const AppendFailure &c = GetParam();
+    PagedDocument d(ThreePages());
+    // The comment behind the last image goes with any page appended there.
+    const size_t end3 = static_cast<size_t>(PageEndOf(d.Doc(), 3));
+    const std::vector<uint8_t> before(d.File().begin(), d.File().begin() + static_cast<long>(end3));
+    GifPage *page = d.Open(4, 1);
+    Describe(page, 2, 4, 4);
+    const std::vector<uint8_t> data = PatternBytes(600, 4);
+    d.Io().Fail(IoCall::Write, -4509, c.skip);
+    EXPECT_LT(KavGifPageWrite(page, data.data(), 600), 0);
+    EXPECT_EQ(KavGifError(d.Doc()), -4509);
+    // Up to the end of page 3 the file is as it was, and a trailer follows.
+    const std::vector<uint8_t> f = d.File();
+    ASSERT_GT(f.size(), end3);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), f.begin()));
+    EXPECT_EQ(f[end3], 0x3B);
+    {
+        RecordedDocument reader;
+        reader.io.files["a.gif"] = f;
+        reader.SetName("a.gif");
+        ASSERT_EQ(KavGifDocOpen(reader.doc), 0);
+        EXPECT_EQ(KavGifDocPageCount(reader.doc), 3);
+    }
+    if (c.retry) {
+        EXPECT_EQ(KavGifPageWrite(page, data.data(), 600), 600);
+        EXPECT_EQ(KavGifPageClose(page), 0);
+        ASSERT_EQ(d.Rescan(), 4);
+        GifPage *back = d.Open(4, 0);
+        EXPECT_EQ(ReadPage(back), data);
+        KavGifPageClose(back);
+    } else {
+        EXPECT_EQ(KavGifPageClose(page), -4509);
+        EXPECT_EQ(KavGifDocPageCount(d.Doc()), 3);
+        ASSERT_EQ(d.Rescan(), 3);
+    }
+    for (int k = 1; k <= 3; ++k) {
+        GifPage *p = d.Open(k, 0);
+        EXPECT_EQ(ReadPage(p), PatternBytes(30, static_cast<uint8_t>(k - 1))) << k;
+        KavGifPageClose(p);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, AppendFailures,
+    testing::Values(AppendFailure{"Separator", 0, false}, AppendFailure{"Descriptor", 1, false},
+                    AppendFailure{"LocalTable", 2, false}, AppendFailure{"CodeSize", 3, true},
+                    AppendFailure{"FirstLengthByte", 4, false}, AppendFailure{"Data", 5, true},
+                    AppendFailure{"SecondData", 7, false}, AppendFailure{"ThirdData", 9, true}),
+    [](const testing::TestParamInfo<AppendFailure> &i) { return std::string(i.param.name); });
+
+// A GIF of n one-byte images.
+std::vector<uint8_t> ManyImages(int n) {
+    GifBuilder g;
+    g.Header("GIF87a", 1, 1, 0x80).ColorTable(2);
+    for (int i = 0; i < n; ++i) g.SimpleImage(1, 1, {static_cast<uint8_t>(i)});
+    g.Trailer();
+    return g.Get();
+}
+
+TEST(PageWrite, NoPageOfAStreamLongerThanTheIndexOpensForWriting) {
+    PagedDocument d(ManyImages(300));
+    const std::vector<uint8_t> before = d.File();
+    EXPECT_EQ(KavGifDocPageCount(d.Doc()), 256);
+    for (int k : {1, 255, 256}) {
+        GifPage *page = reinterpret_cast<GifPage *>(1);
+        EXPECT_EQ(KavGifPageOpen(d.Doc(), &page, k, 1), KavErrNotGif) << k;
+        EXPECT_EQ(KavGifError(d.Doc()), KavErrNotGif);
+        EXPECT_EQ(page, reinterpret_cast<GifPage *>(1));
+    }
+    EXPECT_EQ(d.Io().Count(IoCall::Write), 0);
+    // Reading the indexed images stays as it was.
+    GifPage *last = d.Open(256, 0);
+    EXPECT_EQ(ReadPage(last), std::vector<uint8_t>{255});
+    KavGifPageClose(last);
+    EXPECT_EQ(KavGifDocClose(d.Doc()), 0);
+    EXPECT_EQ(d.File(), before);
+}
+
+TEST(PageWrite, AStreamThatFillsTheIndexExactlyStaysWritable) {
+    PagedDocument d(ManyImages(256));
+    GifPage *page = d.Open(256, 1);
+    Describe(page, 2, 1, 1);
+    EXPECT_EQ(KavGifPageWrite(page, "z", 1), 1);
+    EXPECT_EQ(KavGifPageClose(page), 0);
+    EXPECT_EQ(d.Rescan(), 256);
 }
 
 }  // namespace

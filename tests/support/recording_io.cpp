@@ -161,10 +161,10 @@ int32_t KAV_CALL RecSeek(IoHandle h, int32_t distance, int32_t method) {
 
 }  // namespace
 
-RecordingIo::RecordingIo() { current = this; }
+RecordingIo::RecordingIo() : previous(current) { current = this; }
 
 RecordingIo::~RecordingIo() {
-    if (current == this) current = nullptr;
+    if (current == this) current = previous;
 }
 
 IoFunctionTable RecordingIo::Table(uint16_t version) const {

@@ -1,6 +1,7 @@
 // An IoFunctionTable over in-memory files that logs every call and can make
 // any call fail. One RecordingIo is active at a time (the table's operations
-// are plain functions); it is single-threaded, as a document is.
+// are plain functions): the newest, until it goes and the one before it is
+// active again. It is single-threaded, as a document is.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +36,8 @@ public:
     // The table over these files: version 4 (UTF-16 names) or 3 (narrow).
     IoFunctionTable Table(uint16_t version = IoVersionWide) const;
 
-    // Files by name (UTF-8). An open of a missing name returns openMissing.
+    // Files by name (UTF-8). An open of a missing name returns openMissing;
+    // a create with IoCreateOnlyNew of an existing one returns -4508.
     std::map<std::string, std::vector<uint8_t>> files;
     int32_t openMissing = KavErrOpen;
 
@@ -53,6 +55,7 @@ public:
 
     // Used by the table's operations.
     static RecordingIo *current;
+    RecordingIo *previous;
     struct OpenFile {
         std::string name;
         int64_t pos = 0;
