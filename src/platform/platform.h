@@ -116,7 +116,7 @@ int RunWithoutRootRights(int (*body)(void *context), void *context);
 // a block read from a module's file, and values found in it by their path
 // ("\VarFileInfo\Translation", "\StringFileInfo\040904b0\FileVersion").
 // Windows reads the VERSIONINFO resource; POSIX reads the ELF note of the
-// toolkit's libraries that posix.cpp describes.
+// toolkit's libraries that version_posix.cpp describes.
 // The file path of a loaded module, NUL-terminated within `capacity`
 // characters; false when the system cannot tell or the path does not fit.
 bool ModuleFilePath(Library module, char *path, size_t capacity);
