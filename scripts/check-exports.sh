@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that a built driver exports exactly the names of the .def file, and
-# on Windows each under its ordinal.
+# on Windows each under its ordinal; on Linux also that it imports nothing of
+# the test scaffolding.
 # usage: check-exports.sh windows|linux LIBRARY DEFFILE
 set -eu
 target=$1 lib=$2 def=$3
@@ -27,6 +28,13 @@ if [ "$target" = windows ]; then
     fi
   done < <(sed -nE 's/^([A-Za-z0-9_]+)\s*=\s*([A-Za-z0-9_]+).*/\1 \2/p' "$def")
 else
+  # Dropping root rights and child processes are for tests, never the driver's.
+  scaffolding=$(nm -D --undefined-only "$lib" | awk '{print $2}' | sed 's/@.*//' |
+    grep -xE 'setuid|setgid|setgroups|fork' || true)
+  if [ -n "$scaffolding" ]; then
+    echo "$lib imports" $scaffolding >&2
+    exit 1
+  fi
   nm -D --defined-only "$lib" | awk '$2 ~ /^[TtWw]$/ {print $3}' | sort >"$actual.names"
   awk '{print $2}' "$expected" | sort >"$expected.names"
   mv "$actual.names" "$actual"

@@ -1,11 +1,12 @@
 // The one seam between the driver and the operating system. Everything
-// outside src/platform/ is portable and reaches the system only through here.
+// outside src/platform/ is portable and reaches the system only through here
+// (and, for tests, through testing.h and process.h, which the shipped driver
+// never links).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -91,26 +92,6 @@ uint32_t LocalFileAttributes(const char16_t *name);
 // every platform (POSIX maps errno when a call of this layer fails).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t error);
-
-// Scratch directories (for tests and tools). The path has no trailing
-// separator; empty when no directory could be made.
-#if defined(_WIN32)
-constexpr char16_t PathSeparator = u'\\';
-#else
-constexpr char16_t PathSeparator = u'/';
-#endif
-std::u16string MakeTempDirectory();
-// Removes the directory and everything below it, read-only files included.
-bool RemoveDirectoryTree(const char16_t *path);
-// The names in a directory, without "." and "..".
-std::vector<std::u16string> ListDirectory(const char16_t *path);
-// Runs body where file permissions bind: a POSIX process running as root
-// runs it in a child process that has dropped to an unprivileged user (root
-// ignores the permission bits); elsewhere it runs here, on Windows only when
-// a read-only file refuses a writer (wine running as root lets it write).
-// body returns 0 to 254; the result is that value, or -1 when there is no
-// such place.
-int RunWithoutRootRights(int (*body)(void *context), void *context);
 
 // Module version information, in the shape of the system's version service:
 // a block read from a module's file, and values found in it by their path

@@ -1,4 +1,4 @@
-// Scratch directories and unprivileged runs on POSIX.
+// Scratch directories and unprivileged runs for tests on POSIX.
 #if !defined(_WIN32)
 
 #include <dirent.h>
@@ -16,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/posixdetail.h"
+#include "platform/testing.h"
 
 namespace platform {
 

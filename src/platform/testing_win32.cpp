@@ -1,4 +1,4 @@
-// Scratch directories and unprivileged runs on Windows.
+// Scratch directories and unprivileged runs for tests on Windows.
 #if defined(_WIN32)
 
 #include <windows.h>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/testing.h"
 #include "platform/win32detail.h"
 
 namespace platform {

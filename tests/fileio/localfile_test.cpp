@@ -9,6 +9,7 @@
 #include "fileio/fileobject.h"
 #include "fileio/iotable.h"
 #include "fileio/kavmem.h"
+#include "platform/testing.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include "fileio/fileobject.h"
 #include "fileio/network.h"
 #include "support/localserver.h"
+#include "platform/testing.h"
 #include "support/tempdir.h"
 
 namespace {

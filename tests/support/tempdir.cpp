@@ -4,6 +4,7 @@
 
 #include "fileio/kavmem.h"
 #include "platform/platform.h"
+#include "platform/testing.h"
 
 TempDir::TempDir() : path_(platform::MakeTempDirectory()) {
     if (path_.empty()) ADD_FAILURE() << "no temporary directory could be made";
