@@ -15,6 +15,7 @@
 
 #include "driver_pages.h"
 #include "giflib_view.h"
+#include "lzw/lzw.h"
 #include "support/namedgif.h"
 
 namespace {
@@ -143,22 +144,10 @@ std::vector<MadeGif> NotInterlaced() {
     return out;
 }
 
-using CopyThroughTheDriver = MadeGifTest;
-
-// The copy keeps each image's own raster and colours; the driver reports
-// positions as 0 and writes no extensions, so each frame is compared with
-// the original frame itself, not with the composed animation.
-TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
-    const std::string copies = Env("KAV_EXTERNAL_COPIES");
-    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
-    fs::create_directories(copies);
-    const std::string copy = (fs::path(copies) / GetParam().file).string();
-    // The calls of `kavgif copy`: every page's tags and bytes read, then
-    // written as a new file.
-    std::vector<GifPageSpec> pages;
-    ASSERT_EQ(ReadGifDocument(fs::path(path).u16string(), pages), 0);
-    ASSERT_EQ(WriteGifDocument(fs::path(copy).u16string(), pages), 0);
-
+// A file written through the driver, read by giflib, must hold the original
+// frames: each at 0, 0, not interlaced, with its raster and colours. The
+// frames' sizes and colours are left beside it for check_decoders.py.
+void ExpectTheFrames(const std::string &copy, const GiflibFile &giflib) {
     const GiflibFile result = GiflibRead(copy);
     ASSERT_EQ(result.error, "") << copy;
     ASSERT_EQ(result.images.size(), giflib.images.size());
@@ -182,6 +171,98 @@ TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
     ASSERT_TRUE(frames.good());
 }
 
+using CopyThroughTheDriver = MadeGifTest;
+
+// The copy keeps each image's own raster and colours; the driver reports
+// positions as 0 and writes no extensions, so each frame is compared with
+// the original frame itself, not with the composed animation.
+TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
+    const std::string copies = Env("KAV_EXTERNAL_COPIES");
+    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
+    fs::create_directories(copies);
+    const std::string copy = (fs::path(copies) / GetParam().file).string();
+    // The calls of `kavgif copy`: every page's tags and bytes read, then
+    // written as a new file.
+    std::vector<GifPageSpec> pages;
+    ASSERT_EQ(ReadGifDocument(fs::path(path).u16string(), pages), 0);
+    ASSERT_EQ(WriteGifDocument(fs::path(copy).u16string(), pages), 0);
+
+    ExpectTheFrames(copy, giflib);
+}
+
 INSTANTIATE_TEST_SUITE_P(Tools, CopyThroughTheDriver, testing::ValuesIn(NotInterlaced()), CaseName);
+
+// The colours of colour indexes through a colour map tag, 16-bit values
+// narrowed to bytes; an index past the map shows as black.
+std::vector<uint8_t> RgbThrough(const std::vector<uint16_t> &colorMap, const std::vector<uint8_t> &pixels) {
+    const size_t n = colorMap.size() / 3;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(3 * pixels.size());
+    for (const uint8_t index : pixels) {
+        for (size_t c = 0; c < 3; ++c) rgb.push_back(index < n ? static_cast<uint8_t>(colorMap[c * n + index] >> 8) : 0);
+    }
+    return rgb;
+}
+
+bool Interlaced(const DriverPage &page) { return page.compression == 50012; }
+
+using CodecDecodesLikeGiflib = MadeGifTest;
+
+// What a host shows of each page: its LZW bytes decoded with the code size
+// its bits per sample imply, interlaced rows put in place, colours through
+// its colour map tag; giflib decodes the frame alone.
+TEST_P(CodecDecodesLikeGiflib, EveryPageShowsGiflibsPixels) {
+    const DriverFile driver = DriverRead(path, 4096);
+    ASSERT_EQ(driver.error, "");
+    ASSERT_EQ(driver.pages.size(), giflib.images.size());
+    for (size_t k = 0; k < driver.pages.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const DriverPage &page = driver.pages[k];
+        const GiflibImage &image = giflib.images[k];
+        LzwPicture picture(LzwCodeSizeForBits(page.bits), static_cast<uint32_t>(page.width),
+                           static_cast<uint32_t>(page.height), Interlaced(page));
+        picture.Feed(page.lzw.data(), page.lzw.size());
+        EXPECT_EQ(picture.Finish(), LzwStatus::Ok);
+        ASSERT_EQ(picture.Pixels(), image.raster);
+        if (!image.table.empty()) {
+            EXPECT_EQ(RgbThrough(page.colorMap, picture.Pixels()), GiflibRgb(image));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CodecDecodesLikeGiflib, testing::ValuesIn(MadeGifs), CaseName);
+
+using CodecEncodesForGiflib = MadeGifTest;
+
+// giflib's frames, encoded by the codec with the bits the driver reported
+// and written through the driver, decode in giflib (and in the decoders of
+// check_decoders.py) to the same frames.
+TEST_P(CodecEncodesForGiflib, GiflibDecodesTheEncodedFrames) {
+    const std::string copies = Env("KAV_EXTERNAL_COPIES");
+    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
+    fs::create_directories(copies);
+    const std::string copy = (fs::path(copies) / GetParam().file).string() + ".codec.gif";
+    const DriverFile driver = DriverRead(path, 65536);
+    ASSERT_EQ(driver.error, "");
+    ASSERT_EQ(driver.pages.size(), giflib.images.size());
+    std::vector<GifPageSpec> pages;
+    for (size_t k = 0; k < driver.pages.size(); ++k) {
+        const DriverPage &page = driver.pages[k];
+        GifPageSpec spec;
+        spec.bits = page.bits;
+        spec.width = page.width;
+        spec.height = page.height;
+        spec.photometric = page.photometric;
+        spec.colorMap = page.colorMap;
+        LzwEncoder encoder(LzwCodeSizeForBits(page.bits), spec.data);
+        ASSERT_TRUE(encoder.Put(giflib.images[k].raster.data(), giflib.images[k].raster.size()));
+        ASSERT_TRUE(encoder.Finish());
+        pages.push_back(std::move(spec));
+    }
+    ASSERT_EQ(WriteGifDocument(fs::path(copy).u16string(), pages), 0);
+    ExpectTheFrames(copy, giflib);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CodecEncodesForGiflib, testing::ValuesIn(MadeGifs), CaseName);
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The host's LZW codec in its GIF variant: what turns a page's LZW bytes,
+// as the driver hands them out, into rows of colour indexes, and rows of
+// colour indexes into the LZW bytes the driver frames into a file.
+//
+// Codes are 3 to 12 bits wide, packed from the least significant bit of
+// each byte. The code size (2 to 8) puts the clear code at 2^size and the
+// end code right after it; the first free table entry follows the end code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int LzwMinCodeSize = 2;
+constexpr int LzwMaxCodeSize = 8;
+constexpr int LzwMaxCodes = 4096;  // 12-bit codes
+// GIF images are at most 65535 pixels wide and high.
+constexpr uint32_t LzwMaxWidth = 65535;
+
+// The code size a host derives from bits per sample: 1-bit images are coded
+// with size 2, as GIF has no smaller one.
+constexpr int LzwCodeSizeForBits(int bits) { return bits == 1 ? 2 : bits; }
+
+enum class LzwStatus {
+    Ok,        // every pixel of the image decoded
+    Short,     // the stream ended, or its end code came, before the last pixel
+    BadCode,   // a code that names no entry of the table (pixels before it stand)
+    Unusable,  // a code size outside 2 .. 8, or a width above 65535: nothing decoded
+};
+
+const char *LzwStatusText(LzwStatus status);
+
+// Receives each row as it completes, in stream order (row 0, 1, ...; for an
+// interlaced image LzwInterlacedRow says where a row belongs). `count` is the
+// width, except for the last row of a stream that ended inside it: then it
+// is how many of the row's pixels were decoded. `pixels` is valid only
+// during the call.
+using LzwRowSink = void (*)(void *context, uint32_t row, const uint8_t *pixels, uint32_t count);
+
+// Decodes one image from bytes fed in pieces of any size. Whatever the bytes,
+// it writes at most width x height pixels and holds no more than one row and
+// the code table.
+class LzwDecoder {
+public:
+    LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink sink, void *context);
+    LzwDecoder(const LzwDecoder &) = delete;
+    LzwDecoder &operator=(const LzwDecoder &) = delete;
+
+    // Decodes `size` more bytes. False once decoding has ended (the last
+    // pixel, the end code or a bad code): the rest of the stream is ignored.
+    bool Feed(const uint8_t *data, size_t size);
+    // No more bytes: hands out a row the stream ended in and returns the
+    // outcome. Later calls return the same.
+    LzwStatus Finish();
+    bool Ended() const { return ended_; }
+    uint64_t PixelsDecoded() const { return static_cast<uint64_t>(row_) * width_ + pos_; }
+
+private:
+    void Reset();
+    bool Code(uint32_t code);  // false: decoding ended
+    void Emit(uint32_t code);
+    void EmitSpanning(uint32_t code, uint32_t length);
+    void RowDone();
+    void End(LzwStatus status);
+
+    LzwRowSink sink_;
+    void *context_;
+    uint32_t width_;
+    uint32_t height_;
+    uint32_t codeSize_;
+    uint32_t clear_;
+    uint32_t codeBits_ = 0;
+    uint32_t next_ = 0;
+    int32_t prev_ = -1;  // -1: no code since the last clear
+    uint64_t bits_ = 0;  // unread bits, the oldest lowest
+    uint32_t bitCount_ = 0;
+    uint32_t row_ = 0;
+    uint32_t pos_ = 0;
+    bool ended_ = false;
+    LzwStatus status_ = LzwStatus::Short;
+    std::vector<uint8_t> rowPixels_;
+    // Entry k is the string of entry prefix_[k] followed by suffix_[k];
+    // first_ and length_ of each string are kept to spare a walk.
+    uint16_t prefix_[LzwMaxCodes];
+    uint16_t length_[LzwMaxCodes];
+    uint8_t suffix_[LzwMaxCodes];
+    uint8_t first_[LzwMaxCodes];
+    uint8_t spill_[LzwMaxCodes];  // a string that does not fit in the row
+};
+
+// Encodes one image's pixels, put in pieces of any size, and appends the LZW
+// bytes to `out`, which the caller may drain between calls. It writes a
+// clear code first and whenever the table is full, as giflib does.
+class LzwEncoder {
+public:
+    LzwEncoder(int codeSize, std::vector<uint8_t> &out);
+    LzwEncoder(const LzwEncoder &) = delete;
+    LzwEncoder &operator=(const LzwEncoder &) = delete;
+
+    // False, taking none of the pixels from the first that is at or above
+    // the clear code on, when a pixel cannot be coded at this size or the
+    // size is unusable; the encoder then takes nothing more.
+    bool Put(const uint8_t *pixels, size_t count);
+    // Writes the last code and the end code and pads the last byte. False
+    // when the encoder had failed; later calls do nothing.
+    bool Finish();
+
+private:
+    void Output(uint32_t code);
+    void ClearTable();
+    bool Find(uint32_t key, uint32_t &code) const;
+    void Insert(uint32_t key, uint32_t code);
+
+    static constexpr uint32_t HashSize = 8192;
+    static constexpr uint32_t Empty = 0xFFFFFFFF;
+
+    std::vector<uint8_t> &out_;
+    uint32_t codeSize_;
+    uint32_t clear_;
+    uint32_t codeBits_ = 0;
+    uint32_t next_ = 0;
+    int32_t current_ = -1;  // the code of the string matched so far; -1: none yet
+    uint64_t bits_ = 0;
+    uint32_t bitCount_ = 0;
+    bool failed_ = false;
+    bool finished_ = false;
+    uint32_t keys_[HashSize];  // prefix code << 8 | pixel, or Empty
+    uint16_t codes_[HashSize];
+};
+
+// The picture row that stream row `streamRow` of an interlaced image of
+// `height` rows fills: the four passes take every 8th row from row 0, every
+// 8th from row 4, every 4th from row 2, then every 2nd from row 1. `height`
+// for a stream row past the image.
+uint32_t LzwInterlacedRow(uint32_t streamRow, uint32_t height);
+
+// A whole image decoded into one buffer of width x height colour indexes in
+// picture order (interlaced rows put in place), for hosts that want the
+// picture at once. Pixels the stream did not reach stay 0.
+class LzwPicture {
+public:
+    LzwPicture(int codeSize, uint32_t width, uint32_t height, bool interlaced);
+    bool Feed(const uint8_t *data, size_t size) { return decoder_.Feed(data, size); }
+    LzwStatus Finish() { return decoder_.Finish(); }
+    uint64_t PixelsDecoded() const { return decoder_.PixelsDecoded(); }
+    const std::vector<uint8_t> &Pixels() const { return pixels_; }
+
+private:
+    static void PutRow(void *context, uint32_t row, const uint8_t *pixels, uint32_t count);
+
+    uint32_t width_;
+    uint32_t height_;
+    bool interlaced_;
+    std::vector<uint8_t> pixels_;
+    LzwDecoder decoder_;
+};
