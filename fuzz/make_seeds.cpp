@@ -1,9 +1,11 @@
-// Writes the seed corpora of the harnesses, made with the test GIF builder:
-// GIF files for the read harness, write programs for the write harness.
+// Writes the seed corpora of the harnesses, made with the test GIF builder
+// and the host's LZW encoder: GIF files for the read harness, write programs
+// for the write harness, LZW streams for the LZW harness.
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "lzw/lzw.h"
 #include "support/gifbuilder.h"
 
 namespace {
@@ -120,16 +122,50 @@ std::vector<Seed> WriteSeeds(const std::vector<Seed> &gifs) {
     return seeds;
 }
 
+// Inputs of the LZW harness: code size, width, height, piece size and
+// interlace flag, then the codec's own encoding of an image.
+std::vector<Seed> LzwSeeds() {
+    struct Image {
+        int codeSize;
+        uint16_t width;
+        uint16_t height;
+        uint8_t pieceAndInterlace;
+        int runs;  // 0: noise
+    };
+    constexpr Image Images[] = {{2, 8, 8, 0, 3}, {4, 31, 7, 0x86, 0}, {8, 64, 40, 254, 0}, {8, 300, 20, 0x10, 9},
+                                {3, 5, 1, 0, 1}};
+    std::vector<Seed> seeds;
+    uint32_t state = 12345;
+    for (const Image &im : Images) {
+        std::vector<uint8_t> pixels(static_cast<size_t>(im.width) * im.height);
+        uint8_t value = 0;
+        for (uint8_t &p : pixels) {
+            state = state * 1103515245u + 12345u;
+            if (im.runs == 0 || (state >> 16) % static_cast<uint32_t>(im.runs) == 0) value = static_cast<uint8_t>((state >> 8) % (1u << im.codeSize));
+            p = value;
+        }
+        std::vector<uint8_t> seed = {static_cast<uint8_t>(im.codeSize), static_cast<uint8_t>(im.width),
+                                     static_cast<uint8_t>(im.width >> 8), static_cast<uint8_t>(im.height),
+                                     static_cast<uint8_t>(im.height >> 8), im.pieceAndInterlace};
+        LzwEncoder encoder(im.codeSize, seed);
+        if (!encoder.Put(pixels.data(), pixels.size()) || !encoder.Finish()) continue;
+        seeds.push_back({"lzw-" + std::to_string(im.codeSize) + "-" + std::to_string(im.width) + "x" +
+                             std::to_string(im.height) + ".bin", seed});
+    }
+    return seeds;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seeds READ-DIR WRITE-DIR\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seeds READ-DIR WRITE-DIR LZW-DIR\n");
         return 2;
     }
     bool ok = true;
     const std::vector<Seed> gifs = GifSeeds();
     for (const Seed &s : gifs) ok &= Write(argv[1], s.name, s.bytes);
     for (const Seed &s : WriteSeeds(gifs)) ok &= Write(argv[2], s.name, s.bytes);
+    for (const Seed &s : LzwSeeds()) ok &= Write(argv[3], s.name, s.bytes);
     return ok ? 0 : 1;
 }

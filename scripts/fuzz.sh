@@ -12,10 +12,10 @@ seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j 4
-mkdir -p "$build/corpus/read" "$build/corpus/write"
-"$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write"
+mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
+"$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
 export LD_LIBRARY_PATH=$PWD/$build/bin
-for harness in read write; do
+for harness in read write lzw; do
   echo "=== fuzz_$harness for ${seconds}s"
   regress=fuzz/regressions/$harness
   mkdir -p "$regress" "$build/artifacts/$harness"
