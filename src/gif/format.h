@@ -1,0 +1,113 @@
+// The GIF byte layout: block bytes, the header, the logical screen and image
+// descriptors, and the colour tables their packed bytes announce. Every file
+// that reads or writes GIF bytes takes them from here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+// Bytes that introduce or end blocks.
+constexpr uint8_t GifExtensionIntroducer = 0x21;
+constexpr uint8_t GifImageSeparator = 0x2C;
+constexpr uint8_t GifTrailer = 0x3B;
+constexpr uint8_t GifBlockTerminator = 0x00;
+// A data sub-block holds at most this many bytes after its length byte.
+constexpr uint32_t GifMaxSubBlockBytes = 255;
+
+// The header: "GIF87a" or "GIF89a", then the 7-byte logical screen descriptor.
+constexpr size_t GifSignatureSize = 6;
+constexpr size_t GifHeaderSize = 13;
+// An image descriptor after its separator: left, top, width, height, packed.
+constexpr size_t GifImageDescriptorSize = 9;
+// A colour table of 2^bits entries of three bytes, bits 1 to 8.
+constexpr int GifMaxTableBits = 8;
+constexpr size_t GifMaxColorTableBytes = 3u << GifMaxTableBits;
+constexpr uint32_t GifColorTableBytes(int bits) { return 3u << bits; }
+
+// Fields of the packed bytes. Both descriptors keep the table flag in bit 7
+// and the table size (bits less one) in bits 0 to 2; the screen's colour
+// resolution is in bits 4 to 6, the image's interlace flag in bit 6.
+constexpr uint8_t GifPackedTable = 0x80;
+constexpr uint8_t GifPackedInterlaced = 0x40;
+constexpr uint8_t GifPackedResolution = 0x70;
+constexpr uint8_t GifPackedTableSize = 0x07;
+
+inline uint16_t GifRead16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void GifPut16(uint8_t *p, uint32_t value) {
+    p[0] = static_cast<uint8_t>(value & 0xFF);
+    p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+}
+
+// "GIF87a" or "GIF89a" at the start of a header.
+inline bool GifHasSignature(const uint8_t *header) {
+    return std::memcmp(header, "GIF8", 4) == 0 && (header[4] == '7' || header[4] == '9') &&
+           header[5] == 'a';
+}
+inline bool GifIs87a(const uint8_t *header) { return header[4] == '7'; }
+
+// The colour table a packed byte (of either descriptor) announces.
+struct GifColorTable {
+    bool present = false;
+    int bits = 1;  // of the size field, whether or not the table is present
+    constexpr int Entries() const { return 1 << bits; }
+    constexpr uint32_t Bytes() const { return GifColorTableBytes(bits); }
+};
+constexpr GifColorTable GifColorTableOf(uint8_t packed) {
+    return {(packed & GifPackedTable) != 0, (packed & GifPackedTableSize) + 1};
+}
+// The packed bits of a table of 2^bits entries (1 to 8).
+constexpr uint8_t GifTablePacked(int bits) {
+    return static_cast<uint8_t>(GifPackedTable | (bits - 1));
+}
+
+// The logical screen descriptor, bytes 6 to 12 of the header.
+struct GifScreenDescriptor {
+    static constexpr size_t Offset = GifSignatureSize;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t packed = 0;
+    uint8_t background = 0;
+    uint8_t aspect = 0;
+
+    static GifScreenDescriptor Parse(const uint8_t *header) {
+        const uint8_t *p = header + Offset;
+        return {GifRead16(p), GifRead16(p + 2), p[4], p[5], p[6]};
+    }
+    void Store(uint8_t *header) const {
+        uint8_t *p = header + Offset;
+        GifPut16(p, width);
+        GifPut16(p + 2, height);
+        p[4] = packed;
+        p[5] = background;
+        p[6] = aspect;
+    }
+    GifColorTable Table() const { return GifColorTableOf(packed); }
+    int ResolutionBits() const { return ((packed & GifPackedResolution) >> 4) + 1; }
+    void SetResolutionBits(int bits) {
+        packed = static_cast<uint8_t>((packed & ~GifPackedResolution) | ((bits - 1) << 4));
+    }
+};
+
+// An image descriptor, the 9 bytes after its separator.
+struct GifImageDescriptor {
+    uint16_t left = 0;
+    uint16_t top = 0;
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint8_t packed = 0;
+
+    static GifImageDescriptor Parse(const uint8_t *bytes) {
+        return {GifRead16(bytes), GifRead16(bytes + 2), GifRead16(bytes + 4), GifRead16(bytes + 6),
+                bytes[8]};
+    }
+    void Store(uint8_t *bytes) const {
+        GifPut16(bytes, left);
+        GifPut16(bytes + 2, top);
+        GifPut16(bytes + 4, width);
+        GifPut16(bytes + 6, height);
+        bytes[8] = packed;
+    }
+    GifColorTable Table() const { return GifColorTableOf(packed); }
+    bool Interlaced() const { return (packed & GifPackedInterlaced) != 0; }
+};
