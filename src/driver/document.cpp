@@ -2,9 +2,9 @@
 // entry points that read or exchange what a document holds.
 #include <cstring>
 
+#include "abi/tags.h"
 #include "driver/document.h"
 #include "driver/entrypoints.h"
-#include "gif/openparams.h"
 #include "platform/platform.h"
 
 namespace {
