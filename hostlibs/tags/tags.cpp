@@ -300,6 +300,13 @@ KAV_EXPORT int KAV_CALL KavtTagSetUnicodeText(Tag *tag, const char16_t *text, in
     return 0;
 }
 
+KAV_EXPORT int KAV_CALL KavtTagDescribe(Tag *tag, int32_t *number, int32_t *fieldType) {
+    if (!tag) return StatusBadArgument;
+    if (number) *number = tag->number;
+    if (fieldType) *fieldType = tag->type;
+    return 0;
+}
+
 KAV_EXPORT void KAV_CALL KavtFailOperation(const char *operation, int skip, int status) {
     const int op = FindOp(operation);
     if (op < 0) return;

@@ -14,6 +14,9 @@ extern "C" {
 KAV_EXPORT int KAV_CALL KavtTagUnicodeGetCount(Tag *tag, int32_t *count);
 // Stores UTF-16 text (count units) in a tag and marks it TagFlagUnicode.
 KAV_EXPORT int KAV_CALL KavtTagSetUnicodeText(Tag *tag, const char16_t *text, int count);
+// The tag's number and field type (either pointer may be null), for hosts
+// that list every tag of a list; 0, or KavtStatusBadArgument without a tag.
+KAV_EXPORT int KAV_CALL KavtTagDescribe(Tag *tag, int32_t *number, int32_t *fieldType);
 
 // Test controls. The (skip + 1)-th call of the named operation from now on
 // fails once with `status` (operations returning a tag return null instead).

@@ -19,6 +19,13 @@ TEST(HostTags, ListOwnsTagsAndFindsThemInOrder) {
     EXPECT_EQ(TagListFind(list.get(), 256), b);
     EXPECT_EQ(TagListFind(list.get(), 999), nullptr);
     EXPECT_EQ(TagValue(list.get(), 256), 40000);
+    int32_t number = 0, type = 0;
+    EXPECT_EQ(KavtTagDescribe(b, &number, &type), 0);
+    EXPECT_EQ(number, 256);
+    EXPECT_EQ(type, TagTypeLong);
+    EXPECT_EQ(KavtTagDescribe(a, &number, nullptr), 0);
+    EXPECT_EQ(number, 262);
+    EXPECT_EQ(KavtTagDescribe(nullptr, &number, &type), KavtStatusBadArgument);
 }
 
 TEST(HostTags, GetValueFailsForNullAndForATagWithoutValue) {

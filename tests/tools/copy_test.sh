@@ -12,7 +12,7 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
-page_line='  page 2: width 16, height 16, bits per sample 2, photometric 3, colour map entries 4, compression 50005, GIF version 35082, resolution 72/1 x 72/1'
+page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1, photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, GIF version 0x890A (GIF89a), X position 0, Y position 0, X resolution 72/1, Y resolution 72/1'
 out=$(run info sample.gif) || fail "info sample.gif: $out"
 grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
 [ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"
@@ -21,7 +21,7 @@ out=$(run copy sample.gif copy.gif) || fail "copy: $out"
 grep -qF "3 page(s) copied to copy.gif" <<<"$out" || fail "copy says: $out"
 out=$(run info copy.gif) || fail "info copy.gif: $out"
 # The copy is a GIF87a file with the same pages.
-grep -qxF "${page_line/35082/34570}" <<<"$out" || fail "info of the copy: $out"
+grep -qxF "${page_line/0x890A (GIF89a)/0x870A (GIF87a)}" <<<"$out" || fail "info of the copy: $out"
 for p in 1 2 3; do
   run extract sample.gif $p a$p.lzw >/dev/null || fail "extract sample.gif $p"
   run extract copy.gif $p b$p.lzw >/dev/null || fail "extract copy.gif $p"
@@ -37,7 +37,7 @@ gif '\x40' > interlaced.gif
 run extract plain.gif 1 plain.lzw >/dev/null || fail "extract plain.gif"
 printf '\x44\x01\x05\x06\x07' | cmp -s - plain.lzw || fail "plain.gif: unframed bytes are not 44 01 05 06 07"
 out=$(run info interlaced.gif) || fail "info interlaced.gif: $out"
-grep -qF "compression 50012" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
+grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
 
 if out=$(run copy interlaced.gif never.gif); then fail "interlaced source copied: $out"; fi
 grep -qF "Interlaced GIF's are not supported" <<<"$out" || fail "interlaced refusal says: $out"

@@ -6,6 +6,8 @@
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "hostdoc.h"
+#include "hostfiles.h"
+#include "memorytable.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
 int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPage> &pages) {
     HostDocument doc(driver);
     int rc = doc.Open(in, OpenExistingForReading);
-    if (rc != 0) return ReportFailure(in, "cannot open", rc);
+    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
     pages.resize(static_cast<size_t>(doc.PageCount()));
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
@@ -89,7 +91,7 @@ int WriteCopy(const LoadedDriver &driver, const char *out, const std::vector<Cop
 // hold every page.
 int CheckCopy(const LoadedDriver &driver, const char *out, size_t pageCount) {
     HostDocument doc(driver);
-    const int rc = doc.Open(out, OpenExistingForReading);
+    const int rc = doc.Open(DriverFileName(out, true), OpenExistingForReading);
     if (rc != 0) return ReportFailure(out, "the copy does not open", rc);
     if (static_cast<size_t>(doc.PageCount()) != pageCount) {
         std::fprintf(stderr, "kavgif: %s: the copy holds %d of %zu pages\n", out, doc.PageCount(), pageCount);
@@ -98,16 +100,40 @@ int CheckCopy(const LoadedDriver &driver, const char *out, size_t pageCount) {
     return 0;
 }
 
+// The driver indexes this many images of a file; a source that fills the
+// index may hold more.
+constexpr size_t DriverPageIndexSize = 256;
+
+// Said once, on standard error: what the copy leaves behind.
+void NoteWhatIsNotCarried(size_t pageCount) {
+    std::fprintf(stderr,
+                 "kavgif: copy: note: the copy does not carry image positions or extension blocks (delays, "
+                 "transparency, comments, loop counts)%s\n",
+                 pageCount >= DriverPageIndexSize
+                     ? "; the source fills the 256 images the driver indexes, so any image after the 256th is "
+                       "not copied"
+                     : "");
+}
+
 }  // namespace
 
-int CommandCopy(const LoadedDriver &driver, int, char **argv) {
-    const char *in = argv[0];
-    const char *out = argv[1];
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
     std::vector<CopiedPage> pages;
     int rc = ReadSource(driver, in, pages);
     if (rc == 0) rc = WriteCopy(driver, out, pages);
     if (rc == 0) rc = CheckCopy(driver, out, pages.size());
     if (rc != 0) return rc;
-    std::printf("%s: %zu page(s) copied to %s\n", in, pages.size(), out);
+    NoteWhatIsNotCarried(pages.size());
+    std::string reason;
+    if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
+        std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
+        return 1;
+    }
+    std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pages.size(), out);
     return 0;
+}
+
+int CommandCopy(const LoadedDriver &driver, const Arguments &args) {
+    const char *out = args.operands[1];
+    return CopyDocument(driver, args.operands[0], out, ReportStream(out));
 }

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "hostdoc.h"
+#include "hostfiles.h"
 
 namespace {
 
@@ -19,27 +20,19 @@ int32_t ParsePageNumber(const char *text) {
     return static_cast<int32_t>(value);
 }
 
-// The host's own file: written with the C library, not through the driver.
-bool WriteFile(const char *out, const std::vector<uint8_t> &data) {
-    FILE *f = std::fopen(out, "wb");
-    if (!f) return false;
-    const bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && written;
-}
-
 }  // namespace
 
-int CommandExtract(const LoadedDriver &driver, int, char **argv) {
-    const char *file = argv[0];
-    const char *out = argv[2];
-    const int32_t pageNumber = ParsePageNumber(argv[1]);
+int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
+    const char *file = args.operands[0];
+    const char *out = args.operands[2];
+    const int32_t pageNumber = ParsePageNumber(args.operands[1]);
     if (pageNumber == 0) {
-        std::fprintf(stderr, "kavgif: %s is not a page number (1, 2, ...)\n", argv[1]);
+        std::fprintf(stderr, "kavgif: %s is not a page number (1, 2, ...)\n", args.operands[1]);
         return 2;
     }
     HostDocument doc(driver);
     int rc = doc.Open(file, OpenExistingForReading);
-    if (rc != 0) return ReportFailure(file, "cannot open", rc);
+    if (rc != 0) return ReportOpenFailure(file, "cannot open", rc);
     if (pageNumber > doc.PageCount()) {
         std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", file, doc.PageCount(), pageNumber);
         return 1;
@@ -49,10 +42,12 @@ int CommandExtract(const LoadedDriver &driver, int, char **argv) {
     std::vector<uint8_t> data;
     rc = page.ReadAll(data);
     if (rc != 0) return ReportFailure(file, "cannot read the page", rc);
-    if (!WriteFile(out, data)) {
-        std::fprintf(stderr, "kavgif: %s: cannot write the file\n", out);
+    std::string reason;
+    if (!WriteWholeFile(out, data, reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out, reason.c_str());
         return 1;
     }
-    std::printf("%s: page %d: %zu bytes of LZW data written to %s\n", file, pageNumber, data.size(), out);
+    std::fprintf(ReportStream(out), "%s: page %d: %zu bytes of LZW data written to %s\n", file, pageNumber,
+                 data.size(), out);
     return 0;
 }

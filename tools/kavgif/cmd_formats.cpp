@@ -30,7 +30,7 @@ bool PrintCompressions(FormatNameProc formatName, int index, const KavtSubFormat
 
 }  // namespace
 
-int CommandFormats(const LoadedDriver &driver, int, char **) {
+int CommandFormats(const LoadedDriver &driver, const Arguments &) {
     const auto formatCount = driver.Entry<FormatCountProc>(SlotGetFormatCount);
     const auto formatName = driver.Entry<FormatNameProc>(SlotGetFormatName);
     int16_t count = 0;

@@ -1,9 +1,13 @@
-// kavgif info FILE: what the driver reports of a GIF file, learnt the way a
-// host learns it: a document made, its tags set, opened, asked, closed.
+// kavgif info FILE...: what the driver reports of GIF files, learnt the way
+// a host learns it (a document made, its tags set, opened, asked, closed),
+// with the meaning of every number beside it; as text or as one JSON
+// document.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "abi/errors.h"
 #include "abi/hosttags.h"
@@ -11,76 +15,210 @@
 #include "commands.h"
 #include "errors.h"
 #include "hostdoc.h"
+#include "memorytable.h"
 #include "platform/platform.h"
+#include "tags/vudorede_ext.h"
 
 namespace {
 
-// The lines `info` prints after the file name, in order.
-struct InfoReport {
-    const char *file = nullptr;
-    const char16_t *base = nullptr;  // the base location of a relative name, or null
-    std::vector<std::pair<std::string, std::string>> lines;
-    void Add(const char *label, const std::string &value) { lines.emplace_back(label, value); }
+using Json = nlohmann::ordered_json;
+using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
+
+// One reported value: its words in the text, its key and value in JSON.
+struct Field {
+    std::string label;
+    std::string text;
+    std::string key;
+    Json value;
 };
 
-// One part of the report, read from the open document: 0 or the driver's
-// (or the host's) negative code.
-using InfoStep = int (*)(const LoadedDriver &driver, GifDocument *doc, InfoReport &report);
+std::string Join(const std::vector<Field> &fields) {
+    std::string line;
+    for (const Field &f : fields) line += (line.empty() ? "" : ", ") + f.label + " " + f.text;
+    return line;
+}
 
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
+// What the numbers of a tag mean.
+struct ValueMeaning {
+    int32_t value;
+    const char *meaning;
+};
+constexpr ValueMeaning PhotometricMeanings[] = {{PhotometricWhiteIsZero, "white is zero"},
+                                                {PhotometricBlackIsZero, "black is zero"},
+                                                {2, "RGB"},
+                                                {PhotometricPalette, "palette"}};
+constexpr ValueMeaning CompressionMeanings[] = {
+    {1, "none"}, {CompressionLzw, "LZW"}, {CompressionLzwInterlaced, "LZW, interlaced"}};
+constexpr ValueMeaning GifVersionMeanings[] = {{GifVersion87a, "GIF87a"}, {GifVersion89a, "GIF89a"}};
+
+template <size_t N>
+std::string WithMeaning(const std::string &number, int32_t value, const ValueMeaning (&meanings)[N]) {
+    for (const ValueMeaning &m : meanings) {
+        if (m.value == value) return number + " (" + m.meaning + ")";
+    }
+    return number + " (unknown)";
+}
+
+enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rational };
+
+// The page tags the driver reports, in the order they are shown. A tag of
+// the list that is not here is shown by its number.
+struct ShownTag {
+    int number;
+    const char *label;
+    const char *key;
+    TagKind kind;
+};
+constexpr ShownTag ShownTags[] = {
+    {TagImageWidth, "width", "width", TagKind::Number},
+    {TagImageLength, "height", "height", TagKind::Number},
+    {TagBitsPerSample, "bits per sample", "bitsPerSample", TagKind::Number},
+    {TagSamplesPerPixel, "samples per pixel", "samplesPerPixel", TagKind::Number},
+    {TagPhotometric, "photometric", "photometric", TagKind::Photometric},
+    {TagCompression, "compression", "compression", TagKind::Compression},
+    {TagColorMap, "colour map", "colorMapEntries", TagKind::ColorMap},
+    {TagGifVersion, "GIF version", "gifVersion", TagKind::GifVersion},
+    {TagXPosition, "X position", "xPosition", TagKind::Number},
+    {TagYPosition, "Y position", "yPosition", TagKind::Number},
+    {TagXResolution, "X resolution", "xResolution", TagKind::Rational},
+    {TagYResolution, "Y resolution", "yResolution", TagKind::Rational},
+};
+
+// The field of a tag; false when the tag holds nothing to show.
+bool TagField(Tag *tag, TagKind kind, Field &f) {
+    int32_t count = 0;
+    if (TagGetCount(tag, &count) != 0) return false;
+    if (kind == TagKind::ColorMap) {
+        // TIFF layout: every red, then every green, then every blue value.
+        f.value = count / 3;
+        f.text = count > 0 ? std::to_string(count / 3) + " entries" : "none";
+        return true;
+    }
+    if (kind == TagKind::Rational) {
+        int32_t pair[2] = {0, 0};
+        if (TagGetValues(tag, 0, TagTypeRational, 1, pair) != 0) return false;
+        f.value = Json{{"numerator", pair[0]}, {"denominator", pair[1]}};
+        f.text = std::to_string(pair[0]) + "/" + std::to_string(pair[1]);
+        return true;
+    }
+    int32_t v = 0;
+    if (TagGetValue(tag, &v) != 0) return false;
+    f.value = v;
+    const std::string number = std::to_string(v);
+    switch (kind) {
+    case TagKind::Photometric: f.text = WithMeaning(number, v, PhotometricMeanings); break;
+    case TagKind::Compression: f.text = WithMeaning(number, v, CompressionMeanings); break;
+    case TagKind::GifVersion: {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(v));
+        f.text = WithMeaning(hex, v, GifVersionMeanings);
+        break;
+    }
+    default: f.text = number;
+    }
+    return true;
+}
+
+// Every tag of the page's list: the known ones in their order, then the
+// others by number.
+std::vector<Field> PageFields(TagList *tags) {
+    std::vector<Field> fields;
+    for (const ShownTag &t : ShownTags) {
+        Field f{t.label, "", t.key, nullptr};
+        if (TagField(TagListFind(tags, t.number), t.kind, f)) fields.push_back(f);
+    }
+    const int count = TagListCount(tags);
+    for (int k = 0; k < count; ++k) {
+        Tag *tag = TagListAt(tags, k);
+        int32_t number = 0;
+        if (KavtTagDescribe(tag, &number, nullptr) != 0) continue;
+        bool known = false;
+        for (const ShownTag &t : ShownTags) known = known || t.number == number;
+        Field f{"tag " + std::to_string(number), "", "tag" + std::to_string(number), nullptr};
+        if (!known && TagField(tag, TagKind::Number, f)) fields.push_back(f);
+    }
+    return fields;
+}
+
+// What info learns of one file.
+struct FileReport {
+    const char *file = nullptr;        // as the user named it
+    const char *driverName = nullptr;  // as the driver is given it
+    const char16_t *base = nullptr;    // the base location of a relative name, or null
+    bool haveHeader = false;
+    std::string version;
+    // The logical screen descriptor.
+    int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
+    int pageCount = 0;
+    std::vector<std::vector<Field>> pages;
+    int error = 0;
+    std::string errorMessage;
+};
 
 // The version and logical screen are in no tag, so the host reads the 13
 // header bytes itself, through the document's own file operations (which
-// reach URLs and "mem:" names as the document does).
-int ReadHeader(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
+// reach URLs, "mem:" names and standard input as the document does).
+void ReadHeader(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
     IoFunctionTable io;
     driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &io);
-    const size_t length = std::strlen(report.file) + 1;
-    std::vector<char16_t> name(platform::NarrowToWide(report.file, length, nullptr, 0));
-    if (name.empty() || platform::NarrowToWide(report.file, length, name.data(), name.size()) != name.size())
-        return 0;
-    if (!IoTableIsWide(io)) return 0;  // the driver's own tables are wide
+    const size_t length = std::strlen(report.driverName) + 1;
+    std::vector<char16_t> name(platform::NarrowToWide(report.driverName, length, nullptr, 0));
+    if (name.empty() ||
+        platform::NarrowToWide(report.driverName, length, name.data(), name.size()) != name.size())
+        return;
+    if (!IoTableIsWide(io)) return;  // the driver's own tables and the tool's are wide
     const IoHandle handle = io.open(name.data(), GifFileFormat, 0, report.base, 0);
-    if (handle <= 0) return 0;  // the document itself is open: leave the screen out
+    if (handle <= 0) return;  // the document itself is open: leave the screen out
     uint8_t h[13] = {};
     const int32_t got = io.read(handle, h, sizeof h);
     io.close(handle);
-    if (got != static_cast<int32_t>(sizeof h)) return 0;
-    const int width = h[6] | (h[7] << 8);
-    const int height = h[8] | (h[9] << 8);
-    std::string table = "no global colour table";
-    if (h[10] & 0x80) table = "global colour table " + std::to_string(2 << (h[10] & 7)) + " entries";
-    report.Add("version", std::string(reinterpret_cast<const char *>(h), 6));
-    report.Add("screen", std::to_string(width) + " x " + std::to_string(height) + ", " + table +
-                             ", colour resolution " + std::to_string(((h[10] >> 4) & 7) + 1) +
-                             " bits, background " + std::to_string(h[11]) + ", aspect " +
-                             std::to_string(h[12]));
-    return 0;
+    if (got != static_cast<int32_t>(sizeof h)) return;
+    report.haveHeader = true;
+    report.version.assign(reinterpret_cast<const char *>(h), 6);
+    report.width = h[6] | (h[7] << 8);
+    report.height = h[8] | (h[9] << 8);
+    report.tableEntries = (h[10] & 0x80) ? 2 << (h[10] & 7) : 0;
+    report.resolution = ((h[10] >> 4) & 7) + 1;
+    report.background = h[11];
+    report.aspect = h[12];
 }
 
-int ReadPageCount(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
-    const int count = driver.Entry<DocProc>(SlotDocPageCount)(doc);
-    if (count < 0) return count;
-    report.Add("pages", std::to_string(count));
-    return 0;
+// "16 x 16, global colour table 4 entries, colour resolution 2 bits, ...".
+std::string ScreenText(const FileReport &r) {
+    const std::string table = r.tableEntries ? std::to_string(r.tableEntries) + " entries" : "none";
+    const std::string aspect = r.aspect == 0 ? "0 (not given)"
+                                             : std::to_string(r.aspect) + " (pixel width/height " +
+                                                   std::to_string(r.aspect + 15) + "/64)";
+    return std::to_string(r.width) + " x " + std::to_string(r.height) + ", global colour table " + table +
+           ", colour resolution " + std::to_string(r.resolution) + " bits, background " +
+           std::to_string(r.background) + (r.tableEntries ? " (colour index)" : " (no table to index)") +
+           ", aspect " + aspect;
 }
 
-// Every page opened for reading and its tags on one line.
-int ReadPageTags(const LoadedDriver &driver, GifDocument *doc, InfoReport &report) {
-    const int count = driver.Entry<DocProc>(SlotDocPageCount)(doc);
-    for (int k = 1; k <= count; ++k) {
+Json ScreenJson(const FileReport &r) {
+    return Json{{"width", r.width},
+                {"height", r.height},
+                {"globalColorTableEntries", r.tableEntries},
+                {"colorResolution", r.resolution},
+                {"background", r.background},
+                {"aspect", r.aspect}};
+}
+
+// Every page opened for reading and its tags: 0 or the driver's code.
+int ReadPages(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
+    report.pageCount = driver.Entry<DocProc>(SlotDocPageCount)(doc);
+    if (report.pageCount < 0) return report.pageCount;
+    for (int k = 1; k <= report.pageCount; ++k) {
         GifPage *page = nullptr;
         int rc = driver.Entry<PageOpenProc>(SlotPageOpen)(doc, &page, k, 0);
         if (rc == -1) rc = driver.Entry<DocProc>(SlotError)(doc);
         if (rc != 0) return rc;
         auto *tags = reinterpret_cast<TagList *>(driver.Entry<PageTagsProc>(SlotPageTags)(page));
-        report.Add(("page " + std::to_string(k)).c_str(), PageTagSummary(tags));
+        report.pages.push_back(PageFields(tags));
         driver.Entry<PageProc>(SlotPageClose)(page);
     }
     return 0;
 }
-
-constexpr InfoStep InfoSteps[] = {ReadHeader, ReadPageCount, ReadPageTags};
 
 // `base` must stay valid until the document is closed: where the tag holds
 // its address the driver reads the text itself.
@@ -91,64 +229,98 @@ int SetBaseLocation(TagList *tags, const char16_t *base) {
         return TagSetValue(tag, static_cast<int32_t>(reinterpret_cast<uintptr_t>(base)));
     } else {
         const size_t units = std::char_traits<char16_t>::length(base) + 1;
-        std::vector<char> narrow(platform::WideToNarrow(base, units, nullptr, 0));
+        std::string narrow(platform::WideToNarrow(base, units, nullptr, 0), '\0');
         if (narrow.empty()) return KavErrInvalidParameter;
-        platform::WideToNarrow(base, units, narrow.data(), narrow.size());
+        platform::WideToNarrow(base, units, &narrow[0], narrow.size());
         const int count = static_cast<int>(narrow.size());
         const int rc = TagSetCount(tag, count);
         return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, narrow.data());
     }
 }
 
-// Prints why the file cannot be described; 1, the exit code.
-int Fail(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, DriverErrorMeaning(code));
-    return 1;
+// Records why the file is refused.
+void Refuse(FileReport &report, const char *what, int code, bool opening) {
+    report.error = code;
+    report.errorMessage = ErrorMessage(code, opening ? report.file : nullptr);
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", report.file, what, code, report.errorMessage.c_str());
 }
 
-// Opens the document on the file and fills the report; 0 or 1 after the
-// reason was printed.
-int Describe(const LoadedDriver &driver, GifDocument *doc, const char *file, InfoReport &report) {
-    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc));
-    int rc = SetOpenTags(tags, file, OpenExistingForReading);
-    if (rc == 0 && report.base) rc = SetBaseLocation(tags, report.base);
-    if (rc != 0) return Fail(file, "cannot set the document tags", rc);
-    rc = driver.Entry<DocProc>(SlotDocOpen)(doc);
-    if (rc != 0) return Fail(file, "cannot open", rc);
-    for (InfoStep step : InfoSteps) {
-        rc = step(driver, doc, report);
-        if (rc != 0) return Fail(file, "cannot read", rc);
+// Opens the document on the file and fills the report.
+void Describe(const LoadedDriver &driver, FileReport &report) {
+    HostDocument doc(driver);
+    if (doc.Made() != 0) return Refuse(report, "cannot make a document", doc.Made(), false);
+    if (report.base) {
+        // The base goes in before the open, which sets the other open tags.
+        auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc.Doc()));
+        const int rc = SetBaseLocation(tags, report.base);
+        if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
     }
-    return 0;
+    const int rc = doc.Open(report.file, OpenExistingForReading);
+    if (rc != 0) return Refuse(report, "cannot open", rc, true);
+    ReadHeader(driver, doc.Doc(), report);
+    const int pages = ReadPages(driver, doc.Doc(), report);
+    if (pages != 0) Refuse(report, "cannot read", pages, false);
+}
+
+void PrintText(const FileReport &r) {
+    std::printf("%s\n", r.file);
+    if (r.haveHeader) {
+        std::printf("  version: %s\n", r.version.c_str());
+        std::printf("  screen: %s\n", ScreenText(r).c_str());
+    }
+    std::printf("  pages: %d\n", r.pageCount);
+    for (size_t k = 0; k < r.pages.size(); ++k) std::printf("  page %zu: %s\n", k + 1, Join(r.pages[k]).c_str());
+}
+
+Json ToJson(const FileReport &r) {
+    Json j;
+    j["file"] = r.file;
+    if (r.error != 0) {
+        j["error"] = {{"code", r.error}, {"message", r.errorMessage}};
+        return j;
+    }
+    if (r.haveHeader) {
+        j["version"] = r.version;
+        j["screen"] = ScreenJson(r);
+    }
+    j["pageCount"] = r.pageCount;
+    j["pages"] = Json::array();
+    for (size_t k = 0; k < r.pages.size(); ++k) {
+        Json page;
+        page["page"] = k + 1;
+        for (const Field &f : r.pages[k]) page[f.key] = f.value;
+        j["pages"].push_back(page);
+    }
+    return j;
 }
 
 }  // namespace
 
-int CommandInfo(const LoadedDriver &driver, int argc, char **argv) {
-    // kavgif info [--base URL] FILE
-    const bool hasBase = argc == 3 && std::strcmp(argv[0], "--base") == 0;
-    if (argc != 1 && !hasBase) {
-        std::fprintf(stderr, "usage: kavgif info [--base URL] FILE\n");
-        return 2;
-    }
-    const char *file = argv[argc - 1];
+int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
+    const bool json = args.Has("--json");
     std::u16string base;
-    if (hasBase) {
-        const size_t length = std::strlen(argv[1]);
-        base.resize(platform::NarrowToWide(argv[1], length, nullptr, 0));
-        if (length > 0) platform::NarrowToWide(argv[1], length, &base[0], base.size());
+    if (const char *url = args.Value("--base")) {
+        const size_t length = std::strlen(url);
+        base.resize(platform::NarrowToWide(url, length, nullptr, 0));
+        if (length > 0) platform::NarrowToWide(url, length, &base[0], base.size());
     }
-    GifDocument *doc = nullptr;
-    const int rc = driver.Entry<NewProc>(SlotNew)(&doc);
-    if (rc != 0) return Fail(file, "cannot make a document", rc);
-    InfoReport report;
-    report.file = file;
-    if (hasBase) report.base = base.c_str();
-    const int exitCode = Describe(driver, doc, file, report);
-    driver.Entry<DocProc>(SlotDocClose)(doc);
-    driver.Entry<DocProc>(SlotFree)(doc);
-    if (exitCode != 0) return exitCode;
-    std::printf("%s\n", file);
-    for (const auto &line : report.lines) std::printf("  %s: %s\n", line.first.c_str(), line.second.c_str());
-    return 0;
+    std::vector<FileReport> reports(args.operands.size());
+    int exitCode = 0;
+    for (size_t k = 0; k < reports.size(); ++k) {
+        FileReport &r = reports[k];
+        r.file = args.operands[k];
+        r.driverName = DriverFileName(r.file, false);
+        if (args.Value("--base")) r.base = base.c_str();
+        Describe(driver, r);
+        if (r.error != 0) exitCode = 1;
+        if (!json && r.error == 0) PrintText(r);
+    }
+    if (json) {
+        Json document = Json::array();
+        for (const FileReport &r : reports) document.push_back(ToJson(r));
+        if (reports.size() == 1) document = document[0];
+        // Names that are not UTF-8 are shown with replacement characters.
+        std::printf("%s\n", document.dump(2, ' ', false, Json::error_handler_t::replace).c_str());
+    }
+    return exitCode;
 }

@@ -2,39 +2,20 @@
 // bytes of IN are put in the memory I/O library as "mem:source.gif", the
 // driver copies that to "mem:copy.gif" through its "mem:" route, and the
 // bytes of the copy are taken out into OUT.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "commands.h"
 #include "hostdoc.h"
+#include "hostfiles.h"
 #include "memio/vedorod_ext.h"
 
 namespace {
 
-char sourceName[] = "mem:source.gif";
-char copyName[] = "mem:copy.gif";
-constexpr const char16_t *SourceName = u"mem:source.gif";
-constexpr const char16_t *CopyName = u"mem:copy.gif";
-
-bool ReadFile(const char *path, std::vector<uint8_t> &bytes) {
-    FILE *f = std::fopen(path, "rb");
-    if (!f) return false;
-    uint8_t buffer[64 * 1024];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteFile(const char *path, const std::vector<uint8_t> &bytes) {
-    FILE *f = std::fopen(path, "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return (std::fclose(f) == 0) && written;
-}
+constexpr const char *SourceName = "mem:source.gif";
+constexpr const char *CopyName = "mem:copy.gif";
+constexpr const char16_t *SourceNameW = u"mem:source.gif";
+constexpr const char16_t *CopyNameW = u"mem:copy.gif";
 
 // The bytes the library holds under name; false when it holds none.
 bool TakeBytes(const char16_t *name, std::vector<uint8_t> &bytes) {
@@ -46,29 +27,30 @@ bool TakeBytes(const char16_t *name, std::vector<uint8_t> &bytes) {
 
 }  // namespace
 
-int CommandMemCopy(const LoadedDriver &driver, int, char **argv) {
-    const char *in = argv[0];
-    const char *out = argv[1];
+int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
+    const char *in = args.operands[0];
+    const char *out = args.operands[1];
+    FILE *report = ReportStream(out);
     std::vector<uint8_t> source;
-    if (!ReadFile(in, source)) {
-        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", in, std::strerror(errno));
+    std::string reason;
+    if (!ReadWholeFile(in, source, reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", in, reason.c_str());
         return 1;
     }
-    const int32_t put = VedorodPut(SourceName, source.data(), static_cast<uint32_t>(source.size()));
-    if (put != 0) return ReportFailure(sourceName, "cannot put the bytes in memory", put);
-    char *names[] = {sourceName, copyName};
-    const int rc = CommandCopy(driver, 2, names);
+    const int32_t put = VedorodPut(SourceNameW, source.data(), static_cast<uint32_t>(source.size()));
+    if (put != 0) return ReportFailure(SourceName, "cannot put the bytes in memory", put);
+    const int rc = CopyDocument(driver, SourceName, CopyName, report);
     if (rc != 0) return rc;
     std::vector<uint8_t> copy;
-    if (!TakeBytes(CopyName, copy)) {
-        std::fprintf(stderr, "kavgif: %s: the driver left nothing in memory\n", copyName);
+    if (!TakeBytes(CopyNameW, copy)) {
+        std::fprintf(stderr, "kavgif: %s: the driver left nothing in memory\n", CopyName);
         return 1;
     }
-    if (!WriteFile(out, copy)) {
-        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", out, std::strerror(errno));
+    if (!WriteWholeFile(out, copy, reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", out, reason.c_str());
         return 1;
     }
-    std::printf("%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, source.size(), sourceName,
-                copy.size(), copyName, out);
+    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, source.size(), SourceName,
+                 copy.size(), CopyName, out);
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include "commands.h"
 
-int CommandName(const LoadedDriver &driver, int, char **) {
+int CommandName(const LoadedDriver &driver, const Arguments &) {
     // The host gives room for the localized name; 512 bytes is ample.
     char name[512] = {};
     const int rc = driver.Entry<int(KAV_CALL *)(char *)>(SlotGetName)(name);

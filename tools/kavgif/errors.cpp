@@ -1,6 +1,12 @@
 #include "errors.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "abi/errors.h"
+#include "hostfiles.h"
+#include "memorytable.h"
 
 namespace {
 
@@ -41,4 +47,24 @@ const char *DriverErrorMeaning(int code) {
         if (e.code == code) return e.meaning;
     }
     return "unknown error";
+}
+
+std::string LocalOpenReason(const char *file) {
+    if (IsStandardStream(file) || IsMemoryName(file) || std::strstr(file, "://") ||
+        std::strncmp(file, "mem:", 4) == 0)
+        return {};
+    // The driver keeps the system's error to itself: ask the system again.
+    FILE *f = std::fopen(file, "rb");
+    if (f) {
+        std::fclose(f);
+        return {};
+    }
+    return std::strerror(errno);
+}
+
+std::string ErrorMessage(int code, const char *file) {
+    std::string message = DriverErrorMeaning(code);
+    const std::string reason = file ? LocalOpenReason(file) : std::string();
+    if (!reason.empty()) message += " (" + reason + ")";
+    return message;
 }

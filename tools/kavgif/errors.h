@@ -1,6 +1,17 @@
 // What the driver's result codes mean, for messages to the user.
 #pragma once
 
+#include <string>
+
 // The meaning of a negative result code; "unknown error" for a code the
 // driver does not define.
 const char *DriverErrorMeaning(int code);
+
+// Why the system cannot open a local file for reading ("No such file or
+// directory"); empty when it can, or when the name is no local file (a URL,
+// a "mem:" name, standard input).
+std::string LocalOpenReason(const char *file);
+
+// The code's meaning, followed by the system's reason in parentheses when a
+// file is given and LocalOpenReason has one.
+std::string ErrorMessage(int code, const char *file = nullptr);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "memorytable.h"
 
 #include "abi/hostloc.h"
 #include "abi/hosttags.h"
@@ -12,12 +13,6 @@
 namespace {
 
 constexpr int32_t ReadChunk = 64 * 1024;
-
-std::string Rational(Tag *tag) {
-    int32_t pair[2] = {0, 0};
-    if (TagGetValues(tag, 0, TagTypeRational, 1, pair) != 0) return "none";
-    return std::to_string(pair[0]) + "/" + std::to_string(pair[1]);
-}
 
 }  // namespace
 
@@ -43,8 +38,18 @@ HostDocument::~HostDocument() {
 
 int HostDocument::Open(const char *file, int32_t openFlags) {
     if (!doc_) return made_;
+    const char *name = DriverFileName(file, openFlags != OpenExistingForReading);
+    if (IsMemoryName(name)) {
+        std::string reason;
+        if (std::strcmp(name, StandardInputName) == 0 && !LoadStandardInput(reason)) {
+            std::fprintf(stderr, "kavgif: cannot read standard input: %s\n", reason.c_str());
+            return KavErrRead;
+        }
+        const int rc = InstallMemoryTable(driver, doc_);
+        if (rc != 0) return rc;
+    }
     auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
-    const int rc = SetOpenTags(tags, file, openFlags);
+    const int rc = SetOpenTags(tags, name, openFlags);
     return rc != 0 ? rc : driver.Entry<DocProc>(SlotDocOpen)(doc_);
 }
 
@@ -92,21 +97,13 @@ int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
     return TagGetValue(TagListFind(tags, number), &value) == 0 ? value : fallback;
 }
 
-std::string PageTagSummary(TagList *tags) {
-    int32_t mapValues = 0;
-    if (TagGetCount(TagListFind(tags, TagColorMap), &mapValues) != 0) mapValues = 0;
-    auto value = [tags](int number) {
-        int32_t v = 0;
-        return TagGetValue(TagListFind(tags, number), &v) == 0 ? std::to_string(v) : std::string("none");
-    };
-    return "width " + value(TagImageWidth) + ", height " + value(TagImageLength) + ", bits per sample " + value(TagBitsPerSample) +
-           ", photometric " + value(TagPhotometric) + ", colour map entries " + std::to_string(mapValues / 3) +
-           ", compression " + value(TagCompression) + ", GIF version " + value(TagGifVersion) + ", resolution " +
-           Rational(TagListFind(tags, TagXResolution)) + " x " + Rational(TagListFind(tags, TagYResolution));
+int ReportFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code).c_str());
+    return 1;
 }
 
-int ReportFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, DriverErrorMeaning(code));
+int ReportOpenFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
     return 1;
 }
 

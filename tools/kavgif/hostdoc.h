@@ -39,6 +39,8 @@ public:
     // 0, or the negative code of KavGifNew.
     int Made() const { return made_; }
     // Sets the open tags and opens the document: 0 or a negative code.
+    // "-" is standard input for reading and standard output for writing,
+    // served by the tool's memory table.
     int Open(const char *file, int32_t openFlags);
     int PageCount() const;
     int LastError() const;
@@ -77,12 +79,11 @@ private:
 // The tag's single value, or `fallback` when it has none.
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
 
-// The page's tags on one line: width, height, bits per sample, photometric,
-// colour map entries, compression, GIF version, resolution.
-std::string PageTagSummary(TagList *tags);
-
 // Prints why `what` failed for `file`; 1, the exit code.
 int ReportFailure(const char *file, const char *what, int code);
+// The same for a failed open, with the system's reason when a local file
+// cannot be opened.
+int ReportOpenFailure(const char *file, const char *what, int code);
 
 // The built-in English text as the localisation library gives it.
 std::string LocalizedText(const char *text);

@@ -1,26 +1,51 @@
 #include "hostdriver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
 
 namespace {
 using SetupExProc = int(KAV_CALL *)(int *, DriverEntryTable *, int);
-constexpr const char *DriverLibraryName = "kavgif.dll";
+constexpr const char *DriverLibraryName = "kavgif.dll";  // libkavgif.so on Linux
+
+// Where the driver is looked for, relative to the program's folder: where an
+// installation puts it (the build says where, "../lib/" on Linux; on Windows
+// it is the program's folder), then where a build leaves it.
+#if defined(KAV_DRIVER_FOLDER)
+constexpr const char *DriverFolders[] = {KAV_DRIVER_FOLDER, ""};
+#else
+constexpr const char *DriverFolders[] = {""};
+#endif
+
+platform::Library LoadFirstDriver(std::string &path) {
+    if (const char *named = std::getenv(DriverVariable); named && *named) {
+        path = named;
+        platform::Library library = platform::LoadLibraryByName(named);
+        if (!library) std::fprintf(stderr, "kavgif: cannot load the driver library %s (named by %s)\n", named, DriverVariable);
+        return library;
+    }
+    const std::string program = platform::ProgramDirectory();
+    for (const char *folder : DriverFolders) {
+        path = program + folder + DriverLibraryName;
+        if (platform::Library library = platform::LoadLibraryByName(path.c_str())) return library;
+    }
+    std::fprintf(stderr, "kavgif: cannot load the driver library %s from %s or %s (set %s to name it)\n",
+                 DriverLibraryName, (program + DriverFolders[0]).c_str(), program.c_str(), DriverVariable);
+    return nullptr;
+}
+
 }  // namespace
 
 bool LoadDriver(LoadedDriver &driver) {
-    // The driver sits beside the program, as the toolkit installs it.
-    const std::string path = platform::ProgramDirectory() + DriverLibraryName;
-    driver.library = platform::LoadLibraryByName(path.c_str());
-    if (!driver.library) {
-        std::fprintf(stderr, "kavgif: cannot load the driver library %s\n", DriverLibraryName);
-        return false;
-    }
+    driver.library = LoadFirstDriver(driver.path);
+    if (!driver.library) return false;
+    char loaded[4096];
+    if (platform::ModuleFilePath(driver.library, loaded, sizeof loaded)) driver.path = loaded;
     auto setup = reinterpret_cast<SetupExProc>(platform::FindSymbol(driver.library, "KavIFSetupEx"));
     if (!setup) {
-        std::fprintf(stderr, "kavgif: the driver has no KavIFSetupEx\n");
+        std::fprintf(stderr, "kavgif: the driver %s has no KavIFSetupEx\n", driver.path.c_str());
         UnloadDriver(driver);
         return false;
     }

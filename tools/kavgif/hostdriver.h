@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "abi/entrytable.h"
 
 struct LoadedDriver {
     void *library = nullptr;
+    std::string path;  // the library loaded
     int interfaceVersion = 0;
     DriverEntryTable table{};
 
@@ -18,7 +20,13 @@ struct LoadedDriver {
     }
 };
 
-// Loads the driver library and fills the table with KavIFSetupEx. Prints the
-// reason and returns false when that fails or the interface is not 66.
+// The environment variable that names the driver library to load.
+constexpr const char *DriverVariable = "KAVGIF_DRIVER";
+
+// Loads the driver library and fills the table with KavIFSetupEx. The
+// library is the one KAVGIF_DRIVER names, else the installed one beside the
+// program (../lib on Linux, the program's folder on Windows), else, in a
+// build tree, the one in the program's folder. Prints the reason and returns
+// false when that fails or the interface is not 66.
 bool LoadDriver(LoadedDriver &driver);
 void UnloadDriver(LoadedDriver &driver);

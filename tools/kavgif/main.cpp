@@ -4,53 +4,124 @@
 #include <string>
 
 #include "commands.h"
+#include "helptext.h"
 
 namespace {
 
-constexpr Command Commands[] = {
-    {"name", "", 0, 0, CommandName, "print the driver's display name and interface version"},
-    {"formats", "", 0, 0, CommandFormats, "print the writable sub-formats and their tag defaults"},
-    {"info", "[--base URL] FILE", 1, 3, CommandInfo,
-     "print what the driver reports of a GIF file or URL (FILE relative to URL with --base), or why it refuses it"},
-    {"extract", "FILE PAGE OUT", 3, 3, CommandExtract, "write a page's LZW bytes, unframed, to OUT"},
-    {"copy", "IN OUT", 2, 2, CommandCopy, "write every page of IN through the driver as the new file OUT"},
-    {"memcopy", "IN OUT", 2, 2, CommandMemCopy, "copy as copy does, with both documents held as \"mem:\" objects"},
-};
-
-void PrintUsage(FILE *out) {
-    std::fprintf(out, "usage: kavgif COMMAND [ARGS]\n\ncommands:\n");
-    for (const Command &c : Commands) {
-        const std::string usage = std::string(c.name) + " " + c.arguments;
-        std::fprintf(out, "  %-28s %s\n", usage.c_str(), c.help);
+// "--name=value" or "--name": the option of the command it names, or null.
+const CommandOption *FindOption(const Command &command, const char *arg, const char **inlineValue) {
+    *inlineValue = nullptr;
+    const char *equals = std::strchr(arg, '=');
+    const size_t length = equals ? static_cast<size_t>(equals - arg) : std::strlen(arg);
+    for (const CommandOption &option : command.options) {
+        if (std::strlen(option.name) != length || std::strncmp(option.name, arg, length) != 0) continue;
+        if (equals && !option.value) return nullptr;  // a flag takes no value
+        if (equals) *inlineValue = equals + 1;
+        return &option;
     }
-    std::fprintf(out, "  %-28s %s\n", "--help", "show this text");
+    return nullptr;
+}
+
+int UsageError(const Command &command, const std::string &message) {
+    std::fprintf(stderr, "kavgif: %s: %s\n", command.name, message.c_str());
+    PrintCommandUsage(stderr, command);
+    return 2;
+}
+
+// Splits the command's arguments into options and operands: 0, or 2 after
+// the usage was shown; -1 when the command's help was asked for and shown.
+int ParseArguments(const Command &command, int argc, char **argv, Arguments &args) {
+    bool optionsEnd = false;
+    for (int i = 0; i < argc; ++i) {
+        const char *arg = argv[i];
+        // "-" alone names standard input or output; "--" ends the options.
+        if (optionsEnd || arg[0] != '-' || std::strcmp(arg, "-") == 0) {
+            args.operands.push_back(arg);
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            optionsEnd = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            PrintCommandHelp(stdout, command);
+            return -1;
+        }
+        const char *value = nullptr;
+        const CommandOption *option = FindOption(command, arg, &value);
+        if (!option) return UsageError(command, std::string("unknown option '") + arg + "'");
+        if (option->value && !value) {
+            if (i + 1 == argc) return UsageError(command, std::string(option->name) + " needs " + option->value);
+            value = argv[++i];
+        }
+        args.given.push_back(option);
+        args.values.push_back(value);
+    }
+    const size_t n = args.operands.size();
+    if (n < command.minOperands || n > command.maxOperands) {
+        PrintCommandUsage(stderr, command);
+        return 2;
+    }
+    return 0;
+}
+
+// kavgif help [COMMAND]
+int Help(int argc, char **argv) {
+    if (argc == 0) {
+        PrintHelp(stdout);
+        return 0;
+    }
+    const Command *command = argc == 1 ? FindCommand(argv[0]) : nullptr;
+    if (!command) {
+        std::fprintf(stderr, "kavgif: help: %s\n", argc == 1 ? "no such command" : "name one command");
+        PrintUsage(stderr);
+        return 2;
+    }
+    PrintCommandHelp(stdout, *command);
+    return 0;
 }
 
 }  // namespace
+
+bool Arguments::Has(const char *option) const {
+    for (const CommandOption *o : given) {
+        if (std::strcmp(o->name, option) == 0) return true;
+    }
+    return false;
+}
+
+const char *Arguments::Value(const char *option) const {
+    const char *value = nullptr;
+    for (size_t i = 0; i < given.size(); ++i) {
+        if (std::strcmp(given[i]->name, option) == 0 && values[i]) value = values[i];
+    }
+    return value;
+}
 
 int main(int argc, char **argv) {
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintUsage(stdout);
+    const char *first = argv[1];
+    if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+        PrintHelp(stdout);
         return 0;
     }
-    for (const Command &c : Commands) {
-        if (std::strcmp(argv[1], c.name) != 0) continue;
-        const int nargs = argc - 2;
-        if (nargs < c.minArgs || nargs > c.maxArgs) {
-            std::fprintf(stderr, "usage: kavgif %s %s\n", c.name, c.arguments);
-            return 2;
-        }
-        LoadedDriver driver;
-        if (!LoadDriver(driver)) return 1;
-        const int rc = c.run(driver, nargs, argv + 2);
-        UnloadDriver(driver);
-        return rc;
+    if (std::strcmp(first, "--version") == 0) return PrintVersion();
+    if (std::strcmp(first, "help") == 0) return Help(argc - 2, argv + 2);
+    const Command *command = FindCommand(first);
+    if (!command) {
+        std::fprintf(stderr, "kavgif: unknown %s '%s'\n", first[0] == '-' ? "option" : "command", first);
+        PrintUsage(stderr);
+        return 2;
     }
-    std::fprintf(stderr, "kavgif: unknown command '%s'\n", argv[1]);
-    PrintUsage(stderr);
-    return 2;
+    Arguments args;
+    const int parsed = ParseArguments(*command, argc - 2, argv + 2, args);
+    if (parsed != 0) return parsed < 0 ? 0 : parsed;
+    LoadedDriver driver;
+    if (!LoadDriver(driver)) return 1;
+    const int rc = command->run(driver, args);
+    UnloadDriver(driver);
+    return rc;
 }

@@ -1,0 +1,86 @@
+# What `cmake --install` puts under a prefix, and the Windows zip cpack makes.
+#
+# Linux: bin/kavgif; the driver and the stand-in libraries in lib/; the
+# public headers in include/kavgif/; the CMake package (kavgif::kavgif for
+# the driver, kavgif::vudorede, kavgif::vuzevir, kavgif::vedorod) in
+# lib/cmake/kavgif/; lib/pkgconfig/kavgif.pc; the man page.
+# Windows: kavgif.exe and the four DLLs side by side (component "runtime",
+# the only one in the zip), import libraries and the package beside them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+if(WIN32)
+  # The tool loads the driver from its own folder, as the toolkit does.
+  set(KAV_INSTALL_BINDIR .)
+  set(KAV_INSTALL_LIBDIR .)
+else()
+  set(KAV_INSTALL_BINDIR ${CMAKE_INSTALL_BINDIR})
+  set(KAV_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+endif()
+set(KAV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavgif)
+
+# Where the installed tool finds the driver, from its own folder, and where
+# every installed binary finds the libraries it links: relative, so that the
+# prefix can move.
+file(RELATIVE_PATH KAV_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_LIBDIR})
+if(NOT WIN32)
+  target_compile_definitions(kavgif_tool PRIVATE KAV_DRIVER_FOLDER="${KAV_BIN_TO_LIB}/")
+  set_target_properties(kavgif_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${KAV_BIN_TO_LIB}")
+  set_target_properties(kavgif vudorede vuzevir vedorod PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()
+
+# The public headers, as plain headers that include each other by their own
+# names, so that they work from include/kavgif/ without the source layout.
+set(KAV_PUBLIC_HEADER_DIR ${CMAKE_BINARY_DIR}/include/kavgif)
+file(GLOB KAV_ABI_HEADERS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/abi/*.h)
+file(REMOVE_RECURSE ${KAV_PUBLIC_HEADER_DIR})
+foreach(header IN LISTS KAV_ABI_HEADERS)
+  file(READ ${header} text)
+  string(REGEX REPLACE "#include \"abi/([^\"]+)\"" "#include \"\\1\"" text "${text}")
+  get_filename_component(name ${header} NAME)
+  file(WRITE ${KAV_PUBLIC_HEADER_DIR}/${name} "${text}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${header})
+endforeach()
+if(KAV_ABI_HEADERS)
+  install(DIRECTORY ${KAV_PUBLIC_HEADER_DIR}/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kavgif
+          COMPONENT development)
+endif()
+target_include_directories(kavgif INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+
+install(TARGETS kavgif vudorede vuzevir vedorod EXPORT kavgifTargets
+        RUNTIME DESTINATION ${KAV_INSTALL_BINDIR} COMPONENT runtime
+        LIBRARY DESTINATION ${KAV_INSTALL_LIBDIR} COMPONENT runtime
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(TARGETS kavgif_tool RUNTIME DESTINATION ${KAV_INSTALL_BINDIR} COMPONENT runtime)
+install(EXPORT kavgifTargets NAMESPACE kavgif:: DESTINATION ${KAV_INSTALL_CMAKEDIR}
+        COMPONENT development)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/kavgifConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/generated/kavgifConfig.cmake INSTALL_DESTINATION ${KAV_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/generated/kavgifConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/generated/kavgifConfig.cmake
+        ${CMAKE_BINARY_DIR}/generated/kavgifConfigVersion.cmake
+        DESTINATION ${KAV_INSTALL_CMAKEDIR} COMPONENT development)
+
+if(NOT WIN32)
+  file(RELATIVE_PATH KAV_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig
+       ${CMAKE_INSTALL_PREFIX})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/kavgif.pc.in ${CMAKE_BINARY_DIR}/generated/kavgif.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/generated/kavgif.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT development)
+endif()
+if(KAV_MAN_PAGE)
+  install(FILES ${KAV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
+endif()
+
+# cpack -G ZIP (or the package target) in the Windows build:
+# kavgif-<version>-win32.zip with the runtime component only.
+set(CPACK_PACKAGE_NAME kavgif)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR ZIP)
+if(WIN32)
+  set(CPACK_SYSTEM_NAME win32)
+  set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};kavgif;runtime;/")
+endif()
+include(CPack)

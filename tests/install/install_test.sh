@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# cmake --install of a build into a prefix, as a user of the driver gets it:
+# the files of the layout, a prefix moved elsewhere whose tool still finds
+# its driver (and KAVGIF_DRIVER naming another), a consumer project that
+# finds the CMake package and calls KavIFSetupEx, and the same through
+# pkg-config.
+# usage: install_test.sh WORKDIR BUILD_DIR SAMPLE CXX [CXX_FLAGS]
+set -u
+work=$1 build=$2 sample=$3 cxx=$4 flags=${5:-}
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+kavgif=unused emulator=()
+. "$here/../tools/toolcheck.sh"
+
+cmake --install "$build" --prefix "$work/installed" >install.log 2>&1 || fail "cmake --install: $(cat install.log)"
+for f in bin/kavgif lib/libkavgif.so lib/libvudorede.so lib/libvuzevir.so lib/libvedorod.so \
+         include/kavgif/entrytable.h lib/cmake/kavgif/kavgifConfig.cmake lib/cmake/kavgif/kavgifConfigVersion.cmake \
+         lib/pkgconfig/kavgif.pc share/man/man1/kavgif.1; do
+  [ -f "installed/$f" ] || fail "not installed: $f"
+done
+# roff writes a minus as \-.
+man=$(sed 's/\\-/-/g' installed/share/man/man1/kavgif.1 2>/dev/null)
+for c in name formats info extract copy memcopy --json --base --version KAVGIF_DRIVER; do
+  grep -q -- "$c" <<<"$man" || fail "the man page does not mention $c"
+done
+# Nothing of the tests: no test programs, no test variants of the libraries.
+extra=$(cd installed && find . -type f | grep -vE '^\./(bin/kavgif|lib/lib(kavgif|vudorede|vuzevir|vedorod)\.so|include/kavgif/[a-z]+\.h|lib/cmake/kavgif/kavgif[A-Za-z-]*\.cmake|lib/pkgconfig/kavgif\.pc|share/man/man1/kavgif\.1)$')
+[ -z "$extra" ] || fail "installed beyond the layout: $extra"
+
+# A moved prefix: the tool finds the driver in ../lib beside itself.
+mv installed moved
+P=$work/moved
+out=$("$P/bin/kavgif" --version 2>&1) || fail "installed kavgif --version: $out"
+grep -qxF "driver library: $P/bin/../lib/libkavgif.so" <<<"$out" || fail "the installed tool did not load its own driver: $out"
+out=$("$P/bin/kavgif" info "$sample" 2>&1) || fail "installed kavgif info: $out"
+grep -qx "  pages: 3" <<<"$out" || fail "installed kavgif info: $out"
+out=$("$P/bin/kavgif" memcopy "$sample" mem.gif 2>&1) || fail "installed kavgif memcopy (the \"mem:\" library): $out"
+out=$(KAVGIF_DRIVER="$build/bin/libkavgif.so" "$P/bin/kavgif" --version 2>&1) || fail "KAVGIF_DRIVER: $out"
+grep -qxF "driver library: $build/bin/libkavgif.so" <<<"$out" || fail "KAVGIF_DRIVER was not used: $out"
+if out=$(KAVGIF_DRIVER="$work/none/libkavgif.so" "$P/bin/kavgif" name 2>&1); then fail "a missing KAVGIF_DRIVER loaded: $out"; fi
+grep -qF "$work/none/libkavgif.so" <<<"$out" || fail "a missing KAVGIF_DRIVER is not named: $out"
+
+# A consumer project against the installed package.
+if cmake -S "$here/consumer" -B consumer -DCMAKE_PREFIX_PATH="$P" -DCMAKE_CXX_COMPILER="$cxx" \
+     -DCMAKE_CXX_FLAGS="$flags" >consumer.log 2>&1 && cmake --build consumer >>consumer.log 2>&1; then
+  out=$(consumer/consumer 2>&1) || fail "the consumer: $out"
+  grep -qx "KavIFSetupEx 0, interface 66, 0 empty slots" <<<"$out" || fail "the consumer says: $out"
+else
+  fail "the consumer project does not build: $(cat consumer.log)"
+fi
+
+# The same program through pkg-config.
+if command -v pkg-config >/dev/null; then
+  # shellcheck disable=SC2046
+  if pc=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs kavgif) &&
+     $cxx -std=c++17 $flags "$here/consumer/consumer.cpp" $pc -o pc-consumer 2>pc.log; then
+    out=$(LD_LIBRARY_PATH="$P/lib" ./pc-consumer 2>&1) || fail "the pkg-config consumer: $out"
+  else
+    fail "the consumer does not build through pkg-config ($pc): $(cat pc.log)"
+  fi
+else
+  skipped+=("pkg-config is not installed (package pkg-config)")
+fi
+
+finish

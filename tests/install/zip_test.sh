@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The Windows zip as a user gets it: cpack -G ZIP makes
+# kavgif-VERSION-win32.zip holding the tool, the driver and the three
+# stand-in DLLs and nothing else (nothing of the tests, no runtime DLL of
+# the compiler, which is linked in); unzipped into an empty folder, the
+# tool there describes the sample under wine.
+# usage: zip_test.sh WORKDIR BUILD_DIR VERSION MAKESAMPLE EMULATOR...
+set -u
+work=$1 build=$2 version=$3 makesample=$4
+shift 4
+emulator=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+name=kavgif-$version-win32
+kavgif="$work/unzipped/$name/kavgif.exe"
+. "$here/../tools/toolcheck.sh"
+
+cpack --config "$build/CPackConfig.cmake" -G ZIP -B "$work/pkg" >cpack.log 2>&1 || fail "cpack: $(cat cpack.log)"
+zip=pkg/$name.zip
+[ -f "$zip" ] || { fail "no $zip: $(cat cpack.log)"; finish; }
+listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
+expected=$(printf '%s\n' "$name/kavgif.exe" "$name/kavgif.dll" "$name/vedorod.dll" "$name/vudorede.dll" \
+           "$name/vuzevir.dll" | sort)
+[ "$listed" = "$expected" ] || fail "the zip holds: $listed"
+
+mkdir unzipped && (cd unzipped && unzip -q "../$zip") || fail "unzip"
+for f in "$work/unzipped/$name"/*; do
+  dlls=$(i686-w64-mingw32-objdump -p "$f" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | tr 'A-Z' 'a-z' |
+         grep -vxE 'kernel32.dll|user32.dll|advapi32.dll|version.dll|msvcrt.dll|vudorede.dll|vuzevir.dll|vedorod.dll|kavgif.dll')
+  [ -z "$dlls" ] || fail "$(basename "$f") needs DLLs the zip does not hold: $dlls"
+done
+# The build's wine prefix, so that no new one is made for the folder.
+export KAV_WINEPREFIX="$build/wineprefix"
+"${emulator[@]}" "$makesample" "unzipped/$name-sample.gif" || fail "makesample failed"
+cd "unzipped/$name" || exit 1
+cp "../$name-sample.gif" sample.gif
+out=$(run info sample.gif) || fail "kavgif.exe info from the zip: $out"
+grep -qx "  pages: 3" <<<"$out" || fail "kavgif.exe info from the zip: $out"
+out=$(run --version) || fail "kavgif.exe --version from the zip: $out"
+grep -qF "interface version 66" <<<"$out" || fail "kavgif.exe --version from the zip: $out"
+finish

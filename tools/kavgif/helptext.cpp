@@ -1,0 +1,182 @@
+#include "helptext.h"
+
+#include <cstring>
+#include <string>
+
+#include "version.h"
+
+namespace {
+
+const Command Commands[] = {
+    {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
+    {"formats", "", 0, 0, CommandFormats,
+     "Print the sub-formats the driver writes, their compressions and the tag defaults of each.", "", {}},
+    {"info", "FILE...", 1, Unlimited, CommandInfo,
+     "Print what the driver reports of each GIF file: its version, logical screen, page count and, "
+     "for every page, every tag with its meaning beside the number.",
+     "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
+     "standard input. Several files are described in turn, each headed by its name. A file the driver "
+     "refuses gets the driver's error code and its meaning, and the system's reason when a local file "
+     "cannot be opened; the other files are still described and the exit status is 1.",
+     {{"--json", nullptr,
+       "print one JSON document: an object for one file, an array of objects for several; a refused "
+       "file has an \"error\" object with its \"code\" and \"message\""},
+      {"--base", "URL", "the base location that relative FILE names are resolved against"}}},
+    {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,
+     "Write a page's LZW bytes, as the driver hands them to a host (without the sub-block framing), "
+     "to OUT.",
+     "FILE - reads standard input; OUT - writes to standard output, and the message goes to standard "
+     "error. PAGE counts from 1.",
+     {}},
+    {"copy", "IN OUT", 2, 2, CommandCopy,
+     "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
+     "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
+     "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
+     "sample, photometric interpretation, colour map and LZW data. It does not carry image positions "
+     "or extension blocks (delays, transparency, comments, loop counts), and the driver indexes at most "
+     "256 images; copy says so once on standard error.",
+     {}},
+    {"memcopy", "IN OUT", 2, 2, CommandMemCopy,
+     "Copy as copy does, with both documents held as \"mem:\" objects of the memory I/O library.",
+     "IN's bytes are put in memory, copied there through the driver's \"mem:\" route, and the copy is "
+     "taken out to OUT. IN and OUT may be -, as for copy.",
+     {}},
+};
+
+constexpr size_t LineWidth = 79;
+constexpr size_t TextColumn = 18;  // where the text beside a term starts
+constexpr size_t CommandColumn = 28;  // the same in the list of commands, whose terms are longer
+
+// Prints text as lines of at most LineWidth columns, each indented. The
+// first line starts with `lead`, padded to the indent, when it fits there.
+void PrintWrapped(FILE *out, const std::string &text, size_t indent, std::string lead = "") {
+    if (!lead.empty() && lead.size() + 2 > indent) {
+        std::fprintf(out, "%s\n", lead.c_str());
+        lead.clear();
+    }
+    lead.resize(indent, ' ');
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t room = LineWidth - indent;
+        size_t end = text.size();
+        if (end - at > room) {
+            end = text.rfind(' ', at + room);
+            if (end == std::string::npos || end <= at) end = text.find(' ', at + room);
+            if (end == std::string::npos) end = text.size();
+        }
+        std::fprintf(out, "%s%s\n", lead.c_str(), text.substr(at, end - at).c_str());
+        lead.assign(indent, ' ');
+        at = end;
+        while (at < text.size() && text[at] == ' ') ++at;
+    }
+}
+
+// "--base URL"
+std::string OptionForm(const CommandOption &option) {
+    return option.value ? std::string(option.name) + " " + option.value : option.name;
+}
+
+std::string UsageLine(const Command &command) {
+    std::string line = std::string("kavgif ") + command.name;
+    for (const CommandOption &option : command.options) line += " [" + OptionForm(option) + "]";
+    if (*command.operands) line += std::string(" ") + command.operands;
+    return line;
+}
+
+// A term and its text: beside the term when there is room, else below it.
+void PrintItem(FILE *out, size_t indent, const std::string &term, const std::string &text, size_t column) {
+    PrintWrapped(out, text, column, std::string(indent, ' ') + term);
+}
+
+void PrintOptions(FILE *out, const Command &command, size_t indent) {
+    for (const CommandOption &option : command.options) PrintItem(out, indent, OptionForm(option), option.help, TextColumn);
+}
+
+}  // namespace
+
+const Command *FindCommand(const char *name) {
+    for (const Command &c : Commands) {
+        if (std::strcmp(c.name, name) == 0) return &c;
+    }
+    return nullptr;
+}
+
+void PrintUsage(FILE *out) {
+    std::fprintf(out, "Usage: kavgif COMMAND [OPTION]... [ARGUMENT]...\n"
+                      "  or:  kavgif help [COMMAND]\n"
+                      "  or:  kavgif --help | --version\n"
+                      "Commands:");
+    for (const Command &c : Commands) std::fprintf(out, " %s", c.name);
+    std::fprintf(out, "\n");
+}
+
+void PrintHelp(FILE *out) {
+    std::fprintf(out, "Usage: kavgif COMMAND [OPTION]... [ARGUMENT]...\n"
+                      "  or:  kavgif help [COMMAND]\n"
+                      "  or:  kavgif --help | --version\n");
+    PrintWrapped(out,
+                 "Reads and writes GIF files through the kavgif GIF file-format driver, which it loads and "
+                 "calls as the imaging toolkit's host library does.",
+                 0);
+    std::fprintf(out, "\nCommands:\n");
+    for (const Command &c : Commands) {
+        const std::string form = std::string(c.name) + (*c.operands ? " " : "") + c.operands;
+        PrintItem(out, 2, c.options.empty() ? form : std::string(c.name) + " [OPTION]... " + c.operands,
+                  std::string(c.summary) + (*c.details ? " " : "") + c.details, CommandColumn);
+    }
+    for (const Command &c : Commands) {
+        if (c.options.empty()) continue;
+        std::fprintf(out, "\nOptions of %s:\n", c.name);
+        PrintOptions(out, c, 2);
+    }
+    std::fprintf(out, "\nOptions:\n");
+    PrintItem(out, 2, "-h, --help", "show this text and exit; after a command, the help of that command", TextColumn);
+    PrintItem(out, 2, "--version",
+              "show the tool's version, the driver's display name, interface version and library, and exit",
+              TextColumn);
+    std::fprintf(out, "\n");
+    PrintWrapped(out,
+                 "A FILE or IN of - is standard input, read into memory and served to the driver by an "
+                 "in-memory I/O table; an OUT of - is standard output. -- ends the options, so that a "
+                 "file whose name begins with - can be named.",
+                 0);
+    std::fprintf(out, "\nEnvironment:\n");
+    PrintItem(out, 2, "KAVGIF_DRIVER",
+              "the driver library to load; by default the tool loads the one installed with it (in ../lib "
+              "beside the program on Linux, in the program's own folder on Windows) or, in a build tree, "
+              "the one beside it",
+              TextColumn);
+    std::fprintf(out, "\nExit status:\n");
+    PrintItem(out, 2, "0", "done", 6);
+    PrintItem(out, 2, "1", "the driver, the system or a file refused: the reason is on standard error", 6);
+    PrintItem(out, 2, "2", "wrong usage: the usage is on standard error", 6);
+}
+
+void PrintCommandUsage(FILE *out, const Command &command) {
+    std::fprintf(out, "Usage: %s\n", UsageLine(command).c_str());
+}
+
+void PrintCommandHelp(FILE *out, const Command &command) {
+    PrintCommandUsage(out, command);
+    PrintWrapped(out, command.summary, 0);
+    if (!command.options.empty()) {
+        std::fprintf(out, "\nOptions:\n");
+        PrintOptions(out, command, 2);
+    }
+    if (*command.details) {
+        std::fprintf(out, "\n");
+        PrintWrapped(out, command.details, 0);
+    }
+}
+
+int PrintVersion() {
+    std::printf("kavgif %s\n", KAVGIF_VERSION_TEXT);
+    LoadedDriver driver;
+    if (!LoadDriver(driver)) return 1;
+    char name[512] = {};
+    driver.Entry<int(KAV_CALL *)(char *)>(SlotGetName)(name);
+    std::printf("driver: %s, interface version %d\ndriver library: %s\n", name, driver.interfaceVersion,
+                driver.path.c_str());
+    UnloadDriver(driver);
+    return 0;
+}

@@ -1,0 +1,19 @@
+// The commands and every text that explains them: the usage, `--help`,
+// `help COMMAND` and `--version`. The man page is made from `--help` and
+// `--version`, so this is the one description of the command line.
+#pragma once
+
+#include <cstdio>
+
+#include "commands.h"
+
+// The command of that name, or null.
+const Command *FindCommand(const char *name);
+
+void PrintUsage(FILE *out);                                 // the short form
+void PrintHelp(FILE *out);                                  // every command and option
+void PrintCommandUsage(FILE *out, const Command &command);  // one line
+void PrintCommandHelp(FILE *out, const Command &command);
+// The tool's version, the driver's display name, interface and library;
+// the exit code (1 when the driver cannot be loaded).
+int PrintVersion();

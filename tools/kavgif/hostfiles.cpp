@@ -1,0 +1,67 @@
+#include "hostfiles.h"
+
+#include <cerrno>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+// GIF bytes pass through standard input and output unchanged: the Windows C
+// library would otherwise translate line ends and stop at a ^Z.
+void MakeBinary(FILE *stream) {
+#if defined(_WIN32)
+    _setmode(_fileno(stream), _O_BINARY);
+#else
+    (void)stream;
+#endif
+}
+
+bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
+    uint8_t buffer[64 * 1024];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    return !std::ferror(f);
+}
+
+}  // namespace
+
+bool IsStandardStream(const char *name) { return std::strcmp(name, "-") == 0; }
+
+bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason) {
+    bytes.clear();
+    if (IsStandardStream(name)) {
+        MakeBinary(stdin);
+        if (ReadAll(stdin, bytes)) return true;
+        reason = std::strerror(errno);
+        return false;
+    }
+    FILE *f = std::fopen(name, "rb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    const bool ok = ReadAll(f, bytes);
+    if (!ok) reason = std::strerror(errno);
+    std::fclose(f);
+    return ok;
+}
+
+bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
+    const bool toStdout = IsStandardStream(name);
+    if (toStdout) MakeBinary(stdout);
+    FILE *f = toStdout ? stdout : std::fopen(name, "wb");
+    if (!f) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (toStdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
+    if (!ok) reason = std::strerror(errno);
+    return ok;
+}
+
+FILE *ReportStream(const char *outName) { return IsStandardStream(outName) ? stderr : stdout; }

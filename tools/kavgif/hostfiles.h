@@ -1,0 +1,21 @@
+// The host's own files, read and written whole with the C library rather
+// than through the driver; the name "-" is standard input or output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// True for "-", the name of standard input or output.
+bool IsStandardStream(const char *name);
+
+// Reads the whole file, or standard input for "-". On failure `reason`
+// holds the system's reason.
+bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
+// Writes the bytes as the whole file, or to standard output for "-".
+bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
+
+// Where a command's report goes: standard error when its output file is
+// standard output, so the two never mix.
+FILE *ReportStream(const char *outName);

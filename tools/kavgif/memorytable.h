@@ -1,0 +1,32 @@
+// Documents the tool holds in memory: standard input read whole, and
+// standard output gathered while the driver writes it. The driver reaches
+// them through an I/O table the tool installs in a document; every other
+// name that table is given goes on to the driver's own table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hostdriver.h"
+
+// The names under which the driver sees the two streams. They reach no
+// file system: only documents with the tool's table installed use them.
+constexpr const char *StandardInputName = "<standard input>";
+constexpr const char *StandardOutputName = "<standard output>";
+
+// The name the driver is given for a file the user named: one of the two
+// above for "-" (by the direction of the document), else the name itself.
+const char *DriverFileName(const char *file, bool writing);
+bool IsMemoryName(const char *driverName);
+
+// Reads standard input, once; later calls reuse its bytes. False with the
+// system's reason when it cannot be read.
+bool LoadStandardInput(std::string &reason);
+// What the driver has written as standard output so far (empty before it
+// was created).
+const std::vector<uint8_t> &StandardOutputBytes();
+
+// Puts the tool's table in the document, in front of the table it has.
+// 0 or the driver's negative code.
+int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc);
