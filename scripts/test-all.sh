@@ -16,5 +16,5 @@ bash scripts/tsan.sh build/tsan
 echo "=== fuzz"
 bash scripts/fuzz.sh "${KAV_FUZZ_SECONDS:-60}"
 echo "=== bench (a short run, that it builds and works; scripts/bench.sh measures)"
-bash scripts/bench.sh --images 10 --bytes 10000 --reps 1
+bash scripts/bench.sh --quick
 echo "=== all legs passed"

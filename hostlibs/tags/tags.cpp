@@ -32,6 +32,9 @@ constexpr int StatusOutOfRange = -2;
 constexpr int StatusNoMemory = -3;
 
 // Fault injection and call counting, per operation, safe from any thread.
+// Both serve tests only, so they start with the first test control of the
+// process (KavtClearFailures, KavtFailOperation): a host that never uses
+// them pays one relaxed load per call, not an atomic increment, for them.
 enum Op { OpListNew, OpListFree, OpNew, OpListAdd, OpListFind, OpListCount, OpListAt,
           OpSetValue, OpGetValue, OpSetCount, OpSetValues, OpGetCount, OpGetValues,
           OpGetFlags, OpSetFlags, OpUnicodeCount, OpCount };
@@ -46,6 +49,7 @@ struct OpState {
     std::atomic<int> status{0};
 };
 OpState opState[OpCount];
+std::atomic<bool> watching{false};
 
 int FindOp(const char *name) {
     for (int i = 0; name && i < OpCount; ++i) {
@@ -55,7 +59,7 @@ int FindOp(const char *name) {
 }
 
 // Counts the call; returns the injected status when this call must fail, else 0.
-int Enter(Op op) {
+int CountCall(Op op) {
     OpState &s = opState[op];
     const int n = s.calls.fetch_add(1);
     int expected = n;
@@ -65,10 +69,13 @@ int Enter(Op op) {
     return 0;
 }
 
+// The per-value calls of a colour map come by the thousand per page: the
+// check that no test watches is all they pay here.
+inline int Enter(Op op) { return watching.load(std::memory_order_relaxed) ? CountCall(op) : 0; }
+
 void MarkChanged(Tag *tag) { tag->flags |= TagFlagChanged; }
 
-bool Grow(Tag *tag, size_t size) {
-    if (tag->values.size() >= size) return true;
+bool GrowTo(Tag *tag, size_t size) {
     try {
         tag->values.resize(size);
     } catch (...) {
@@ -77,6 +84,8 @@ bool Grow(Tag *tag, size_t size) {
     MarkChanged(tag);
     return true;
 }
+
+inline bool Grow(Tag *tag, size_t size) { return tag->values.size() >= size || GrowTo(tag, size); }
 
 Value ReadElement(int type, const void *values, int i) {
     Value v;
@@ -123,6 +132,26 @@ void WriteElement(int type, const Value &v, void *buffer, int i) {
 bool KnownType(int type) {
     return type == TagTypeAscii || type == TagTypeShort || type == TagTypeLong ||
            type == TagTypeRational || type == TagTypeUnicode;
+}
+
+// TagSetValues in full: counted, checked, grown as needed. Kept out of
+// line, so that its frame is not set up for the common case.
+[[gnu::noinline]] int SetValues(Tag *tag, int first, int fieldType, int count, const void *values) {
+    if (int f = Enter(OpSetValues)) return f;
+    if (!tag || first < 0 || count < 0 || (count > 0 && !values) || !KnownType(fieldType))
+        return StatusBadArgument;
+    if (!Grow(tag, static_cast<size_t>(first) + static_cast<size_t>(count))) return StatusNoMemory;
+    bool changed = false;
+    Value *slot = tag->values.data() + first;
+    for (int i = 0; i < count; ++i) {
+        const Value v = ReadElement(fieldType, values, i);
+        if (slot[i] != v) {
+            slot[i] = v;
+            changed = true;
+        }
+    }
+    if (changed) MarkChanged(tag);
+    return 0;
 }
 
 }  // namespace
@@ -232,19 +261,20 @@ KAV_EXPORT int KAV_CALL TagSetCount(Tag *tag, int count) {
 
 KAV_EXPORT int KAV_CALL TagSetValues(Tag *tag, int first, int fieldType, int count,
                                      const void *values) {
-    if (int f = Enter(OpSetValues)) return f;
-    if (!tag || first < 0 || count < 0 || (count > 0 && !values) || !KnownType(fieldType))
-        return StatusBadArgument;
-    if (!Grow(tag, static_cast<size_t>(first) + static_cast<size_t>(count))) return StatusNoMemory;
-    for (int i = 0; i < count; ++i) {
-        const Value v = ReadElement(fieldType, values, i);
-        Value &slot = tag->values[static_cast<size_t>(first) + i];
+    // A colour map arrives one SHORT value per call into a tag already
+    // sized, thousands of calls per page: that case stores its value here,
+    // in a frame small enough to need no saved registers.
+    if (count == 1 && fieldType == TagTypeShort && tag && values && first >= 0 &&
+        static_cast<size_t>(first) < tag->values.size() && !watching.load(std::memory_order_relaxed)) {
+        const Value v = ReadElement(TagTypeShort, values, 0);
+        Value &slot = tag->values[static_cast<size_t>(first)];
         if (slot != v) {
             slot = v;
             MarkChanged(tag);
         }
+        return 0;
     }
-    return 0;
+    return SetValues(tag, first, fieldType, count, values);
 }
 
 KAV_EXPORT int KAV_CALL TagGetCount(Tag *tag, int32_t *count) {
@@ -310,11 +340,13 @@ KAV_EXPORT int KAV_CALL KavtTagDescribe(Tag *tag, int32_t *number, int32_t *fiel
 KAV_EXPORT void KAV_CALL KavtFailOperation(const char *operation, int skip, int status) {
     const int op = FindOp(operation);
     if (op < 0) return;
+    watching = true;
     opState[op].status = status;
     opState[op].failAt = opState[op].calls.load() + (skip < 0 ? 0 : skip);
 }
 
 KAV_EXPORT void KAV_CALL KavtClearFailures() {
+    watching = true;
     for (OpState &s : opState) {
         s.failAt = -1;
         s.calls = 0;

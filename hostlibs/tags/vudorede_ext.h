@@ -22,7 +22,9 @@ KAV_EXPORT int KAV_CALL KavtTagDescribe(Tag *tag, int32_t *number, int32_t *fiel
 // fails once with `status` (operations returning a tag return null instead).
 KAV_EXPORT void KAV_CALL KavtFailOperation(const char *operation, int skip, int status);
 KAV_EXPORT void KAV_CALL KavtClearFailures();
-// Calls of the named operation since the last KavtClearFailures.
+// Calls of the named operation since the last KavtClearFailures. Calls are
+// counted from the first KavtClearFailures or KavtFailOperation of the
+// process on, so a count is read after a KavtClearFailures.
 KAV_EXPORT int KAV_CALL KavtCallCount(const char *operation);
 }
 

@@ -22,6 +22,17 @@ ProcessId StartProcess(const std::vector<std::string> &argv);
 // process is left to end by itself.
 void StopProcess(ProcessId process);
 
+// How a process from StartProcess ended: its exit code (-1 when it was
+// ended by a signal) and the peak of its resident memory in bytes (-1 when
+// the system does not tell).
+struct ProcessEnd {
+    int exitCode = -1;
+    int64_t peakResidentBytes = -1;
+};
+// Waits for a held process to end by itself and releases it; false for an
+// unheld process or when the wait fails.
+bool WaitForProcess(ProcessId process, ProcessEnd *end);
+
 // Sets a variable of this process's environment, which started programs
 // inherit; a null value removes it.
 bool SetEnvironmentValue(const char *name, const char *value);

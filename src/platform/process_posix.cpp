@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include "platform/narrowtext.h"
@@ -32,6 +33,20 @@ void StopProcess(ProcessId process) {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+}
+
+bool WaitForProcess(ProcessId process, ProcessEnd *end) {
+    if (process <= 0 || !end) return false;
+    int status = 0;
+    rusage usage = {};
+    pid_t done = -1;
+    do {
+        done = wait4(static_cast<pid_t>(process), &status, 0, &usage);
+    } while (done < 0 && errno == EINTR);
+    if (done < 0) return false;
+    end->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    end->peakResidentBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;  // Linux counts KiB
+    return true;
 }
 
 bool SetEnvironmentValue(const char *name, const char *value) {

@@ -3,6 +3,8 @@
 #if defined(_WIN32)
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -82,6 +84,23 @@ void StopProcess(ProcessId process) {
     TerminateProcess(h, 1);
     WaitForSingleObject(h, INFINITE);
     CloseHandle(h);
+}
+
+bool WaitForProcess(ProcessId process, ProcessEnd *end) {
+    if (process <= 0 || !end) return false;
+    const HANDLE h = reinterpret_cast<HANDLE>(process);
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(h, INFINITE) == WAIT_OBJECT_0 && GetExitCodeProcess(h, &code);
+    if (ended) {
+        end->exitCode = static_cast<int>(code);
+        PROCESS_MEMORY_COUNTERS counters = {};
+        counters.cb = sizeof counters;
+        end->peakResidentBytes = GetProcessMemoryInfo(h, &counters, sizeof counters)
+                                     ? static_cast<int64_t>(counters.PeakWorkingSetSize)
+                                     : -1;
+    }
+    CloseHandle(h);
+    return ended;
 }
 
 bool SetEnvironmentValue(const char *name, const char *value) {

@@ -87,6 +87,45 @@ TEST(HostTags, RationalHoldsNumeratorAndDenominator) {
     EXPECT_EQ(out[1], 1u);
 }
 
+// One SHORT value per call is how colour maps arrive; such a call must
+// behave as any other, before and after a test starts watching the calls.
+TEST(HostTags, SingleShortValuesStoreGrowFlagAndFailAsAnyValues) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        if (watched) KavtClearFailures();
+        TagListPtr list = MakeTagList();
+        Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+        ASSERT_EQ(TagSetCount(tag, 3), 0);
+        const uint32_t half[2] = {7, 2};
+        ASSERT_EQ(TagSetValues(tag, 1, TagTypeRational, 1, half), 0);
+        TagSetFlags(tag, 0);
+
+        const uint16_t seven = 7, zero = 0;
+        EXPECT_EQ(TagSetValues(tag, 0, TagTypeShort, 1, &zero), 0);  // the value it holds
+        EXPECT_EQ(TagFlags(tag), 0u);
+        EXPECT_EQ(TagSetValues(tag, 1, TagTypeShort, 1, &seven), 0);  // 7 of 7/2 is not 7/1
+        EXPECT_EQ(TagFlags(tag), TagFlagChanged);
+        EXPECT_EQ(TagSetValues(tag, 4, TagTypeShort, 1, &seven), 0);  // grows to 5
+        EXPECT_LT(TagSetValues(tag, -1, TagTypeShort, 1, &seven), 0);
+        EXPECT_LT(TagSetValues(tag, 0, TagTypeShort, 1, nullptr), 0);
+        EXPECT_LT(TagSetValues(nullptr, 0, TagTypeShort, 1, &seven), 0);
+
+        uint32_t second[2] = {};
+        ASSERT_EQ(TagGetValues(tag, 1, TagTypeRational, 1, second), 0);
+        EXPECT_EQ(second[0], 7u);
+        EXPECT_EQ(second[1], 1u);
+        uint16_t all[5] = {};
+        ASSERT_EQ(TagGetValues(tag, 0, TagTypeShort, 5, all), 0);
+        EXPECT_EQ(all[0], 0);
+        EXPECT_EQ(all[3], 0);
+        EXPECT_EQ(all[4], 7);
+        if (watched) {
+            EXPECT_EQ(KavtCallCount("TagSetValues"), 7);
+        }
+    }
+    KavtClearFailures();
+}
+
 TEST(HostTags, ReadingPastTheValuesFails) {
     TagListPtr list = MakeTagList();
     Tag *tag = AddTag(list.get(), 320, TagTypeShort);

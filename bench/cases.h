@@ -1,0 +1,21 @@
+// Registration of the benchmark cases, each with the case it is compared
+// with (see fixtures.h for the naming and the labels).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <string>
+
+// Registers `name`, timed in milliseconds of wall time. `peer` names the
+// case it is compared with (empty: none), `goal` the ratio of medians it
+// must not exceed and `peakGoalMiB` the peak memory (counter "peak_MiB")
+// it must stay under (0: no goal).
+benchmark::internal::Benchmark *RegisterCase(const std::string &name, std::function<void(benchmark::State &)> run,
+                                             const std::string &peer = {}, double goal = 0, double peakGoalMiB = 0);
+
+// The scan, read-all and write-all cases of every shape.
+void RegisterTransferCases();
+// Whole-process copies of a file, with their peak memory; the programs are
+// in `programDirectory` (with its trailing separator).
+void RegisterCopyCases(const std::string &programDirectory);

@@ -1,0 +1,63 @@
+// `kavgif copy` of a file as a whole process, against a giflib program
+// copying the same raw blocks; each with the peak resident memory of the
+// process (counter peak_MiB, the largest of the iterations).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "cases.h"
+#include "fixtures.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr double MiB = 1024.0 * 1024.0;
+
+// Runs the program to its end; its peak resident memory in bytes.
+int64_t RunToEnd(const std::vector<std::string> &argv) {
+    const platform::ProcessId process = platform::StartProcess(argv);
+    if (process == platform::NoProcess) Fail("cannot start " + argv[0]);
+    platform::ProcessEnd end;
+    if (!platform::WaitForProcess(process, &end)) Fail("cannot wait for " + argv[0]);
+    if (end.exitCode != 0) Fail(argv[0] + " " + argv[1] + " failed with exit code " + std::to_string(end.exitCode));
+    return end.peakResidentBytes;
+}
+
+struct Copier {
+    const char *side;
+    std::vector<std::string> program;  // the program and its arguments before IN OUT
+    double goal;                       // against giflib's copy, 0: none
+    double peakGoalMiB;                // for the 50 MB file, 0: none
+};
+
+}  // namespace
+
+void RegisterCopyCases(const std::string &programDirectory) {
+    const std::string tool = programDirectory + "kavgif";
+    const std::string rawcopy = programDirectory + "giflib_rawcopy";
+    const std::vector<Copier> copiers = {
+        {"kavgif", {tool, "copy"}, 1.0, 32},
+        {"kavgif_memcopy", {tool, "memcopy"}, 0, 0},
+        {"giflib_rawcopy", {rawcopy}, 0, 0},
+    };
+    for (const Shape &shape : Shapes) {
+        const Shape *s = &shape;
+        const std::string peer = std::string("copy/giflib_rawcopy/") + shape.name;
+        const bool fiftyMegabytes = std::string(shape.name) == "frames200";
+        for (const Copier &c : copiers) {
+            const std::string name = std::string("copy/") + c.side + "/" + shape.name;
+            const bool isPeer = name == peer;
+            RegisterCase(name, [s, c](benchmark::State &state) {
+                const Fixture &f = FixtureOf(*s);
+                std::vector<std::string> argv = c.program;
+                argv.push_back(f.path);
+                argv.push_back(ScratchPath("copy.gif"));
+                int64_t peak = 0;
+                for (auto _ : state) peak = std::max(peak, RunToEnd(argv));
+                state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
+                state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
+            }, isPeer ? std::string() : peer, c.goal, fiftyMegabytes ? c.peakGoalMiB : 0)
+                ->Iterations(1);
+        }
+    }
+}

@@ -1,0 +1,78 @@
+// What every benchmark case works on: GIF files of a few shapes, made once
+// per run by the driver itself, and the pages they hold in the forms both
+// the driver and giflib take.
+//
+// Cases are named "<case>/<side>/<shape>". A case compared with another
+// carries the label "vs <other case's name>", and "goal <ratio>" where the
+// ratio of the two medians has a goal; scripts/ratios.py builds the ratio
+// table from those labels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GifDocument;
+struct IoFunctionTable;
+
+struct Shape {
+    const char *name;
+    int images;
+    size_t bytesPerImage;  // LZW bytes of one image
+    uint32_t subBlock;     // data bytes per sub-block
+};
+
+// The 50 MB file of 200 images, one large image, many small images with
+// their own colour tables, and an image of 1-byte sub-blocks.
+constexpr Shape Shapes[] = {
+    {"frames200", 200, 250000, 255},
+    {"one_large", 1, 16u << 20, 255},
+    {"small256", 256, 2000, 255},
+    {"bytes1", 1, 1u << 20, 1},
+};
+
+struct Page {
+    std::vector<uint16_t> colorMap;  // TIFF order, for the driver's tags
+    std::vector<uint8_t> rgb;        // the same table for giflib
+    std::vector<uint8_t> lzw;        // stand-in LZW bytes: no side decodes them
+    std::vector<uint8_t> blocks;     // the same bytes framed for giflib, terminator excluded
+};
+
+constexpr int Bits = 8;
+constexpr int Width = 512;
+constexpr int Height = 400;
+
+struct Fixture {
+    const Shape *shape;
+    std::string path;  // the file, as the driver wrote it
+    std::vector<uint8_t> bytes;  // the same file in memory
+    std::vector<Page> pages;
+    size_t dataBytes;  // LZW bytes of all pages
+};
+
+// Sizes are multiplied by this (--kav_scale, for short runs); at least 1.
+void SetScale(double scale);
+// The fixture of a shape, made on first use in the run's directory.
+const Fixture &FixtureOf(const Shape &shape);
+// A path in the run's directory, removed at exit.
+std::string ScratchPath(const std::string &name);
+
+[[noreturn]] void Fail(const std::string &what);
+
+// ---- the driver's side, through any table (null: the built-in one)
+
+// Opens the named document: the read flags, or a new file made whatever is there.
+GifDocument *OpenDocument(const std::string &path, bool create, const IoFunctionTable *table);
+int DriverScan(const std::string &path, const IoFunctionTable *table);
+// Reads every page in host reads of `chunk` bytes; the LZW bytes read.
+size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::vector<uint8_t> &buffer);
+// Writes the pages, each in writes of the shape's sub-block size.
+void DriverWrite(const std::string &path, const IoFunctionTable *table, const Fixture &fixture);
+
+// ---- giflib's side: the same raw blocks (DGifGetCode/EGifPutCode)
+
+size_t GiflibReadFile(const std::string &path);
+size_t GiflibReadMemory(const std::vector<uint8_t> &bytes);
+void GiflibWriteFile(const std::string &path, const Fixture &fixture);
+void GiflibWriteMemory(std::vector<uint8_t> &out, const Fixture &fixture);

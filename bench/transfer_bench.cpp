@@ -1,0 +1,240 @@
+// Open and scan, reading every page and writing every page of each shape:
+// through the built-in files against a bare loop making the same file
+// calls (the driver's floor: the built-in layer is unbuffered by design),
+// and through an in-memory table against giflib moving the same raw blocks
+// from and to memory.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "cases.h"
+#include "fileio/iotable.h"
+#include "fixtures.h"
+#include "platform/platform.h"
+#include "support/memory_io.h"
+
+namespace {
+
+constexpr size_t HostReadChunk = 64 * 1024;
+
+// ---- the bare loop: the file calls the built-in table made, recorded once
+// and replayed straight to the platform layer
+
+struct FileCall {
+    enum Kind { Open, Create, Read, Write, Seek, Close } kind;
+    int32_t count;   // bytes of a read or write, distance of a seek
+    int32_t method;  // of a seek; the open mode of an open
+};
+
+std::vector<FileCall> *recording = nullptr;
+
+IoHandle KAV_CALL RecordCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    recording->push_back({FileCall::Create, 0, flags});
+    return BuiltinIoTableW.create(name, format, code, base, flags);
+}
+IoHandle KAV_CALL RecordOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    recording->push_back({FileCall::Open, 0, mode});
+    return BuiltinIoTableW.open(name, format, code, base, mode);
+}
+int32_t KAV_CALL RecordClose(IoHandle handle) {
+    recording->push_back({FileCall::Close, 0, 0});
+    return BuiltinIoTableW.close(handle);
+}
+int32_t KAV_CALL RecordWrite(IoHandle handle, const void *buffer, uint32_t count) {
+    recording->push_back({FileCall::Write, static_cast<int32_t>(count), 0});
+    return BuiltinIoTableW.write(handle, buffer, count);
+}
+int32_t KAV_CALL RecordRead(IoHandle handle, void *buffer, uint32_t count) {
+    recording->push_back({FileCall::Read, static_cast<int32_t>(count), 0});
+    return BuiltinIoTableW.read(handle, buffer, count);
+}
+int32_t KAV_CALL RecordSeek(IoHandle handle, int32_t distance, int32_t method) {
+    recording->push_back({FileCall::Seek, distance, method});
+    return BuiltinIoTableW.seek(handle, distance, method);
+}
+
+const IoFunctionTable RecordingTable = {IoVersionWide, RecordCreate, BuiltinIoTableW.remove, RecordOpen, RecordClose,
+                                        RecordWrite, RecordRead, RecordSeek, {}, 0};
+
+template <typename Run>
+std::vector<FileCall> Record(Run run) {
+    std::vector<FileCall> calls;
+    recording = &calls;
+    run(&RecordingTable);
+    recording = nullptr;
+    return calls;
+}
+
+// The same calls on the same file, each straight to the platform layer.
+void Replay(const std::u16string &path, const std::vector<FileCall> &calls, std::vector<uint8_t> &buffer) {
+    using namespace platform;
+    FileHandle file = NoFile;
+    for (const FileCall &c : calls) {
+        uint32_t done = 0;
+        int64_t position = 0;
+        switch (c.kind) {
+            case FileCall::Open:
+                file = OpenLocalFile(path.c_str(), (c.method & 3) == 0 ? FileAccessRead : FileAccessRead | FileAccessWrite,
+                                     FileShareRead, FileOpenExisting, FileAttributeNormal);
+                break;
+            case FileCall::Create:
+                file = OpenLocalFile(path.c_str(), FileAccessRead | FileAccessWrite, FileShareRead, FileCreateAlways,
+                                     FileAttributeNormal);
+                break;
+            case FileCall::Read: ReadLocalFile(file, buffer.data(), static_cast<uint32_t>(c.count), &done); break;
+            case FileCall::Write: WriteLocalFile(file, buffer.data(), static_cast<uint32_t>(c.count), &done); break;
+            case FileCall::Seek: SeekLocalFile(file, c.count, c.method, &position); break;
+            case FileCall::Close:
+                CloseLocalFile(file);
+                file = NoFile;
+                break;
+        }
+    }
+    if (file != NoFile) CloseLocalFile(file);
+}
+
+std::u16string Wide(const std::string &ascii) { return {ascii.begin(), ascii.end()}; }
+
+// ---- cases
+
+std::string Name(const char *what, const char *side, const Shape &shape) {
+    return std::string(what) + "/" + side + "/" + shape.name;
+}
+
+void CountBytes(benchmark::State &state, size_t perIteration) {
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(perIteration));
+}
+
+void RegisterShape(const Shape &shape) {
+    const Shape *s = &shape;
+    auto expect = [](size_t got, const Fixture &f) {
+        if (got != f.dataBytes) Fail("moved " + std::to_string(got) + " bytes instead of " + std::to_string(f.dataBytes));
+    };
+
+    // open + scan
+    RegisterCase(Name("scan", "builtin", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        for (auto _ : state) {
+            if (DriverScan(f.path, nullptr) != s->images) Fail("the scan found another page count");
+        }
+        CountBytes(state, f.bytes.size());
+    }, Name("scan", "bare_calls", shape), 1.15);
+    RegisterCase(Name("scan", "bare_calls", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const auto calls = Record([&](const IoFunctionTable *t) { DriverScan(f.path, t); });
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) Replay(Wide(f.path), calls, buffer);
+        CountBytes(state, f.bytes.size());
+    });
+    // giflib cannot find its images without reading their data: the scan
+    // through memory is set against giflib reading every record.
+    RegisterCase(Name("scan", "memory", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        memory.ReadOnly(f.bytes.data(), f.bytes.size());
+        const IoFunctionTable table = memory.Table();
+        for (auto _ : state) {
+            if (DriverScan(f.path, &table) != s->images) Fail("the scan found another page count");
+        }
+        CountBytes(state, f.bytes.size());
+    }, Name("read_all", "giflib_memory", shape));
+
+    // read every page
+    RegisterCase(Name("read_all", "builtin", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) expect(DriverRead(f.path, nullptr, buffer), f);
+        CountBytes(state, f.dataBytes);
+    }, Name("read_all", "bare_calls", shape), 1.15);
+    RegisterCase(Name("read_all", "bare_calls", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        std::vector<uint8_t> buffer(HostReadChunk);
+        const auto calls = Record([&](const IoFunctionTable *t) { DriverRead(f.path, t, buffer); });
+        for (auto _ : state) Replay(Wide(f.path), calls, buffer);
+        CountBytes(state, f.dataBytes);
+    }, Name("read_all", "giflib_file", shape));
+    RegisterCase(Name("read_all", "memory", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        memory.ReadOnly(f.bytes.data(), f.bytes.size());
+        const IoFunctionTable table = memory.Table();
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
+        CountBytes(state, f.dataBytes);
+    }, Name("read_all", "giflib_memory", shape), 1.0);
+    RegisterCase(Name("read_all", "giflib_file", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        for (auto _ : state) expect(GiflibReadFile(f.path), f);
+        CountBytes(state, f.dataBytes);
+    });
+    RegisterCase(Name("read_all", "giflib_memory", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        for (auto _ : state) expect(GiflibReadMemory(f.bytes), f);
+        CountBytes(state, f.dataBytes);
+    });
+
+    // write every page
+    RegisterCase(Name("write_all", "builtin", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const std::string out = ScratchPath("out.gif");
+        for (auto _ : state) DriverWrite(out, nullptr, f);
+        CountBytes(state, f.dataBytes);
+    }, Name("write_all", "bare_calls", shape), 1.15);
+    RegisterCase(Name("write_all", "bare_calls", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const std::string out = ScratchPath("out.gif");
+        const auto calls = Record([&](const IoFunctionTable *t) { DriverWrite(out, t, f); });
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) Replay(Wide(out), calls, buffer);
+        CountBytes(state, f.dataBytes);
+    }, Name("write_all", "giflib_file", shape));
+    RegisterCase(Name("write_all", "memory", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        const IoFunctionTable table = memory.Table();
+        for (auto _ : state) {
+            memory.WritableMissing();
+            DriverWrite(f.path, &table, f);
+        }
+        // Both writers put out the file the fixture holds.
+        if (memory.WritableBytes() != f.bytes) Fail("the in-memory copy differs from the file");
+        CountBytes(state, f.dataBytes);
+    }, Name("write_all", "giflib_memory", shape));
+    RegisterCase(Name("write_all", "giflib_file", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const std::string out = ScratchPath("giflib.gif");
+        for (auto _ : state) GiflibWriteFile(out, f);
+        CountBytes(state, f.dataBytes);
+    });
+    RegisterCase(Name("write_all", "giflib_memory", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        std::vector<uint8_t> out;
+        out.reserve(f.bytes.size());
+        for (auto _ : state) {
+            out.clear();
+            GiflibWriteMemory(out, f);
+        }
+        if (out.size() != f.bytes.size()) Fail("giflib wrote another size than the driver");
+        CountBytes(state, f.dataBytes);
+    });
+}
+
+}  // namespace
+
+benchmark::internal::Benchmark *RegisterCase(const std::string &name, std::function<void(benchmark::State &)> run,
+                                             const std::string &peer, double goal, double peakGoalMiB) {
+    std::string label;
+    if (!peer.empty()) label = "vs " + peer;
+    if (goal > 0) label += " goal " + std::to_string(goal);
+    if (peakGoalMiB > 0) label += " peak_goal_MiB " + std::to_string(peakGoalMiB);
+    return benchmark::RegisterBenchmark(name.c_str(), [run, label](benchmark::State &state) {
+               run(state);
+               state.SetLabel(label);
+           })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void RegisterTransferCases() {
+    for (const Shape &shape : Shapes) RegisterShape(shape);
+}
