@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "cases.h"
-#include "fileio/iotable.h"
+#include "abi/entrytable.h"
+#include "abi/iotable.h"
 #include "fixtures.h"
 #include "platform/platform.h"
 #include "support/memory_io.h"
@@ -27,37 +28,42 @@ struct FileCall {
 };
 
 std::vector<FileCall> *recording = nullptr;
+IoFunctionTable builtin;  // the table a new document gets
 
 IoHandle KAV_CALL RecordCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
     recording->push_back({FileCall::Create, 0, flags});
-    return BuiltinIoTableW.create(name, format, code, base, flags);
+    return builtin.create(name, format, code, base, flags);
 }
 IoHandle KAV_CALL RecordOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     recording->push_back({FileCall::Open, 0, mode});
-    return BuiltinIoTableW.open(name, format, code, base, mode);
+    return builtin.open(name, format, code, base, mode);
 }
 int32_t KAV_CALL RecordClose(IoHandle handle) {
     recording->push_back({FileCall::Close, 0, 0});
-    return BuiltinIoTableW.close(handle);
+    return builtin.close(handle);
 }
 int32_t KAV_CALL RecordWrite(IoHandle handle, const void *buffer, uint32_t count) {
     recording->push_back({FileCall::Write, static_cast<int32_t>(count), 0});
-    return BuiltinIoTableW.write(handle, buffer, count);
+    return builtin.write(handle, buffer, count);
 }
 int32_t KAV_CALL RecordRead(IoHandle handle, void *buffer, uint32_t count) {
     recording->push_back({FileCall::Read, static_cast<int32_t>(count), 0});
-    return BuiltinIoTableW.read(handle, buffer, count);
+    return builtin.read(handle, buffer, count);
 }
 int32_t KAV_CALL RecordSeek(IoHandle handle, int32_t distance, int32_t method) {
     recording->push_back({FileCall::Seek, distance, method});
-    return BuiltinIoTableW.seek(handle, distance, method);
+    return builtin.seek(handle, distance, method);
 }
 
-const IoFunctionTable RecordingTable = {IoVersionWide, RecordCreate, BuiltinIoTableW.remove, RecordOpen, RecordClose,
+// The driver never calls a document table's remove.
+const IoFunctionTable RecordingTable = {IoVersionWide, RecordCreate, nullptr, RecordOpen, RecordClose,
                                         RecordWrite, RecordRead, RecordSeek, {}, 0};
 
 template <typename Run>
 std::vector<FileCall> Record(Run run) {
+    GifDocument *doc = nullptr;
+    if (KavGifNew(&doc) != 0 || KavGifGetIOFnsW(doc, &builtin) != 0) Fail("no built-in table");
+    KavGifFree(doc);
     std::vector<FileCall> calls;
     recording = &calls;
     run(&RecordingTable);
