@@ -37,7 +37,9 @@ private:
 
 TagList *PageTagList(GifPage *page) { return reinterpret_cast<TagList *>(KavGifPageTags(page)); }
 
-int SetPageTags(GifPage *page, const GifPageSpec &p) {
+}  // namespace
+
+int SetGifPageTags(GifPage *page, const GifPageSpec &p) {
     TagList *tags = PageTagList(page);
     const std::pair<int, int32_t> values[] = {{258, p.bits}, {256, p.width}, {257, p.height}, {262, p.photometric}};
     for (const auto &v : values) {
@@ -50,6 +52,8 @@ int SetPageTags(GifPage *page, const GifPageSpec &p) {
     if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
     return rc;
 }
+
+namespace {
 
 int GetPageTags(GifPage *page, GifPageSpec &p) {
     TagList *tags = PageTagList(page);
@@ -89,7 +93,7 @@ int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> 
         GifPage *page = nullptr;
         int rc = KavGifPageOpen(d.Doc(), &page, static_cast<int32_t>(k + 1), 1);
         if (rc != 0) return rc;
-        rc = SetPageTags(page, pages[k]);
+        rc = SetGifPageTags(page, pages[k]);
         const std::vector<uint8_t> &data = pages[k].data;
         if (rc == 0 && KavGifPageWrite(page, data.data(), static_cast<uint32_t>(data.size())) < 0) {
             rc = KavGifError(d.Doc());
@@ -104,16 +108,22 @@ int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages)
     pages.clear();
     NamedDocument d(name, ExistingForReading);
     if (d.Opened() != 0) return d.Opened();
-    const int count = KavGifDocPageCount(d.Doc());
+    return ReadOpenedGifDocument(d.Doc(), pages);
+}
+
+int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages) {
+    pages.clear();
+    const int count = KavGifDocPageCount(doc);
     if (count < 0) return count;
     pages.resize(static_cast<size_t>(count));
     for (int k = 0; k < count; ++k) {
         GifPage *page = nullptr;
-        int rc = KavGifPageOpen(d.Doc(), &page, k + 1, 0);
-        if (rc != 0) return rc < 0 && KavGifError(d.Doc()) < 0 ? KavGifError(d.Doc()) : rc;
+        int rc = KavGifPageOpen(doc, &page, k + 1, 0);
+        if (rc != 0) return rc < 0 && KavGifError(doc) < 0 ? KavGifError(doc) : rc;
         rc = GetPageTags(page, pages[static_cast<size_t>(k)]);
-        if (rc == 0) rc = ReadPageData(d.Doc(), page, pages[static_cast<size_t>(k)].data);
-        KavGifPageClose(page);
+        if (rc == 0) rc = ReadPageData(doc, page, pages[static_cast<size_t>(k)].data);
+        const int closed = KavGifPageClose(page);
+        if (rc == 0) rc = closed;
         if (rc != 0) return rc;
     }
     return 0;

@@ -29,6 +29,13 @@ int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> 
 // Opens the existing GIF file `name` and reads every page: 0, or the first
 // negative code.
 int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages);
+struct GifDocument;
+struct GifPage;
+// Every page of an opened document, each read whole (tags and data): 0, or
+// the first negative code (a page's close included).
+int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages);
+// Sets the page's tags 258, 256, 257, 262 and 320 from `p`: 0 or the host's code.
+int SetGifPageTags(GifPage *page, const GifPageSpec &p);
 // A palette of `entries` colours whose 16-bit values survive the file's
 // 8-bit table unchanged (low byte repeats the high byte).
 std::vector<uint16_t> ExactPalette(int entries, int seed = 37);

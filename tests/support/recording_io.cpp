@@ -96,18 +96,20 @@ int32_t KAV_CALL RecWrite(IoHandle h, const void *buffer, uint32_t count) {
     c.handle = h, c.arg1 = count;
     auto it = Io().handles.find(h);
     c.position = it == Io().handles.end() ? -1 : it->second.pos;
-    bool sr;
-    if (!Io().Hit(IoCall::Write, c.result, sr)) {
-        if (it == Io().handles.end()) {
-            c.result = KavErrInvalidHandle;
-        } else {
-            std::vector<uint8_t> &f = Io().files[it->second.name];
-            const size_t end = static_cast<size_t>(it->second.pos) + count;
-            if (f.size() < end) f.resize(end);
-            if (count) std::memcpy(f.data() + it->second.pos, buffer, count);
-            it->second.pos = static_cast<int64_t>(end);
-            c.result = 0;
-        }
+    bool shortWrite = false;
+    int32_t limit = 0;
+    if (Io().Hit(IoCall::Write, limit, shortWrite, count) && !shortWrite) {
+        c.result = limit;
+    } else if (it == Io().handles.end()) {
+        c.result = KavErrInvalidHandle;
+    } else {
+        const uint32_t n = shortWrite ? static_cast<uint32_t>(limit) : count;
+        std::vector<uint8_t> &f = Io().files[it->second.name];
+        const size_t end = static_cast<size_t>(it->second.pos) + n;
+        if (f.size() < end) f.resize(end);
+        if (n) std::memcpy(f.data() + it->second.pos, buffer, n);
+        it->second.pos = static_cast<int64_t>(end);
+        c.result = shortWrite ? KavErrDiskFull : 0;
     }
     return Record(c);
 }
@@ -119,7 +121,7 @@ int32_t KAV_CALL RecRead(IoHandle h, void *buffer, uint32_t count) {
     c.position = it == Io().handles.end() ? -1 : it->second.pos;
     bool shortRead = false;
     int32_t limit = 0;
-    if (Io().Hit(IoCall::Read, limit, shortRead) && !shortRead) {
+    if (Io().Hit(IoCall::Read, limit, shortRead, count) && !shortRead) {
         c.result = limit;
     } else if (it == Io().handles.end()) {
         c.result = KavErrInvalidHandle;
@@ -189,7 +191,18 @@ void RecordingIo::ShortRead(uint32_t limit, int skip) {
     armed.push_back({IoCall::Read, skip, static_cast<int32_t>(limit), true});
 }
 
-bool RecordingIo::Hit(IoCall::Kind kind, int32_t &result, bool &shortRead) {
+void RecordingIo::FailCall(int index, int32_t result, bool shortTransfer) {
+    failAt = totalCalls + index;
+    failing = {IoCall::Read, 0, result, shortTransfer};
+}
+
+bool RecordingIo::Hit(IoCall::Kind kind, int32_t &result, bool &shortRead, uint32_t count) {
+    if (totalCalls++ == failAt) {
+        const bool transfer = kind == IoCall::Read || kind == IoCall::Write;
+        shortRead = failing.shortRead && transfer;
+        result = shortRead ? static_cast<int32_t>(count / 2) : failing.result;
+        return true;
+    }
     bool hit = false;
     for (auto it = armed.begin(); it != armed.end();) {
         if (it->kind != kind) {

@@ -46,6 +46,14 @@ public:
     void Fail(IoCall::Kind kind, int32_t result, int skip = 0);
     // Reads of the (skip + 1)-th read call deliver at most `limit` bytes.
     void ShortRead(uint32_t limit, int skip = 0);
+    // The call `index` calls from now on (0: the next one), of whatever
+    // kind, returns `result` and does nothing else; with `shortTransfer`, a
+    // read instead delivers and a write writes half the bytes asked for
+    // (rounded down), and the write returns -4509, as the built-in layer
+    // answers a disk that filled up. Other calls fail plainly.
+    void FailCall(int index, int32_t result, bool shortTransfer = false);
+    // Every call made through the table so far, failed ones included.
+    int TotalCalls() const { return totalCalls; }
 
     std::vector<IoCall> calls;
     int Count(IoCall::Kind kind) const;
@@ -69,6 +77,10 @@ public:
         bool shortRead;
     };
     std::vector<Armed> armed;
-    // Returns true and sets result when an armed failure hits this call.
-    bool Hit(IoCall::Kind kind, int32_t &result, bool &shortRead);
+    int totalCalls = 0;
+    int failAt = -1;  // of totalCalls
+    Armed failing{};
+    // Returns true and sets result when an armed failure hits this call of
+    // `count` bytes; for a short transfer, result is the bytes it moves.
+    bool Hit(IoCall::Kind kind, int32_t &result, bool &shortRead, uint32_t count = 0);
 };

@@ -1,0 +1,48 @@
+// Whole sessions of a host on one document, for runs in which the disk
+// under it fails one call: reading every page of an existing file, writing
+// a new file of three pages, and appending two pages to an existing file of
+// three; and what must hold of the file each leaves behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/namedgif.h"
+
+struct GifDocument;
+
+enum class FaultSession { Read, NewFile, Append };
+constexpr FaultSession FaultSessions[] = {FaultSession::Read, FaultSession::NewFile, FaultSession::Append};
+const char *FaultSessionName(FaultSession session);
+
+// The file the Read and Append sessions start from.
+const std::vector<uint8_t> &SessionStartFile();
+// The pages the NewFile and Append sessions write, in page order.
+std::vector<GifPageSpec> SessionWrittenPages(FaultSession session);
+
+struct SessionOutcome {
+    bool failed = false;   // some entry point returned a negative code
+    int pagesWritten = 0;  // write pages whose writes and close all returned success
+    std::vector<GifPageSpec> pagesRead;  // Read: what the session read
+};
+
+// Runs the session on `doc`, whose tags name the file (existing for Read and
+// Append, missing for NewFile) and which holds the table to use, as a host
+// does that stops at the first negative code and closes what it opened. The
+// document is closed afterwards, not freed.
+SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc);
+
+// The file read back whole through the driver: the open's (or the first
+// failed read's) code and the pages.
+struct ReadBack {
+    int result = 0;
+    std::vector<GifPageSpec> pages;
+};
+
+// Test assertions on the file the session left, `after`, and on how it reads
+// back: nothing of the start file's pages is lost or changed and the file
+// scans, every page the session finished is in it, and when no entry point
+// returned a negative code, every page is.
+void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const std::vector<uint8_t> &after,
+                     const ReadBack &readBack);
