@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "platform/filefault.h"
 #include "platform/narrowtext.h"
 #include "platform/platform.h"
 #include "platform/posixdetail.h"
@@ -123,9 +124,27 @@ using detail::FailErrno;
 using detail::FailWith;
 using detail::LocalPath;
 
+namespace {
+
+// A fault the test hook asks of a read or write: false when the call is to
+// fail (its error set), otherwise true with count cut to a partial transfer.
+bool TransferGoesAhead(FileCall call, uint32_t &count) {
+    const FileFault f = detail::AskFileFault(call, count);
+    if (!f.error) return true;
+    if (!f.partial) return FailWith(f.error);
+    if (f.limit < count) count = f.limit;
+    return true;
+}
+
+}  // namespace
+
 FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, uint32_t disposition,
                          uint32_t attributes) {
     (void)share;  // see above: POSIX files are always shared
+    if (const FileFault f = detail::AskFileFault(FileCall::Open, 0); f.error) {
+        FailWith(f.error);
+        return NoFile;
+    }
     std::string path;
     if (!LocalPath(name, path)) return NoFile;
     const bool read = (access & FileAccessRead) != 0;
@@ -170,6 +189,7 @@ FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, 
 
 bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
     *done = 0;
+    if (!TransferGoesAhead(FileCall::Read, count)) return false;
     const int fd = Descriptor(file);
     ssize_t n;
     do {
@@ -182,6 +202,7 @@ bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done
 
 bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
     *done = 0;
+    if (!TransferGoesAhead(FileCall::Write, count)) return false;
     const int fd = Descriptor(file);
     const auto *bytes = static_cast<const unsigned char *>(buffer);
     uint32_t written = 0;
@@ -204,6 +225,7 @@ bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position) {
     constexpr int Whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (method < FileFromStart || method > FileFromEnd) return FailWith(ErrorInvalidParameter);
+    if (const FileFault f = detail::AskFileFault(FileCall::Seek, 0); f.error) return FailWith(f.error);
     const off_t at = lseek(Descriptor(file), static_cast<off_t>(distance), Whence[method]);
     if (at < 0) {
         // With a valid method, EINVAL means a position before the start.
@@ -214,9 +236,10 @@ bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *posit
 }
 
 bool CloseLocalFile(FileHandle file) {
+    const FileFault f = detail::AskFileFault(FileCall::Close, 0);
     // Linux releases the descriptor even when close reports EINTR.
     if (close(Descriptor(file)) != 0 && errno != EINTR) return FailErrno();
-    return true;
+    return f.error ? FailWith(f.error) : true;
 }
 
 bool DeleteLocalFile(const char16_t *name) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "platform/filefault.h"
 #include "platform/platform.h"
 #include "platform/win32detail.h"
 
@@ -33,10 +34,27 @@ HANDLE OpenHandle(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
+// A fault the test hook asks of a read or write: false when the call is to
+// fail (its error set), otherwise true with count cut to a partial transfer.
+bool TransferGoesAhead(FileCall call, uint32_t &count) {
+    const FileFault f = detail::AskFileFault(call, count);
+    if (!f.error) return true;
+    if (!f.partial) {
+        SetLastError(f.error);
+        return false;
+    }
+    if (f.limit < count) count = f.limit;
+    return true;
+}
+
 }  // namespace
 
 FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, uint32_t disposition,
                          uint32_t attributes) {
+    if (const FileFault f = detail::AskFileFault(FileCall::Open, 0); f.error) {
+        SetLastError(f.error);
+        return NoFile;
+    }
     const HANDLE h = CreateFileW(WideName(name), access, share, nullptr, disposition, attributes, nullptr);
     return h == INVALID_HANDLE_VALUE ? NoFile : reinterpret_cast<FileHandle>(h);
 }
@@ -44,6 +62,7 @@ FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, 
 bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
     DWORD n = 0;
     *done = 0;
+    if (!TransferGoesAhead(FileCall::Read, count)) return false;
     const HANDLE h = OpenHandle(file);
     if (!h || !ReadFile(h, buffer, count, &n, nullptr)) return false;
     *done = n;
@@ -53,6 +72,7 @@ bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done
 bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
     DWORD n = 0;
     *done = 0;
+    if (!TransferGoesAhead(FileCall::Write, count)) return false;
     const HANDLE h = OpenHandle(file);
     if (!h || !WriteFile(h, buffer, count, &n, nullptr)) return false;
     *done = n;
@@ -62,6 +82,10 @@ bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position) {
     const HANDLE h = OpenHandle(file);
     if (!h) return false;
+    if (const FileFault f = detail::AskFileFault(FileCall::Seek, 0); f.error) {
+        SetLastError(f.error);
+        return false;
+    }
     LONG high = static_cast<LONG>(distance >> 32);
     // A low part of all ones is a position like any other unless the last
     // error says the move failed.
@@ -73,8 +97,11 @@ bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *posit
 }
 
 bool CloseLocalFile(FileHandle file) {
+    const FileFault f = detail::AskFileFault(FileCall::Close, 0);
     const HANDLE h = OpenHandle(file);
-    return h && CloseHandle(h);
+    if (!h || !CloseHandle(h)) return false;
+    if (f.error) SetLastError(f.error);
+    return f.error == 0;
 }
 
 bool DeleteLocalFile(const char16_t *name) { return DeleteFileW(WideName(name)) != FALSE; }

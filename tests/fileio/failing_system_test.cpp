@@ -1,0 +1,144 @@
+// Whole sessions on local files through the built-in operations while the
+// system fails one call, each call in turn: an open refused, a read or a
+// write that fails or moves only part of its bytes, a failing seek, a close
+// that reports a failure. Whatever fails, no file or record is left open,
+// nothing of the file that was there is lost, and no failure is reported as
+// success.
+#include <gtest/gtest.h>
+
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "abi/hosttags.h"
+#include "driver/document.h"
+#include "fileio/fileobject.h"
+#include "support/faultsession.h"
+#include "support/system_faults.h"
+#include "support/tempdir.h"
+#include "tags/vudorede_ext.h"
+
+namespace {
+
+using platform::FileCall;
+
+constexpr const char16_t *Leaf = u"session.gif";
+
+// The system errors of each kind of failure: access denied for an open,
+// a full disk for a write, an I/O error otherwise.
+uint32_t ErrorOf(FileCall call) {
+    switch (call) {
+    case FileCall::Open: return 5;
+    case FileCall::Write: return 112;
+    default: return 1117;
+    }
+}
+
+const char *CallName(FileCall call) {
+    constexpr const char *names[] = {"Open", "Read", "Write", "Seek", "Close"};
+    return names[static_cast<int>(call)];
+}
+
+// A document of the built-in table, with its default tags, naming the
+// session's file in a directory of its own, which holds the start file
+// unless the session makes a new one.
+struct LocalSession {
+    explicit LocalSession(FaultSession session) {
+        if (session != FaultSession::NewFile) {
+            EXPECT_TRUE(dir.Write(Leaf, SessionStartFile()));
+        }
+        EXPECT_EQ(KavGifNew(&doc), 0);
+        const std::u16string name = dir.File(Leaf);
+        TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
+    }
+    ~LocalSession() {
+        if (doc) KavGifFree(doc);
+    }
+    TempDir dir;
+    GifDocument *doc = nullptr;
+};
+
+struct SystemFaultCase {
+    FaultSession session;
+    int call;
+    FileCall kind;
+    bool partial;
+};
+
+std::vector<SystemFaultCase> AllCases() {
+    std::vector<SystemFaultCase> cases;
+    for (FaultSession session : FaultSessions) {
+        LocalSession s(session);
+        std::vector<FileCall> calls;
+        {
+            SystemFaults faults;
+            RunFaultSession(session, s.doc);
+            calls = faults.Calls();
+        }
+        for (size_t i = 0; i < calls.size(); ++i) {
+            cases.push_back({session, static_cast<int>(i), calls[i], false});
+            if (calls[i] == FileCall::Read || calls[i] == FileCall::Write) {
+                cases.push_back({session, static_cast<int>(i), calls[i], true});
+            }
+        }
+    }
+    return cases;
+}
+
+class FailingSystem : public ::testing::TestWithParam<SystemFaultCase> {};
+
+TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
+    const SystemFaultCase &c = GetParam();
+    LocalSession s(c.session);
+    const int openBefore = OpenSystemFiles();
+    SessionOutcome outcome;
+    {
+        SystemFaults faults;
+        faults.FailCall(c.call, ErrorOf(c.kind), c.partial);
+        outcome = RunFaultSession(c.session, s.doc);
+        ASSERT_GT(faults.Calls().size(), static_cast<size_t>(c.call));
+        ASSERT_EQ(faults.Calls()[static_cast<size_t>(c.call)], c.kind) << "the session took another course";
+    }
+    EXPECT_LT(s.doc->fileHandle, 0);
+    EXPECT_EQ(KavGifFree(s.doc), 0);
+    s.doc = nullptr;
+    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
+
+    const std::vector<uint8_t> after = s.dir.Read(Leaf);
+    ReadBack back;
+    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages);
+    ExpectSoundFile(c.session, outcome, after, back);
+    // Where open handles cannot be counted, a file still open refuses to go.
+    if (s.dir.Exists(Leaf)) {
+        EXPECT_TRUE(platform::DeleteLocalFile(s.dir.File(Leaf).c_str())) << "the file is still open";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, FailingSystem, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<SystemFaultCase> &i) {
+                             return std::string(FaultSessionName(i.param.session)) + "_" +
+                                    std::to_string(i.param.call) + "_" + (i.param.partial ? "Short" : "") +
+                                    CallName(i.param.kind);
+                         });
+
+// A close the system reports as failed still ends the file and its record:
+// the document drops the handle, so no later close would come.
+TEST(FailingSystemClose, ReleasesTheRecordAndReportsTheFailure) {
+    TempDir dir;
+    ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
+    const int openBefore = OpenSystemFiles();
+    const IoHandle h = FileOpenW(dir.File(Leaf).c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(h, 0);
+    {
+        SystemFaults faults;
+        faults.FailCall(0, 1117);
+        EXPECT_EQ(FileClose(h), KavErrClose);
+    }
+    EXPECT_EQ(OpenSystemFiles(), openBefore);
+#if UINTPTR_MAX > 0xFFFFFFFFu
+    // Handles that name their record can tell that it is gone.
+    EXPECT_EQ(FileObjectFromHandle(h), nullptr);
+    EXPECT_EQ(FileClose(h), KavErrInvalidHandle);
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+#include "support/system_faults.h"
+
+#include "platform/platform.h"
+#include "platform/testing.h"
+
+SystemFaults::SystemFaults() { platform::SetFileFaultHook(&SystemFaults::Ask, this); }
+
+SystemFaults::~SystemFaults() { platform::SetFileFaultHook(nullptr, nullptr); }
+
+void SystemFaults::FailCall(int index, uint32_t error, bool partial) {
+    failAt_ = static_cast<int>(calls_.size()) + index;
+    fault_ = {error, partial, 0};
+}
+
+platform::FileFault SystemFaults::Ask(void *context, platform::FileCall call, uint32_t count) {
+    auto *self = static_cast<SystemFaults *>(context);
+    const int index = static_cast<int>(self->calls_.size());
+    self->calls_.push_back(call);
+    if (index != self->failAt_) return {};
+    platform::FileFault fault = self->fault_;
+    fault.partial = fault.partial && (call == platform::FileCall::Read || call == platform::FileCall::Write);
+    fault.limit = count / 2;
+    return fault;
+}
+
+int OpenSystemFiles() {
+#if defined(_WIN32)
+    return -1;
+#else
+    return static_cast<int>(platform::ListDirectory(u"/proc/self/fd").size());
+#endif
+}
