@@ -4,14 +4,11 @@
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "driver/transfer.h"
+#include "gif/format.h"
 #include "gif/writer.h"
 #include "page/pageops.h"
 
 namespace {
-
-constexpr uint8_t BlockTerminator = 0x00;
-constexpr uint8_t Trailer = 0x3B;
-constexpr uint8_t ImageSeparator = 0x2C;
 
 // The page is not in the file: when it was written over an existing page,
 // that page is gone too, and the document counts the pages before it.
@@ -45,13 +42,13 @@ int32_t FinishWritePage(GifPage *page) {
         doc->filePos = -1;
         return GiveUp(page, header ? header : KavErrSeek);
     }
-    int32_t rc = GifWriteBytes(doc, &BlockTerminator, 1);
+    int32_t rc = GifWriteBytes(doc, &GifBlockTerminator, 1);
     PageEndOf(doc, k) = doc->filePos;
     if (rc < 0) return GiveUp(page, header ? header : rc);
     if (k > doc->pageCount) ++doc->pageCount;
     // The trailer stays beyond pageEnd: the next page starts on it.
     if (k == doc->pageCount) {
-        rc = GifWriteBytes(doc, &Trailer, 1);
+        rc = GifWriteBytes(doc, &GifTrailer, 1);
         if (rc < 0) return GiveUp(page, header ? header : rc);
     }
     return header ? GifRecordError(doc, header) : 0;
@@ -73,13 +70,13 @@ int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
 int32_t GifPageWriteFailed(GifPage *page, int32_t code) {
     page->writeFailure = code;
     // Page 1 follows the header, which a file of no image would not.
-    if (page->pageIndex > 1) PutAtPageStart(page, &Trailer);
+    if (page->pageIndex > 1) PutAtPageStart(page, &GifTrailer);
     return GifRecordError(page->doc, code);
 }
 
 int32_t GifPageResumeAfterFailure(GifPage *page) {
     if (page->pageIndex == 1) return 0;
-    const int32_t rc = PutAtPageStart(page, &ImageSeparator);
+    const int32_t rc = PutAtPageStart(page, &GifImageSeparator);
     return rc == 0 ? 0 : GifPageWriteFailed(page, rc);
 }
 
