@@ -81,6 +81,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_GENERATOR ZIP)
 if(WIN32)
   set(CPACK_SYSTEM_NAME win32)
+  # What a user unzips needs no debugging information.
+  set(CPACK_STRIP_FILES TRUE)
   set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};kavgif;runtime;/")
 endif()
 include(CPack)
