@@ -90,6 +90,16 @@ cmp -s out.bin named.gif || fail "copy to standard output differs from copy to a
 run extract sample.gif 2 page2.lzw >/dev/null || fail "extract to a file"
 run_apart extract - 2 - <sample.gif || fail "extract - 2 -: $(cat err.txt)"
 cmp -s out.bin page2.lzw || fail "extract - 2 - differs from extract to a file"
+# More than one read of standard input and many writes of the copy: an
+# image of 1200 full sub-blocks (the driver does not decode them).
+block=$(printf '\\xff'; for _ in $(seq 1 255); do printf '\\x55'; done)
+{ printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02'
+  for _ in $(seq 1 1200); do printf "$block"; done
+  printf '\x00;'; } >big.gif
+run_apart copy big.gif big-named.gif || fail "copy big.gif: $(cat err.txt)"
+run_apart copy - - <big.gif || fail "copy - - of big.gif: $(cat err.txt)"
+cmp -s out.bin big-named.gif || fail "copy - - of a 300 kB GIF differs from its copy to a file"
+[ "$(stat -c %s out.bin)" -gt 300000 ] || fail "the copy of big.gif is short: $(stat -c %s out.bin) bytes"
 run_apart memcopy - - <sample.gif || fail "memcopy - -: $(cat err.txt)"
 cmp -s out.bin named.gif || fail "memcopy - - differs from copy"
 [ -e "<standard input>" ] || [ -e "<standard output>" ] || [ -e "-" ] && fail "a file was made for a stream"

@@ -43,6 +43,11 @@ const Command Commands[] = {
      {}},
 };
 
+constexpr const char *UsageForms =
+    "Usage: kavgif COMMAND [OPTION]... [ARGUMENT]...\n"
+    "  or:  kavgif help [COMMAND]\n"
+    "  or:  kavgif --help | --version\n";
+
 constexpr size_t LineWidth = 79;
 constexpr size_t TextColumn = 18;  // where the text beside a term starts
 constexpr size_t CommandColumn = 28;  // the same in the list of commands, whose terms are longer
@@ -102,18 +107,13 @@ const Command *FindCommand(const char *name) {
 }
 
 void PrintUsage(FILE *out) {
-    std::fprintf(out, "Usage: kavgif COMMAND [OPTION]... [ARGUMENT]...\n"
-                      "  or:  kavgif help [COMMAND]\n"
-                      "  or:  kavgif --help | --version\n"
-                      "Commands:");
+    std::fprintf(out, "%sCommands:", UsageForms);
     for (const Command &c : Commands) std::fprintf(out, " %s", c.name);
     std::fprintf(out, "\n");
 }
 
 void PrintHelp(FILE *out) {
-    std::fprintf(out, "Usage: kavgif COMMAND [OPTION]... [ARGUMENT]...\n"
-                      "  or:  kavgif help [COMMAND]\n"
-                      "  or:  kavgif --help | --version\n");
+    std::fprintf(out, "%s", UsageForms);
     PrintWrapped(out,
                  "Reads and writes GIF files through the kavgif GIF file-format driver, which it loads and "
                  "calls as the imaging toolkit's host library does.",
