@@ -3,7 +3,7 @@
 # usage: install-deps.sh [main|all]
 set -eu
 what=${1:-all}
-need=(cmake g++ make libboost-dev googletest libgtest-dev libcurl4-openssl-dev nlohmann-json3-dev)
+need=(cmake g++ make libboost-dev googletest libgtest-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev)
 if [ "$what" = all ]; then
   need+=(clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386
          python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools gifsicle netpbm

@@ -5,6 +5,7 @@
 
 #include "abi/hosttags.h"
 #include "commands.h"
+#include "gifpages.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "memorytable.h"
@@ -13,28 +14,9 @@ namespace {
 
 constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
 
-// What a page carries over to the copy.
-struct CopiedPage {
-    int32_t bits = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t photometric = 0;
-    std::vector<uint16_t> colorMap;
-    std::vector<uint8_t> data;
-};
-
-int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
-    Tag *tag = TagListFind(tags, TagColorMap);
-    int32_t count = 0;
-    int rc = TagGetCount(tag, &count);
-    if (rc != 0 || count <= 0) return rc;
-    map.resize(static_cast<size_t>(count));
-    return TagGetValues(tag, 0, TagTypeShort, count, map.data());
-}
-
 // The whole source is read before the copy is made, so that OUT may even
 // name IN. 0, or 1 after the reason was printed.
-int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPage> &pages) {
+int ReadSource(const LoadedDriver &driver, const char *in, std::vector<PageContent> &pages) {
     HostDocument doc(driver);
     int rc = doc.Open(in, OpenExistingForReading);
     if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
@@ -48,7 +30,7 @@ int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPag
             std::fprintf(stderr, "kavgif: %s: page %zu: %s\n", in, k + 1, LocalizedText(InterlacedNotSupported).c_str());
             return 1;
         }
-        CopiedPage &p = pages[k];
+        PageContent &p = pages[k];
         p.bits = TagValueOr(tags, TagBitsPerSample, 0);
         p.width = TagValueOr(tags, TagImageWidth, 0);
         p.height = TagValueOr(tags, TagImageLength, 0);
@@ -56,46 +38,6 @@ int ReadSource(const LoadedDriver &driver, const char *in, std::vector<CopiedPag
         rc = ReadColorMap(tags, p.colorMap);
         if (rc == 0) rc = page.ReadAll(p.data);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
-    }
-    return 0;
-}
-
-int SetTags(TagList *tags, const CopiedPage &p) {
-    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits}, {TagImageWidth, p.width}, {TagImageLength, p.height}, {TagPhotometric, p.photometric}};
-    for (const auto &v : values) {
-        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
-        if (rc != 0) return rc;
-    }
-    Tag *map = TagListFind(tags, TagColorMap);
-    const int count = static_cast<int>(p.colorMap.size());
-    int rc = TagSetCount(map, count);
-    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-    return rc;
-}
-
-int WriteCopy(const LoadedDriver &driver, const char *out, const std::vector<CopiedPage> &pages) {
-    HostDocument doc(driver);
-    int rc = doc.Open(out, OpenNewForWriting);
-    if (rc != 0) return ReportFailure(out, "cannot create", rc);
-    for (size_t k = 0; k < pages.size(); ++k) {
-        HostPage page(doc, static_cast<int32_t>(k + 1), 1);
-        if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
-        rc = SetTags(page.Tags(), pages[k]);
-        if (rc == 0) rc = page.Write(pages[k].data);
-        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
-    }
-    return 0;
-}
-
-// Page close reports nothing, so the copy is read back: it must open and
-// hold every page.
-int CheckCopy(const LoadedDriver &driver, const char *out, size_t pageCount) {
-    HostDocument doc(driver);
-    const int rc = doc.Open(DriverFileName(out, true), OpenExistingForReading);
-    if (rc != 0) return ReportFailure(out, "the copy does not open", rc);
-    if (static_cast<size_t>(doc.PageCount()) != pageCount) {
-        std::fprintf(stderr, "kavgif: %s: the copy holds %d of %zu pages\n", out, doc.PageCount(), pageCount);
-        return 1;
     }
     return 0;
 }
@@ -118,10 +60,10 @@ void NoteWhatIsNotCarried(size_t pageCount) {
 }  // namespace
 
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
-    std::vector<CopiedPage> pages;
+    std::vector<PageContent> pages;
     int rc = ReadSource(driver, in, pages);
-    if (rc == 0) rc = WriteCopy(driver, out, pages);
-    if (rc == 0) rc = CheckCopy(driver, out, pages.size());
+    bool created = false;
+    if (rc == 0) rc = WriteGifPages(driver, out, pages, created);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pages.size());
     std::string reason;

@@ -1,26 +1,12 @@
 // kavgif extract FILE PAGE OUT: the page's LZW bytes as the driver hands
 // them to a host, without the sub-block framing, written to OUT.
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "commands.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
-
-namespace {
-
-// A page number in decimal, nothing after it; 0 when it is none.
-int32_t ParsePageNumber(const char *text) {
-    char *end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 0x7FFFFFFF) return 0;
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
 
 int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
     const char *file = args.operands[0];

@@ -44,6 +44,8 @@ int CommandExtract(const LoadedDriver &driver, const Arguments &args);
 int CommandCopy(const LoadedDriver &driver, const Arguments &args);
 int CommandMemCopy(const LoadedDriver &driver, const Arguments &args);
 int CommandFormats(const LoadedDriver &driver, const Arguments &args);
+int CommandExport(const LoadedDriver &driver, const Arguments &args);
+int CommandImport(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report`: the exit code.
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);

@@ -41,6 +41,24 @@ const Command Commands[] = {
      "IN's bytes are put in memory, copied there through the driver's \"mem:\" route, and the copy is "
      "taken out to OUT. IN and OUT may be -, as for copy.",
      {}},
+    {"export", "IN PAGE OUT", 3, 3, CommandExport,
+     "Write page PAGE of IN as the 8-bit RGB PNG file OUT, decoded by the host's LZW codec and coloured "
+     "through the page's colour map; with PAGE all, every page to OUT/page-001.png, page-002.png, ...",
+     "PAGE counts from 1. A page without a colour map shows grey levels as its photometric value says "
+     "(0 white is zero, 1 black is zero, otherwise the index itself). OUT, a directory for all, is made "
+     "if missing. A page whose data is short or damaged is written as far as it decodes, the rest in "
+     "colour 0; it is named, and the exit status is 1. IN - reads standard input; OUT - writes one "
+     "page's PNG to standard output.",
+     {}},
+    {"import", "OUT IN...", 2, Unlimited, CommandImport,
+     "Write each image IN (PNG, or any other image stb_image reads) as one page of the new GIF file OUT, "
+     "through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
+     "the page size.",
+     "An image of more than 256 colours is refused with its colour count (reduce its colours first), "
+     "and so is one with any pixel not fully opaque, since the pages written hold no transparency. "
+     "Every image is read before OUT is made: a refused one leaves no file. IN - reads standard input; "
+     "OUT - writes the GIF to standard output.",
+     {}},
 };
 
 constexpr const char *UsageForms =

@@ -1,7 +1,9 @@
 #include "abi/errors.h"
 #include "hostdoc.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "errors.h"
@@ -90,6 +92,14 @@ int HostPage::Write(const std::vector<uint8_t> &data) const {
                                                                    static_cast<uint32_t>(data.size()));
     if (rc == -1) return doc_.LastError();
     return rc < 0 ? rc : 0;
+}
+
+int32_t ParsePageNumber(const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 0x7FFFFFFF) return 0;
+    return static_cast<int32_t>(value);
 }
 
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {

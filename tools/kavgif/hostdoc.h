@@ -76,6 +76,9 @@ private:
     int opened_ = 0;
 };
 
+// A page number in decimal (1, 2, ...), nothing after it; 0 when it is none.
+int32_t ParsePageNumber(const char *text);
+
 // The tag's single value, or `fallback` when it has none.
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
 

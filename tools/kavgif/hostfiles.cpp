@@ -61,6 +61,8 @@ bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::st
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (toStdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
     if (!ok) reason = std::strerror(errno);
+    // No half-written file is left behind.
+    if (!ok && !toStdout) std::remove(name);
     return ok;
 }
 

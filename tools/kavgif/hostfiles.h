@@ -13,7 +13,8 @@ bool IsStandardStream(const char *name);
 // Reads the whole file, or standard input for "-". On failure `reason`
 // holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
-// Writes the bytes as the whole file, or to standard output for "-".
+// Writes the bytes as the whole file, or to standard output for "-". A file
+// that cannot be written in full is removed again.
 bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
 
 // Where a command's report goes: standard error when its output file is

@@ -1,0 +1,121 @@
+#!/usr/bin/env bash
+# kavgif import and export: images made by Pillow become pages that Pillow,
+# ImageMagick and kavgif export show with the same pixels; bad images are
+# refused and leave no file; damaged pages are exported as far as they
+# decode; the project's sample and a page whose LZW code size is below its
+# table's bits export the right pixels, and so do their copies.
+# usage: picture_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+work=$1 kavgif=$2 makesample=$3
+shift 3
+emulator=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+
+. "$here/toolcheck.sh"
+
+if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+  echo "skipped: Pillow is not installed for /usr/bin/python3 (package python3-pil)"
+  exit 77
+fi
+pictures() { /usr/bin/python3 "$here/pictures.py" "$@"; }
+pictures make . || { echo "FAIL: the input images were not made"; exit 1; }
+
+# Five images, five pages, each with the fewest bits for its colours.
+inputs=(colours200.png two.png grey16.png palette5.png opaque.png)
+out=$(run import pages.gif "${inputs[@]}") || fail "import: $out"
+grep -qF "pages.gif: 5 page(s) written from 5 image(s)" <<<"$out" || fail "import says: $out"
+out=$(run info pages.gif) || fail "info pages.gif: $out"
+k=0
+for expect in "width 97, height 61, bits per sample 8" "width 33, height 20, bits per sample 1" \
+              "width 64, height 9, bits per sample 4" "width 7, height 300, bits per sample 3" \
+              "width 40, height 30, bits per sample 7"; do
+  k=$((k + 1))
+  grep -qF "page $k: $expect," <<<"$out" || fail "page $k is not '$expect': $out"
+done
+pictures frames pages.gif "${inputs[@]}" || fail "Pillow or ImageMagick show other pixels than the imported images"
+
+# Every page back out, the same pixels; one page alone is the same file.
+out=$(run export pages.gif all pngs) || fail "export all: $out"
+for k in 1 2 3 4 5; do
+  png=pngs/page-00$k.png
+  [ -s "$png" ] || { fail "$png not written"; continue; }
+  pictures same "$png" "${inputs[$((k - 1))]}" || fail "page $k does not export the imported pixels"
+done
+out=$(run export pages.gif 2 two-again.png) || fail "export page 2: $out"
+grep -qF "page 2: 33 x 20 written to two-again.png" <<<"$out" || fail "export says: $out"
+cmp -s two-again.png pngs/page-002.png || fail "page 2 alone differs from page 2 of all"
+# The exported PNGs import again to the same pages.
+out=$(run import again.gif pngs/page-00{1,2,3,4,5}.png) || fail "import of the exports: $out"
+out=$(run export again.gif all again) || fail "export again: $out"
+for k in 1 2 3 4 5; do
+  cmp -s again/page-00$k.png pngs/page-00$k.png || fail "page $k changed in a second round trip"
+done
+
+# Standard input and output: a page's PNG, and a GIF of a piped image.
+"${emulator[@]}" "$kavgif" export - 2 - < pages.gif > piped.png 2> piped.txt || fail "export - 2 -: $(cat piped.txt)"
+cmp -s piped.png pngs/page-002.png || fail "export - 2 - wrote another PNG"
+grep -qF "page 2: 33 x 20 written to -" piped.txt || fail "export - 2 - says: $(cat piped.txt)"
+"${emulator[@]}" "$kavgif" import - - < two.png > piped.gif 2> piped.txt || fail "import - -: $(cat piped.txt)"
+out=$(run export piped.gif 1 piped-two.png) || fail "export of the piped GIF: $out"
+pictures same piped-two.png two.png || fail "import - - wrote other pixels"
+if out=$(run export pages.gif all -); then fail "export all - accepted: $out"; fi
+
+# Images that cannot be pages: a message, a failure, no file.
+refuse() {  # WHAT-IT-SAYS IMAGE...
+  local says=$1
+  shift
+  rm -f refused.gif
+  if out=$(run import refused.gif "$@"); then fail "import of $* succeeded: $out"; fi
+  grep -qF "$says" <<<"$out" || fail "import of $* does not say '$says': $out"
+  [ -e refused.gif ] && fail "import of $* left refused.gif"
+}
+refuse "many.png: has 2500 colours; a GIF page holds at most 256" many.png
+refuse "translucent.png: 1 pixel(s) are not fully opaque" two.png translucent.png
+refuse "garbage.png: cannot read the image: not an image it can read" garbage.png
+refuse "missing.png: cannot read the image" two.png missing.png
+# A refused import leaves a file that was there as it was.
+cp pages.gif kept.gif
+if out=$(run import kept.gif many.png); then fail "import over kept.gif succeeded: $out"; fi
+cmp -s kept.gif pages.gif || fail "a refused import changed the file it was to write"
+
+if out=$(run export pages.gif 6 x.png); then fail "page 6 of 5 exported: $out"; fi
+if out=$(run export pages.gif none x.png); then fail "page 'none' exported: $out"; fi
+[ -e x.png ] && fail "x.png written for a refused export"
+
+# GIFs written here byte by byte: a 2 x 2 image under an 8-colour global
+# table (red, green, blue, white, then others) with the code size byte and
+# data sub-blocks given.
+gif() { printf 'GIF89a\x02\x00\x02\x00\x82\x00\x00'
+        printf '\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\x01\x01\x01\x02\x02\x02\x03\x03\x03\x04\x04\x04'
+        printf ',\x00\x00\x00\x00\x02\x00\x02\x00\x00'"$1"'\x00;'; }
+# Code size 2 below the table's 3 bits: clear, 0, 1, 2, 3, end.
+gif '\x02\x03\x44\x34\x05' > codesize2.gif
+out=$(run export codesize2.gif 1 codesize2.png) || fail "export codesize2.gif: $out"
+pictures rgb codesize2.png 255,0,0 0,255,0 0,0,255 255,255,255 || fail "codesize2.gif exports other colours"
+out=$(run copy codesize2.gif codesize2-copy.gif) || fail "copy codesize2.gif: $out"
+out=$(run export codesize2-copy.gif 1 codesize2-copy.png) || fail "export of the copy: $out"
+pictures same codesize2-copy.png codesize2.png || fail "the copy of codesize2.gif shows other pixels"
+pictures frames codesize2-copy.gif codesize2.png || fail "Pillow or ImageMagick show the copy otherwise"
+
+# Damaged data: written as far as it decodes, the rest in colour 0 (red
+# here), named, a failure.
+gif '\x02\x02\x4c\x01' > short.gif        # clear, 1, end: one pixel of four
+gif '\x02\x01\x3c' > badcode.gif          # clear, then 7, which names no entry
+for name in short badcode; do
+  if out=$(run export $name.gif 1 $name.png); then fail "$name.gif exported as whole: $out"; fi
+  grep -qF "page 1 is damaged" <<<"$out" || fail "$name.gif: the damage is not named: $out"
+  [ -s $name.png ] || fail "$name.gif: nothing written"
+done
+grep -qF "1 of 4 pixels decoded" <<<"$(run export short.gif 1 short.png)" || fail "short.gif: not 1 of 4 pixels"
+pictures rgb short.png 0,255,0 255,0,0 255,0,0 255,0,0 || fail "short.gif does not export its one pixel"
+pictures rgb badcode.png 255,0,0 255,0,0 255,0,0 255,0,0 || fail "badcode.gif exports pixels it has not"
+
+# The project's sample: every page out and in again, the same pictures.
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+out=$(run export sample.gif all sample) || fail "export sample.gif: $out"
+out=$(run import sample-again.gif sample/page-00{1,2,3}.png) || fail "import of the sample's pages: $out"
+pictures frames sample-again.gif sample/page-00{1,2,3}.png || fail "the sample's pages do not survive import"
+pictures frames sample.gif sample/page-00{1,2,3}.png || fail "the sample's exports differ from what Pillow shows"
+
+finish

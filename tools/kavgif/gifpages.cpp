@@ -1,0 +1,67 @@
+#include "gifpages.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "abi/hosttags.h"
+#include "hostdoc.h"
+#include "memorytable.h"
+
+namespace {
+
+int SetTags(TagList *tags, const PageContent &p) {
+    const std::pair<int, int32_t> values[] = {
+        {TagBitsPerSample, p.bits}, {TagImageWidth, p.width}, {TagImageLength, p.height}, {TagPhotometric, p.photometric}};
+    for (const auto &v : values) {
+        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
+        if (rc != 0) return rc;
+    }
+    Tag *map = TagListFind(tags, TagColorMap);
+    const int count = static_cast<int>(p.colorMap.size());
+    int rc = TagSetCount(map, count);
+    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+    return rc;
+}
+
+int WritePages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
+    HostDocument doc(driver);
+    int rc = doc.Open(out, OpenNewForWriting);
+    if (rc != 0) return ReportFailure(out, "cannot create", rc);
+    created = true;
+    for (size_t k = 0; k < pages.size(); ++k) {
+        HostPage page(doc, static_cast<int32_t>(k + 1), 1);
+        if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
+        rc = SetTags(page.Tags(), pages[k]);
+        if (rc == 0) rc = page.Write(pages[k].data);
+        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+    }
+    return 0;
+}
+
+int CheckPages(const LoadedDriver &driver, const char *out, size_t pageCount) {
+    HostDocument doc(driver);
+    const int rc = doc.Open(DriverFileName(out, true), OpenExistingForReading);
+    if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
+    if (static_cast<size_t>(doc.PageCount()) != pageCount) {
+        std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", out, doc.PageCount(), pageCount);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
+    Tag *tag = TagListFind(tags, TagColorMap);
+    int32_t count = 0;
+    int rc = TagGetCount(tag, &count);
+    if (rc != 0 || count <= 0) return rc;
+    map.resize(static_cast<size_t>(count));
+    return TagGetValues(tag, 0, TagTypeShort, count, map.data());
+}
+
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
+    created = false;
+    const int rc = WritePages(driver, out, pages, created);
+    return rc != 0 ? rc : CheckPages(driver, out, pages.size());
+}

@@ -1,0 +1,29 @@
+// Pages as the command-line host carries them between files: the tags a
+// host sets for a page and its LZW bytes, read from a page and written as
+// the pages of a new GIF file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "hostdriver.h"
+
+struct TagList;
+
+struct PageContent {
+    int32_t bits = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t photometric = 0;
+    std::vector<uint16_t> colorMap;  // TIFF order: all red, all green, all blue
+    std::vector<uint8_t> data;       // LZW bytes, unframed
+};
+
+// The page's colour map tag; none when the tag holds no values. 0, or the
+// host's code.
+int ReadColorMap(TagList *tags, std::vector<uint16_t> &map);
+
+// Writes the pages through the driver as the new file `out` and reads it
+// back: it must open and hold every page (page close reports nothing). 0,
+// or 1 after the reason was printed; `created` tells whether `out` was made.
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created);
