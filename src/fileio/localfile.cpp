@@ -66,6 +66,11 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
     if (FindIoDriver(object, Wide(name))) {
         return DriverCreate(object, Wide(name), fileFormat, ioCode, baseLocation, createFlags);
     }
+    // Network sources are read-only, and a URL never names a local file.
+    if (IsUrlName(Wide(name))) {
+        ReleaseFileObject(object);
+        return KavErrCreate;
+    }
     object->reopenForWrite = 0;
     const uint32_t access = (createFlags & CreateReadOnly) ? AccessRead : AccessReadWrite;
     const uint32_t disposition = (createFlags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways;
@@ -100,6 +105,12 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
         return DriverOpen(object, Wide(name), fileFormat, ioCode, baseLocation, openMode);
     }
     if (NetworkOpen(object, Wide(name), Wide(baseLocation))) return FileObjectHandle(object);
+    // What the network refused (a missing resource, a certificate nobody
+    // vouches for) is not looked for on the disk instead.
+    if (IsUrlName(Wide(name))) {
+        ReleaseFileObject(object);
+        return KavErrOpen;
+    }
 
     const char16_t *local = Wide(name);
     if (NameBeginsWithNoCase(local, "file://")) local += 7;
@@ -121,6 +132,7 @@ int32_t KAV_CALL FileRemoveW(const void *name, int32_t removeArg) {
     if (const IoDriverEntry *driver = FindIoDriver(nullptr, Wide(name))) {
         return DriverRemove(driver, Wide(name), removeArg);
     }
+    if (IsUrlName(Wide(name))) return KavErrDelete;
     if (!platform::DeleteLocalFile(Wide(name))) return MapSystemError(KavErrDelete);
     return 0;
 }

@@ -17,17 +17,16 @@ std::atomic<bool> internetUnavailable{false};
 
 constexpr char16_t Agent[] = u"KavFile";
 constexpr uint32_t OpenFlagOffline = platform::InternetFlagOffline;
+// No flag at all: in particular never INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP
+// (0x8000), so the service goes on refusing to follow an https resource
+// to plain http.
+constexpr uint32_t OpenUrlFlags = 0;
 // Larger reads would report a count that looks like an error.
 constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 
 template <typename Proc>
 Proc ServiceFunction(const FileObject *object, const char *name) {
     return reinterpret_cast<Proc>(platform::FindInternetFunction(object->internetModule, name));
-}
-
-bool IsUrl(const char16_t *name) {
-    return NameBeginsWithNoCase(name, "http:") || NameBeginsWithNoCase(name, "https:") ||
-           NameBeginsWithNoCase(name, "ftp:");
 }
 
 bool FitsObjectName(const char16_t *text) {
@@ -49,7 +48,7 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     if (!scratch) return false;
     bool fetched = false;
     if (platform::InternetHandle service = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, 0)) {
-        if (platform::InternetHandle resource = openUrl(service, url, nullptr, 0, 0, 0)) {
+        if (platform::InternetHandle resource = openUrl(service, url, nullptr, 0, OpenUrlFlags, 0)) {
             // The data is not kept: reading it to its end is what fills the cache.
             for (;;) {
                 uint32_t done = 0;
@@ -66,13 +65,18 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
 
 }  // namespace
 
+bool IsUrlName(const char16_t *name) {
+    return NameBeginsWithNoCase(name, "http:") || NameBeginsWithNoCase(name, "https:") ||
+           NameBeginsWithNoCase(name, "ftp:");
+}
+
 bool InternetUnavailable() { return internetUnavailable.load(std::memory_order_acquire); }
 
 bool IsNetworkSource(const FileObject *object) { return object->resource || object->isFtp == 1; }
 
 bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation) {
     const char16_t *base = baseLocation ? baseLocation : u"";
-    if (!InternetUnavailable() && (base[0] != 0 || IsUrl(name))) {
+    if (!InternetUnavailable() && (base[0] != 0 || IsUrlName(name))) {
         object->internetModule = platform::LoadInternetLibrary();
         if (!object->internetModule) {
             internetUnavailable.store(true, std::memory_order_release);
@@ -88,7 +92,7 @@ bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseL
     combined[CombinedUrlUnits - 1] = 0;
     // A base location that is a local directory gives no URL: the local
     // route then opens the name itself, not the combined text.
-    if (!IsUrl(combined)) return false;
+    if (!IsUrlName(combined)) return false;
     // The URL is kept in the object to reopen ftp sources; one that does
     // not fit is refused before anything is fetched.
     if (!FitsObjectName(combined)) return false;
@@ -98,10 +102,10 @@ bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseL
     if (!open || !openUrl) return false;
     object->internetRoot = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, OpenFlagOffline);
     if (!object->internetRoot) return false;
-    platform::InternetHandle resource = openUrl(object->internetRoot, combined, nullptr, 0, 0, 0);
+    platform::InternetHandle resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
     if (!resource) {
         if (!FetchIntoCache(object, combined, open, openUrl)) return false;
-        resource = openUrl(object->internetRoot, combined, nullptr, 0, 0, 0);
+        resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
         if (!resource) return false;
     }
     object->resource = resource;
@@ -159,7 +163,7 @@ bool FtpReopen(FileObject *object) {
     const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
     if (!close || !openUrl || !object->resource) return false;
     close(object->resource);
-    object->resource = openUrl(object->internetRoot, object->name, nullptr, 0, 0, 0);
+    object->resource = openUrl(object->internetRoot, object->name, nullptr, 0, OpenUrlFlags, 0);
     object->ftpPos = 0;
     return object->resource != nullptr;
 }

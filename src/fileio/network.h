@@ -15,6 +15,12 @@ constexpr int32_t FtpSkipChunk = 8192;
 // Chunks of the one-time fetch into the system's cache.
 constexpr uint32_t FetchChunk = 32000;
 
+// True when name begins with "http:", "https:" or "ftp:", in any case. Such
+// a name is the network's alone: when the network cannot serve it, no local
+// file stands in for it (on POSIX "http:/host/x.gif" is a relative path,
+// where a planted file would replace what the server refused).
+bool IsUrlName(const char16_t *name);
+
 // The network attempt of the built-in open: true when the object became an
 // open network source (resource set, name holding the combined URL). When
 // false the open goes on as a local file with the same object, which keeps

@@ -12,10 +12,15 @@
 // URL; an offline open finds the copy or fails, as the system cache does on
 // Windows. Each open resource reads and positions within its copy, which is
 // what gives http sources their positioning. The copies are files in a
-// directory of our own (mode 0700) that are unlinked as soon as they are
-// made, so nothing is left on disk whatever way the process ends; the cache
-// lets go of them once no loaded handle of the service remains, and the
-// directory goes with it.
+// directory of our own (copydir_posix.cpp) that are unlinked as soon as they
+// are made, so no copy outlives the process; the cache lets go of them once
+// no loaded handle of the service remains, and the directory goes with it.
+// A directory that a killed process left behind is removed by the next one.
+//
+// A server cannot push a download past the size and stall limits below,
+// which the user may set through the environment (README); they are read at
+// each download. A transfer ended by a limit fails the open, as any failed
+// transfer does.
 //
 // TLS peers are verified as libcurl does by default. CURL_CA_BUNDLE, when
 // set, names the certificate file to verify against instead of the built-in
@@ -29,6 +34,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -38,6 +44,7 @@
 #include <string>
 
 #include "platform/internet.h"
+#include "platform/internet_posix.h"
 #include "platform/narrowtext.h"
 
 namespace platform {
@@ -47,9 +54,22 @@ constexpr char CurlLibrary[] = "libcurl.so.4";
 // Positions are 32-bit signed: a bigger resource cannot be served.
 constexpr int64_t MaxResourceSize = 0x7FFFFFFF;
 constexpr long ConnectTimeoutSeconds = 60;
-// A transfer that stays below a byte a second this long has stalled.
-constexpr long StallSeconds = 60;
 constexpr long MaxRedirects = 10;
+
+// A whole number from 1 up in `variable` sets the limit (a larger one than
+// `most` counts as `most`); anything else leaves `fallback`.
+struct Limit {
+    const char *variable;
+    int64_t fallback;
+    int64_t most;
+};
+
+// Positions are 32-bit, so the size default is also its upper bound. A
+// transfer that brings fewer than the stall bytes in the stall seconds has
+// stalled.
+constexpr Limit MaxBytesLimit = {"KAVGIF_NET_MAX_BYTES", MaxResourceSize, MaxResourceSize};
+constexpr Limit StallBytesLimit = {"KAVGIF_NET_STALL_BYTES", 1024, MaxResourceSize};
+constexpr Limit StallSecondsLimit = {"KAVGIF_NET_STALL_SECONDS", 30, 24 * 60 * 60};
 
 // The libcurl functions used, found by name once the library is loaded.
 struct CurlApi {
@@ -108,14 +128,16 @@ struct Service {
     bool curlReady = false;
     int loaded = 0;  // library handles given out and not yet freed
     std::string directory;
+    int directoryFd = -1;  // holds the directory's lock
     std::map<std::string, std::shared_ptr<const Copy>> cache;
     std::set<const ServiceHandle *> handles;
 
     // Lets go of the copies and the directory; the lock is held.
     void Empty() {
         cache.clear();
-        if (!directory.empty()) rmdir(directory.c_str());
+        detail::RemoveCopyDirectory(directory, directoryFd);
         directory.clear();
+        directoryFd = -1;
     }
     ~Service() { Empty(); }
 };
@@ -163,10 +185,11 @@ bool CopyDirectory(std::string &directory) {
     Service &s = TheService();
     std::lock_guard<std::mutex> hold(s.lock);
     if (s.directory.empty()) {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/kavgif-net-XXXXXX";
-        if (!mkdtemp(&pattern[0])) return false;  // mkdtemp makes it 0700
-        s.directory = pattern;
+        std::string made;
+        const int fd = detail::MakeCopyDirectory(made);
+        if (fd < 0) return false;
+        s.directory = made;
+        s.directoryFd = fd;
     }
     directory = s.directory;
     return true;
@@ -186,15 +209,34 @@ int NewCopyFile() {
     return fd;
 }
 
+// The limit's value from its variable, or its default.
+int64_t LimitValue(const Limit &limit) {
+    const char *text = std::getenv(limit.variable);
+    if (!text || !*text) return limit.fallback;
+    int64_t value = 0;
+    for (const char *c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return limit.fallback;
+        value = value * 10 + (*c - '0');
+        if (value > limit.most) return limit.most;
+    }
+    return value > 0 ? value : limit.fallback;
+}
+
 struct Sink {
     int fd;
     int64_t written;
+    int64_t maxBytes;
+    // The stall check: the bytes written when the current window began.
+    int64_t stallBytes;
+    std::chrono::steady_clock::duration stallTime;
+    std::chrono::steady_clock::time_point windowStart;
+    int64_t windowBytes;
 };
 
 size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
     auto *sink = static_cast<Sink *>(context);
     const size_t total = size * count;
-    if (static_cast<int64_t>(total) > MaxResourceSize - sink->written) return 0;  // ends the transfer
+    if (static_cast<int64_t>(total) > sink->maxBytes - sink->written) return 0;  // ends the transfer
     size_t done = 0;
     while (done < total) {
         const ssize_t n = write(sink->fd, data + done, total - done);
@@ -204,6 +246,26 @@ size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
     }
     sink->written += static_cast<int64_t>(total);
     return total;
+}
+
+// Called by libcurl about once a second, and more often while data comes:
+// each window of stallTime must bring stallBytes, or the transfer ends.
+// Counting what reached the copy keeps the count going across redirects.
+int CheckStall(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto *sink = static_cast<Sink *>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - sink->windowStart < sink->stallTime) return 0;
+    if (sink->written - sink->windowBytes < sink->stallBytes) return 1;  // ends the transfer
+    sink->windowStart = now;
+    sink->windowBytes = sink->written;
+    return 0;
+}
+
+// Where a redirect may lead: what came over TLS is never handed to plain
+// http, which WININET refuses the same way. An http source may move to
+// https; ftp has no redirects.
+const char *RedirectProtocols(const std::string &url) {
+    return BeginsWithNoCase(url, "https:") ? "https" : "http,https";
 }
 
 // The whole resource, or null when the transfer fails in any way.
@@ -220,21 +282,24 @@ std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url
     copy->fd = fd;
     CURL *easy = curl.easyInit();
     if (!easy) return nullptr;
-    Sink sink{fd, 0};
+    Sink sink{fd, 0, LimitValue(MaxBytesLimit), LimitValue(StallBytesLimit),
+              std::chrono::seconds(LimitValue(StallSecondsLimit)), std::chrono::steady_clock::now(), 0};
     const char *caBundle = std::getenv("CURL_CA_BUNDLE");
     const curl_write_callback write = WriteToCopy;
+    const curl_xferinfo_callback progress = CheckStall;
     bool ok = curl.easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(url)) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_LOW_SPEED_TIME, StallSeconds) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MaxResourceSize)) ==
+              curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, progress) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_XFERINFODATA, &sink) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes)) ==
                   CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
@@ -260,11 +325,12 @@ int CombineUrl(const char16_t *base, const char16_t *relative, char16_t *buffer,
     if (!relative || !buffer || !length || !CurlApiOf(curl)) return 0;
     CURLU *url = curl.url();
     if (!url) return 0;
-    const std::string baseText = detail::NarrowText(base);
+    const std::string baseText = detail::EncodeUrlText(detail::NarrowText(base));
     // A base that is no URL leaves an absolute name to stand alone.
     if (!baseText.empty()) curl.urlSet(url, CURLUPART_URL, baseText.c_str(), 0);
     char *combined = nullptr;
-    const bool ok = curl.urlSet(url, CURLUPART_URL, detail::NarrowText(relative).c_str(), 0) == CURLUE_OK &&
+    const std::string relativeText = detail::EncodeUrlText(detail::NarrowText(relative));
+    const bool ok = curl.urlSet(url, CURLUPART_URL, relativeText.c_str(), 0) == CURLUE_OK &&
                     curl.urlGet(url, CURLUPART_URL, &combined, 0) == CURLUE_OK && combined;
     curl.urlCleanup(url);
     if (!ok) return 0;

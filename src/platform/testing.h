@@ -20,6 +20,13 @@ std::u16string MakeTempDirectory();
 bool RemoveDirectoryTree(const char16_t *path);
 // The names in a directory, without "." and "..".
 std::vector<std::u16string> ListDirectory(const char16_t *path);
+// A new directory, readable and writable by this user; false when it
+// cannot be made (it exists, or its parent does not).
+bool MakeDirectory(const char16_t *path);
+// The process's current directory, without a trailing separator; empty
+// when the system cannot tell. Changing it affects the whole process.
+std::u16string WorkingDirectory();
+bool ChangeWorkingDirectory(const char16_t *path);
 // Runs body where file permissions bind: a POSIX process running as root
 // runs it in a child process that has dropped to an unprivileged user (root
 // ignores the permission bits); elsewhere it runs here, on Windows only when

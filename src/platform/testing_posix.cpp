@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,31 @@ std::vector<std::u16string> ListDirectory(const char16_t *path) {
     }
     closedir(dir);
     return names;
+}
+
+bool MakeDirectory(const char16_t *path) {
+    std::string local;
+    if (!detail::LocalPath(path, local)) return false;
+    return mkdir(local.c_str(), 0700) == 0 || detail::FailErrno();
+}
+
+std::u16string WorkingDirectory() {
+    std::string path(256, '\0');
+    while (!getcwd(&path[0], path.size())) {
+        if (errno != ERANGE || path.size() > (1u << 20)) {
+            detail::FailErrno();
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return WideOf(path);
+}
+
+bool ChangeWorkingDirectory(const char16_t *path) {
+    std::string local;
+    if (!detail::LocalPath(path, local)) return false;
+    return chdir(local.c_str()) == 0 || detail::FailErrno();
 }
 
 int RunWithoutRootRights(int (*body)(void *context), void *context) {

@@ -88,6 +88,21 @@ std::vector<std::u16string> ListDirectory(const char16_t *path) {
     return names;
 }
 
+bool MakeDirectory(const char16_t *path) { return CreateDirectoryW(WideName(path), nullptr) != 0; }
+
+std::u16string WorkingDirectory() {
+    const DWORD n = GetCurrentDirectoryW(0, nullptr);
+    if (n == 0) return {};
+    std::u16string path(n, u'\0');
+    const DWORD got = GetCurrentDirectoryW(n, reinterpret_cast<wchar_t *>(&path[0]));
+    if (got == 0 || got >= n) return {};
+    path.resize(got);
+    if (path.size() > 3 && (path.back() == u'\\' || path.back() == u'/')) path.pop_back();
+    return path;
+}
+
+bool ChangeWorkingDirectory(const char16_t *path) { return SetCurrentDirectoryW(WideName(path)) != 0; }
+
 namespace {
 
 // Windows refuses to open a read-only file for writing, whoever asks; an

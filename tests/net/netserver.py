@@ -12,6 +12,13 @@ usage: netserver.py KIND ROOT STATE
            unavailable  why it cannot serve (a missing module or program),
                         written instead of port
 
+Two paths of the http kinds are no files:
+  /redirect?to=URL  answers 302 with URL (percent-encoded) as its Location
+  /trickle          promises TRICKLE_BYTES bytes and sends one of them every
+                    TRICKLE_SECONDS, until the client goes or all are sent
+  /unsized/NAME     the file NAME without a Content-Length: its end is the
+                    end of the connection
+
 Only 127.0.0.1 is listened on, on a port the system picks. The server stops
 by itself when STATE/stop appears, when STATE goes, when the process that
 started it ends, or after a bounded lifetime.
@@ -25,6 +32,8 @@ import time
 
 LIFETIME_SECONDS = 900
 POLL_SECONDS = 0.05
+TRICKLE_BYTES = 600
+TRICKLE_SECONDS = 0.2
 
 
 def write_atomically(path, text):
@@ -91,10 +100,52 @@ def http_server(kind, root, state, log):
     import functools
     import http.server
 
+    import urllib.parse
+
     class Handler(http.server.SimpleHTTPRequestHandler):
         def do_GET(self):
             log.add("GET " + self.path)
-            super().do_GET()
+            if self.path.startswith("/redirect?to="):
+                self.redirect(urllib.parse.unquote(self.path[len("/redirect?to="):]))
+            elif self.path == "/trickle":
+                self.trickle()
+            elif self.path.startswith("/unsized/"):
+                self.unsized(self.path[len("/unsized/"):])
+            else:
+                super().do_GET()
+
+        def redirect(self, target):
+            self.send_response(302)
+            self.send_header("Location", target)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def unsized(self, name):
+            path = os.path.join(root, urllib.parse.unquote(name))
+            if "/" in name or not os.path.isfile(path):
+                self.send_error(404)
+                return
+            with open(path, "rb") as f:
+                data = f.read()
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(data)
+            self.close_connection = True
+
+        def trickle(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(TRICKLE_BYTES))
+            self.end_headers()
+            try:
+                for _ in range(TRICKLE_BYTES):
+                    self.wfile.write(b"t")
+                    self.wfile.flush()
+                    time.sleep(TRICKLE_SECONDS)
+            except OSError:
+                pass  # the client gave up, as it is meant to
 
         def log_message(self, format, *args):
             pass

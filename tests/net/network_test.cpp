@@ -10,12 +10,11 @@
 #include "fileio/network.h"
 #include "support/localserver.h"
 #include "platform/testing.h"
+#include "support/netsource.h"
 #include "support/tempdir.h"
 
 namespace {
 
-constexpr int32_t GifFormat = 0x80000;
-constexpr int32_t IoCode = 0x4B415656;
 constexpr size_t ResourceSize = 1000;
 
 #if defined(_WIN32)
@@ -32,30 +31,8 @@ constexpr const char *NoTestAuthority =
 #define SKIP_ON_WINDOWS(why) (void)0
 #endif
 
-#define REQUIRE_SERVER(server)                                                 \
-    do {                                                                       \
-        if (!(server)->Running()) {                                            \
-            if (!(server)->Unavailable().empty()) GTEST_SKIP() << (server)->Unavailable(); \
-            FAIL() << "the local server does not run";                         \
-        }                                                                      \
-    } while (0)
-
 IoHandle Open(const std::u16string &name, const char16_t *base = nullptr, int32_t openMode = 0) {
-    return FileOpenW(name.c_str(), GifFormat, IoCode, base, openMode);
-}
-
-std::vector<uint8_t> ReadToEnd(IoHandle handle, uint32_t chunk = 300) {
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> buffer(chunk);
-    for (;;) {
-        const int32_t got = FileRead(handle, buffer.data(), chunk);
-        if (got <= 0) {
-            EXPECT_EQ(got, 0) << "a read failed";
-            break;
-        }
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
-    }
-    return bytes;
+    return OpenSource(name, base, openMode);
 }
 
 int ReadByte(IoHandle handle) {
@@ -63,27 +40,10 @@ int ReadByte(IoHandle handle) {
     return FileRead(handle, &b, 1) == 1 ? b : -1;
 }
 
-// The servers start on first use, so that a process running one case
-// starts only what that case needs, and stop with the suite.
-class NetworkSources : public ::testing::Test {
+class NetworkSources : public LocalServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root = new TempDir;
-        root->Write(u"counting.bin", CountingBytes(ResourceSize));
-        root->Write(u"fetched.bin", CountingBytes(77));
-    }
-    static void TearDownTestSuite() {
-        for (LocalServer *&server : servers) {
-            delete server;
-            server = nullptr;
-        }
-        delete root;
-        root = nullptr;
-    }
-    static LocalServer *Server(LocalServer::Kind kind) {
-        LocalServer *&server = servers[static_cast<int>(kind)];
-        if (!server) server = new LocalServer(kind, *root);
-        return server;
+        StartSuite({{u"counting.bin", CountingBytes(ResourceSize)}, {u"fetched.bin", CountingBytes(77)}});
     }
 
     void SetUp() override {
@@ -99,14 +59,10 @@ protected:
         return handle > 0 ? FileObjectFromHandle(handle) : nullptr;
     }
 
-    static TempDir *root;
-    static LocalServer *servers[4];
     LocalServer *http = nullptr;
     LocalServer *ftp = nullptr;
 };
 
-TempDir *NetworkSources::root = nullptr;
-LocalServer *NetworkSources::servers[4] = {};
 
 class HttpSchemes : public NetworkSources, public ::testing::WithParamInterface<const char16_t *> {};
 
@@ -182,7 +138,7 @@ TEST_F(NetworkSources, ALocalDirectoryBaseLeavesALocalNameAsItIs) {
     EXPECT_EQ(Open(u"local.bin", base.c_str()), KavErrOpen);
 }
 
-TEST_F(NetworkSources, AResourceTheServerDoesNotHaveTakesTheLocalRoute) {
+TEST_F(NetworkSources, AResourceTheServerDoesNotHaveFailsTheOpen) {
     REQUIRE_SERVER(http);
     REQUIRE_SERVER(ftp);
     const IoHandle missing = Open(http->Url(u"missing.bin"));
@@ -199,7 +155,7 @@ TEST_F(NetworkSources, AResourceTheServerDoesNotHaveTakesTheLocalRoute) {
     EXPECT_EQ(Open(u"http://127.0.0.1:1/nobody-listens.bin"), KavErrOpen);
 }
 
-TEST_F(NetworkSources, ACombinedUrlTooLongToKeepTakesTheLocalRoute) {
+TEST_F(NetworkSources, ACombinedUrlTooLongToKeepIsNotFetched) {
     REQUIRE_SERVER(http);
     // Longer than the object's name field, and longer than the buffer the
     // URL is combined in; neither is fetched.
@@ -263,7 +219,7 @@ TEST_F(NetworkSources, HttpsWithTheTestAuthorityIsVerifiedAndRead) {
     EXPECT_EQ(FileClose(h), 0);
 }
 
-TEST_F(NetworkSources, HttpsWithACertificateNobodyVouchesForTakesTheLocalRoute) {
+TEST_F(NetworkSources, HttpsWithACertificateNobodyVouchesForFailsTheOpen) {
     const LocalServer *untrusted = Server(LocalServer::Kind::HttpsUntrusted);
     REQUIRE_SERVER(untrusted);
     {

@@ -21,15 +21,12 @@ IoHandle Open(const std::u16string &name, const char16_t *base = nullptr) {
     return FileOpenW(name.c_str(), 0x80000, 0x4B415656, base, 0);
 }
 
-TEST(InternetAbsent, OneFailedLoadSendsEveryLaterUrlToTheLocalRoute) {
+TEST(InternetAbsent, OneFailedLoadKeepsEveryLaterOpenOffTheNetwork) {
     TempDir root;
     ASSERT_TRUE(root.Ok());
     ASSERT_TRUE(root.Write(u"a.bin", CountingBytes(64)));
     LocalServer http(LocalServer::Kind::Http, root);
-    if (!http.Running()) {
-        if (!http.Unavailable().empty()) GTEST_SKIP() << http.Unavailable();
-        FAIL() << "the local server does not run";
-    }
+    REQUIRE_SERVER(&http);
     ASSERT_FALSE(InternetUnavailable());
 
     platform::InternetUseLibraryForTesting(MissingLibrary);

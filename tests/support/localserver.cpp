@@ -108,6 +108,30 @@ int LocalServer::Requests(const std::string &path) const {
     return count;
 }
 
+LocalServer *LocalServers::Get(LocalServer::Kind kind) {
+    std::unique_ptr<LocalServer> &server = servers_[static_cast<int>(kind)];
+    if (!server) server = std::make_unique<LocalServer>(kind, root_);
+    return server.get();
+}
+
+TempDir *LocalServerSuite::root = nullptr;
+LocalServers *LocalServerSuite::servers = nullptr;
+
+void LocalServerSuite::StartSuite(const Files &files) {
+    root = new TempDir;
+    for (const auto &file : files) {
+        if (!root->Write(file.first, file.second)) ADD_FAILURE() << "a served file could not be written";
+    }
+    servers = new LocalServers(*root);
+}
+
+void LocalServerSuite::TearDownTestSuite() {
+    delete servers;
+    servers = nullptr;
+    delete root;
+    root = nullptr;
+}
+
 TrustedAuthority::TrustedAuthority(const std::string &authority) {
     platform::SetEnvironmentValue(CaBundleVariable, authority.c_str());
 }

@@ -3,7 +3,12 @@
 // when the LocalServer goes.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/process.h"
 #include "support/tempdir.h"
@@ -39,6 +44,43 @@ private:
     platform::ProcessId process_ = platform::NoProcess;
     int port_ = 0;
     std::string unavailable_;
+};
+
+// Ends the running test unless the server runs: skipped when the reason
+// lies outside the project (LocalServer::Unavailable), failed otherwise.
+#define REQUIRE_SERVER(server)                                                             \
+    do {                                                                                   \
+        if (!(server)->Running()) {                                                        \
+            if (!(server)->Unavailable().empty()) GTEST_SKIP() << (server)->Unavailable(); \
+            FAIL() << "the local server does not run";                                     \
+        }                                                                                  \
+    } while (0)
+
+// One server of each kind over the same root, each started on first use,
+// so that a process running one case starts only what that case needs;
+// all stop when the set goes.
+class LocalServers {
+public:
+    explicit LocalServers(const TempDir &root) : root_(root) {}
+    LocalServer *Get(LocalServer::Kind kind);
+
+private:
+    const TempDir &root_;
+    std::unique_ptr<LocalServer> servers_[4];
+};
+
+// A suite whose servers serve the files of one directory, made when the
+// suite starts and removed with the servers when it ends.
+class LocalServerSuite : public ::testing::Test {
+protected:
+    using Files = std::vector<std::pair<std::u16string, std::vector<uint8_t>>>;
+    // For the suite's SetUpTestSuite.
+    static void StartSuite(const Files &files);
+    static void TearDownTestSuite();
+    static LocalServer *Server(LocalServer::Kind kind) { return servers->Get(kind); }
+
+    static TempDir *root;
+    static LocalServers *servers;
 };
 
 // Points the internet service at `authority` for the verification of TLS

@@ -56,6 +56,23 @@ bool TempDir::Exists(const std::u16string &leaf) const {
 
 std::vector<std::u16string> TempDir::Names() const { return platform::ListDirectory(path_.c_str()); }
 
+std::vector<std::u16string> TempDir::Names(const std::u16string &leaf) const {
+    return platform::ListDirectory(File(leaf).c_str());
+}
+
+bool TempDir::MakeDirectory(const std::u16string &leaf) const { return platform::MakeDirectory(File(leaf).c_str()); }
+
+WorkingIn::WorkingIn(const TempDir &directory) : before_(platform::WorkingDirectory()) {
+    ok_ = !before_.empty() && directory.Ok() && platform::ChangeWorkingDirectory(directory.Path().c_str());
+    if (!ok_) ADD_FAILURE() << "the current directory could not be changed";
+}
+
+WorkingIn::~WorkingIn() {
+    if (ok_ && !platform::ChangeWorkingDirectory(before_.c_str())) {
+        ADD_FAILURE() << "the current directory could not be restored";
+    }
+}
+
 std::vector<uint8_t> CountingBytes(size_t n) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);

@@ -27,9 +27,27 @@ public:
     std::vector<uint8_t> Read(const std::u16string &leaf) const;
     bool Exists(const std::u16string &leaf) const;
     std::vector<std::u16string> Names() const;
+    std::vector<std::u16string> Names(const std::u16string &leaf) const;
+    // Makes the directory `leaf` (a path below this one, whose parent exists).
+    bool MakeDirectory(const std::u16string &leaf) const;
 
 private:
     std::u16string path_;
+};
+
+// Makes a directory the process's current one while it lives, and goes
+// back to the one before afterwards.
+class WorkingIn {
+public:
+    explicit WorkingIn(const TempDir &directory);
+    ~WorkingIn();
+    WorkingIn(const WorkingIn &) = delete;
+    WorkingIn &operator=(const WorkingIn &) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    std::u16string before_;
+    bool ok_ = false;
 };
 
 // Bytes 0, 1, 2, ... 255, 0, 1, ... of the given length.

@@ -77,8 +77,8 @@ if start_server https; then
   else
     CURL_CA_BUNDLE="$work/state-https/ca.pem" expect_served https 3 "https://127.0.0.1:$port/net.gif"
   fi
-  # Without the test's authority the certificate is not trusted: the name
-  # then goes to the local route, where there is no such file.
+  # Without the test's authority the certificate is not trusted, and the
+  # open fails: a URL is never looked for as a local file.
   if out=$(info "https://127.0.0.1:$port/net.gif"); then
     fail "an unverified https server was read: $out"
   elif grep -qF "error -4515" <<<"$out"; then

@@ -1,0 +1,293 @@
+// What a server, or a file planted beside the process, cannot make a network
+// source do: follow a redirect from https to plain http, have a local file
+// read in place of a URL the network refused, keep a name with a space from
+// the network, hang the open with a trickle, or fill the disk.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileio/fileobject.h"
+#include "fileio/network.h"
+#include "platform/internet.h"
+#include "platform/process.h"
+#include "support/localserver.h"
+#include "support/netsource.h"
+#include "support/tempdir.h"
+
+namespace {
+
+constexpr int32_t GifFormat = 0x80000;
+constexpr int32_t IoCode = 0x4B415656;
+constexpr size_t ResourceSize = 1000;
+
+#if defined(_WIN32)
+constexpr const char *NoTestAuthority =
+    "wine's WININET verifies against the host's own authorities, to which the test's cannot be added";
+constexpr const char *NoLimits = "the transfer limits are those of the POSIX service; WININET keeps its own";
+#endif
+
+IoHandle Open(const std::u16string &name, const char16_t *base = nullptr) { return OpenSource(name, base); }
+
+std::u16string Wide(const std::string &text) { return std::u16string(text.begin(), text.end()); }
+std::string Narrow(const std::u16string &text) { return std::string(text.begin(), text.end()); }
+
+// Sets an environment variable while it lives and removes it afterwards.
+class EnvironmentValue {
+public:
+    EnvironmentValue(const char *name, const char *value) : name_(name) {
+        EXPECT_TRUE(platform::SetEnvironmentValue(name, value)) << name;
+    }
+    ~EnvironmentValue() { platform::SetEnvironmentValue(name_, nullptr); }
+    EnvironmentValue(const EnvironmentValue &) = delete;
+    EnvironmentValue &operator=(const EnvironmentValue &) = delete;
+
+private:
+    const char *name_;
+};
+
+class NetworkGuards : public LocalServerSuite {
+protected:
+    static void SetUpTestSuite() {
+        StartSuite({{u"counting.bin", CountingBytes(ResourceSize)}, {u"sp ace.gif", CountingBytes(50)}});
+    }
+};
+
+struct RedirectCase {
+    LocalServer::Kind from;
+    LocalServer::Kind to;
+    bool followed;
+};
+
+constexpr RedirectCase RedirectCases[] = {
+    {LocalServer::Kind::Https, LocalServer::Kind::Http, false},
+    {LocalServer::Kind::Https, LocalServer::Kind::Https, true},
+    {LocalServer::Kind::Http, LocalServer::Kind::Https, true},
+    {LocalServer::Kind::Http, LocalServer::Kind::Http, true},
+};
+
+TEST_F(NetworkGuards, AnHttpsSourceFollowsRedirectsOnlyToHttps) {
+    for (const RedirectCase &c : RedirectCases) {
+        LocalServer *from = Server(c.from);
+        LocalServer *to = Server(c.to);
+        SCOPED_TRACE(from->NarrowUrl() + " to " + to->NarrowUrl());
+        REQUIRE_SERVER(from);
+        REQUIRE_SERVER(to);
+#if defined(_WIN32)
+        if (c.from == LocalServer::Kind::Https || c.to == LocalServer::Kind::Https) continue;
+#endif
+        const LocalServer *https = Server(LocalServer::Kind::Https);
+        const TrustedAuthority trust(https->AuthorityFile());
+        const int before = to->Requests("/counting.bin");
+        const IoHandle h = Open(from->Url(u"redirect?to=") + Wide(to->NarrowUrl("counting.bin")));
+        if (c.followed) {
+            ASSERT_GT(h, 0);
+            EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+            EXPECT_EQ(FileClose(h), 0);
+            EXPECT_EQ(to->Requests("/counting.bin"), before + 1);
+        } else {
+            EXPECT_EQ(h, KavErrOpen);
+            // Not even a plain request reached the http server.
+            EXPECT_EQ(to->Requests("/counting.bin"), before);
+        }
+    }
+#if defined(_WIN32)
+    // WININET refuses the redirect from https to http by itself, as long as
+    // the open does not ask it not to; only the http cases ran here.
+    GTEST_SKIP() << NoTestAuthority;
+#endif
+}
+
+// A file planted where the URL, read as a local path, would lead: on POSIX
+// "http://host:port/x" is the relative path "http:/host:port/x".
+struct Plant {
+    std::u16string url;
+    std::u16string path;
+};
+
+#if !defined(_WIN32)
+bool PlantAt(const TempDir &cwd, const std::u16string &path, const std::vector<uint8_t> &bytes) {
+    for (size_t at = path.find(u'/'); at != std::u16string::npos; at = path.find(u'/', at + 1)) {
+        const std::u16string directory = path.substr(0, at);
+        if (!cwd.Exists(directory) && !cwd.MakeDirectory(directory)) return false;
+    }
+    return cwd.Write(path, bytes);
+}
+#endif
+
+TEST_F(NetworkGuards, ARefusedUrlIsNeverReadFromALocalFileOfTheSameName) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    LocalServer *untrusted = Server(LocalServer::Kind::HttpsUntrusted);
+    LocalServer *ftp = Server(LocalServer::Kind::Ftp);
+    REQUIRE_SERVER(http);
+    REQUIRE_SERVER(untrusted);
+    REQUIRE_SERVER(ftp);
+    const std::string httpHost = http->NarrowUrl().substr(7);        // "127.0.0.1:port/"
+    const std::string httpsHost = untrusted->NarrowUrl().substr(8);
+    const std::string ftpHost = ftp->NarrowUrl().substr(6);
+    const Plant plants[] = {
+        // the server has no such file
+        {http->Url(u"missing.gif"), Wide("http:/" + httpHost + "missing.gif")},
+        {u"HTTP://" + Wide(httpHost) + u"missing.gif", Wide("HTTP:/" + httpHost + "missing.gif")},
+        {ftp->Url(u"missing.gif"), Wide("ftp:/" + ftpHost + "missing.gif")},
+        // nobody vouches for the server's certificate
+        {untrusted->Url(u"counting.bin"), Wide("https:/" + httpsHost + "counting.bin")},
+        // nobody listens
+        {u"http://127.0.0.1:1/x.gif", u"http:/127.0.0.1:1/x.gif"},
+    };
+    const std::vector<uint8_t> planted = {'p', 'l', 'a', 'n', 't', 'e', 'd'};
+    TempDir cwd;
+    const WorkingIn here(cwd);
+    ASSERT_TRUE(here.Ok());
+    for (const Plant &p : plants) {
+        SCOPED_TRACE(Narrow(p.url));
+#if !defined(_WIN32)
+        ASSERT_TRUE(PlantAt(cwd, p.path, planted));
+        // The plant is a file that a local name reaches.
+        const IoHandle local = Open(u"./" + p.path);
+        ASSERT_GT(local, 0);
+        EXPECT_EQ(ReadToEnd(local), planted);
+        EXPECT_EQ(FileClose(local), 0);
+#endif
+        const IoHandle h = Open(p.url);
+        if (h > 0) {
+            // WININET hands over an http error response as the resource
+            // itself: a network source still, never the local file.
+            const FileObject *object = FileObjectFromHandle(h);
+            ASSERT_NE(object, nullptr);
+            EXPECT_NE(object->resource, nullptr);
+            EXPECT_NE(ReadToEnd(h), planted);
+            EXPECT_EQ(FileClose(h), 0);
+#if !defined(_WIN32)
+            ADD_FAILURE() << "a URL the network refused opened";
+#endif
+        } else {
+            EXPECT_EQ(h, KavErrOpen);
+        }
+        // Nor is a URL made or removed as a local file.
+        EXPECT_EQ(FileCreateW(p.url.c_str(), GifFormat, IoCode, nullptr, 0), KavErrCreate);
+        EXPECT_EQ(FileRemoveW(p.url.c_str(), 0), KavErrDelete);
+#if !defined(_WIN32)
+        EXPECT_EQ(cwd.Read(p.path), planted);
+#endif
+    }
+    EXPECT_EQ(untrusted->Requests("/counting.bin"), 0);
+}
+
+TEST_F(NetworkGuards, ANameWithASpaceIsFetchedEncoded) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const std::u16string base = http->Url();
+    struct {
+        std::u16string name;
+        const char16_t *base;
+    } const names[] = {{http->Url(u"sp ace.gif"), nullptr}, {u"sp ace.gif", base.c_str()}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(Narrow(n.name));
+        const int before = http->Requests("/sp%20ace.gif");
+        const IoHandle h = Open(n.name, n.base);
+        ASSERT_GT(h, 0);
+        const FileObject *object = FileObjectFromHandle(h);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(std::u16string(object->name), http->Url(u"sp%20ace.gif"));
+        EXPECT_EQ(ReadToEnd(h), CountingBytes(50));
+        EXPECT_EQ(FileClose(h), 0);
+        EXPECT_EQ(http->Requests("/sp%20ace.gif"), before + 1);
+    }
+}
+
+// The service's combine, with the default flags the driver uses: the same
+// URL on both platforms.
+struct CombineCase {
+    const char16_t *base;
+    const char16_t *relative;
+    const char16_t *combined;
+};
+
+constexpr CombineCase CombineCases[] = {
+    {u"", u"http://h/sp ace.gif", u"http://h/sp%20ace.gif"},
+    {u"", u"ftp://h/sp ace.gif", u"ftp://h/sp%20ace.gif"},
+    {u"http://h/dir x/", u"sp ace.gif", u"http://h/dir%20x/sp%20ace.gif"},
+    {u"http://h/a/b/", u"../up one/x y.gif", u"http://h/a/up%20one/x%20y.gif"},
+    {u"", u"http://h/a\"b<c>d", u"http://h/a%22b%3Cc%3Ed"},
+    {u"", u"http://h/{x}|y^z`w", u"http://h/%7Bx%7D%7Cy%5Ez%60w"},
+    {u"", u"http://h/[br]", u"http://h/%5Bbr%5D"},
+    {u"", u"http://h/back\\slash", u"http://h/back/slash"},
+    {u"", u"http://h/del\x7F", u"http://h/del%7F"},
+    // What is encoded already stays so; '%' alone is no unsafe byte.
+    {u"", u"http://h/sp%20ace%zz", u"http://h/sp%20ace%zz"},
+    {u"", u"http://h/t~i!$'()*+,;=@:", u"http://h/t~i!$'()*+,;=@:"},
+    // Trailing white space goes.
+    {u"", u"http://h/trail ", u"http://h/trail"},
+};
+
+// What the combine gives, with the length it reports checked against it;
+// empty when it fails.
+std::u16string Combined(platform::InternetCombineUrlProc combine, const char16_t *base, const char16_t *relative) {
+    char16_t buffer[256] = {};
+    uint32_t length = 255;
+    if (!combine(base, relative, buffer, &length, 0)) return {};
+    EXPECT_EQ(length, std::u16string(buffer).size());
+    return buffer;
+}
+
+TEST(InternetCombine, BytesNoUrlMayHoldAreEncoded) {
+    const platform::Library library = platform::LoadInternetLibrary();
+    if (!library) GTEST_SKIP() << "the system's internet service cannot be loaded";
+    const auto combine = reinterpret_cast<platform::InternetCombineUrlProc>(
+        platform::FindInternetFunction(library, "InternetCombineUrlW"));
+    ASSERT_NE(combine, nullptr);
+    for (const CombineCase &c : CombineCases) {
+        SCOPED_TRACE(Narrow(c.relative));
+        EXPECT_EQ(Combined(combine, c.base, c.relative), c.combined);
+    }
+#if !defined(_WIN32)
+    // A character beyond ASCII goes as its UTF-8 bytes (WININET takes the
+    // system's code page instead).
+    EXPECT_EQ(Combined(combine, u"", u"http://h/\u00E9t\u00E9"), u"http://h/%C3%A9t%C3%A9");
+#endif
+    platform::FreeInternetLibrary(library);
+}
+
+TEST_F(NetworkGuards, ATricklingServerIsCutOffWithTheOpensError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << NoLimits;
+#endif
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    // The server sends a byte every fifth of a second: fewer than the 1024
+    // bytes a second asked for here (a minute for all it promises).
+    const EnvironmentValue seconds("KAVGIF_NET_STALL_SECONDS", "1");
+    EXPECT_EQ(Open(http->Url(u"trickle")), KavErrOpen);
+    EXPECT_EQ(http->Requests("/trickle"), 1);
+    // A server that sends what it has at once passes the same limit.
+    const IoHandle h = Open(http->Url(u"counting.bin"));
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+    EXPECT_EQ(FileClose(h), 0);
+}
+
+TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) {
+#if defined(_WIN32)
+    GTEST_SKIP() << NoLimits;
+#endif
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    for (const char16_t *path : {u"counting.bin", u"unsized/counting.bin"}) {
+        SCOPED_TRACE(Narrow(path));
+        {
+            const EnvironmentValue limit("KAVGIF_NET_MAX_BYTES", "999");
+            EXPECT_EQ(Open(http->Url(path)), KavErrOpen);
+        }
+        for (const char *limit : {"1000", "not a number", "0", "99999999999999999999"}) {
+            SCOPED_TRACE(limit);
+            const EnvironmentValue value("KAVGIF_NET_MAX_BYTES", limit);
+            const IoHandle h = Open(http->Url(path));
+            ASSERT_GT(h, 0);
+            EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+            EXPECT_EQ(FileClose(h), 0);
+        }
+    }
+}
+
+}  // namespace
