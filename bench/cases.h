@@ -19,3 +19,5 @@ void RegisterTransferCases();
 // Whole-process copies of a file, with their peak memory; the programs are
 // in `programDirectory` (with its trailing separator).
 void RegisterCopyCases(const std::string &programDirectory);
+// The host's LZW codec against giflib's on the same pixels.
+void RegisterCodecCases();

@@ -111,25 +111,6 @@ size_t GiflibWalk(GifFileType *gif) {
     return total;
 }
 
-struct MemoryRead {
-    const std::vector<uint8_t> *bytes;
-    size_t pos = 0;
-};
-
-int ReadFromMemory(GifFileType *gif, GifByteType *to, int n) {
-    auto *m = static_cast<MemoryRead *>(gif->UserData);
-    const size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - m->pos);
-    std::memcpy(to, m->bytes->data() + m->pos, take);
-    m->pos += take;
-    return static_cast<int>(take);
-}
-
-int WriteToMemory(GifFileType *gif, const GifByteType *from, int n) {
-    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
-    out->insert(out->end(), from, from + n);
-    return n;
-}
-
 void GiflibPut(GifFileType *gif, const Fixture &fixture) {
     if (!gif) Fail("giflib did not create the file");
     const std::vector<Page> &pages = fixture.pages;
@@ -159,7 +140,22 @@ void GiflibPut(GifFileType *gif, const Fixture &fixture) {
 
 }  // namespace
 
+int ReadFromMemory(GifFileType *gif, unsigned char *to, int n) {
+    auto *m = static_cast<MemoryRead *>(gif->UserData);
+    const size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - m->pos);
+    std::memcpy(to, m->bytes->data() + m->pos, take);
+    m->pos += take;
+    return static_cast<int>(take);
+}
+
+int WriteToMemory(GifFileType *gif, const unsigned char *from, int n) {
+    auto *out = static_cast<std::vector<uint8_t> *>(gif->UserData);
+    out->insert(out->end(), from, from + n);
+    return n;
+}
+
 void SetScale(double scale) { scaleFactor = scale > 0 ? scale : 1.0; }
+double Scale() { return scaleFactor; }
 
 std::string ScratchPath(const std::string &name) { return (Directory().path / name).string(); }
 

@@ -53,6 +53,7 @@ struct Fixture {
 
 // Sizes are multiplied by this (--kav_scale, for short runs); at least 1.
 void SetScale(double scale);
+double Scale();
 // The fixture of a shape, made on first use in the run's directory.
 const Fixture &FixtureOf(const Shape &shape);
 // A path in the run's directory, removed at exit.
@@ -71,6 +72,17 @@ size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::ve
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const Fixture &fixture);
 
 // ---- giflib's side: the same raw blocks (DGifGetCode/EGifPutCode)
+
+// giflib's input and output functions over memory (DGifOpen, EGifOpen): the
+// file's user data is a MemoryRead to read from, or the vector to append to.
+struct GifFileType;
+struct MemoryRead {
+    const std::vector<uint8_t> *bytes;
+    size_t pos = 0;
+};
+int ReadFromMemory(GifFileType *gif, unsigned char *to, int n);
+int WriteToMemory(GifFileType *gif, const unsigned char *from, int n);
+
 
 size_t GiflibReadFile(const std::string &path);
 size_t GiflibReadMemory(const std::vector<uint8_t> &bytes);

@@ -22,6 +22,7 @@ int main(int argc, char **argv) {
     }
     RegisterTransferCases();
     RegisterCopyCases(platform::ProgramDirectory());
+    RegisterCodecCases();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -6,7 +6,9 @@ usage: ratios.py BENCH.json TABLE.txt TABLE.json
 Reads Google Benchmark's JSON output, takes each case's median (its only
 run when there were no repetitions), and for every case whose label says
 "vs PEER" prints its time over its peer's, with the goal where the label
-names one ("goal R"; "peak_goal_MiB M" for the counter peak_MiB). The
+names one ("goal R"; "peak_goal_MiB M" for the counter peak_MiB), and
+the output size over the peer's where a case counts it (counter
+size_ratio, its goal in counter size_goal). The
 table goes to standard output and to TABLE.txt, the same rows as JSON to
 TABLE.json. Whether a goal holds is reported, never turned into a failure.
 """
@@ -55,6 +57,11 @@ def main():
         row = {"case": name, "ms": m["real_time"]}
         if "peak_MiB" in m:
             row["peak_MiB"] = m["peak_MiB"]
+        if "size_ratio" in m:
+            row["size_ratio"] = m["size_ratio"]
+            if "size_goal" in m:
+                row["size_goal"] = m["size_goal"]
+                row["size_goal_met"] = m["size_ratio"] <= m["size_goal"]
         labels = case["labels"]
         peer = cases.get(labels.get("vs", ""))
         if peer and median_of(peer):
@@ -88,6 +95,14 @@ def main():
         lines.append("%-34s %10.3f  %-34s %10s %s %6s %9s" % (
             r["case"], r["ms"], r.get("peer", ""), "%.3f" % r["peer_ms"] if "peer_ms" in r else "",
             ratio, goal, peak))
+    sized = [r for r in rows if "size_ratio" in r]
+    if sized:
+        lines += ["", "output size over the peer's (counter size_ratio):"]
+        for r in sized:
+            goal = ""
+            if "size_goal" in r:
+                goal = " (<=%.2f%s)" % (r["size_goal"], "" if r["size_goal_met"] else " !")
+            lines.append("  %-32s %.4f%s" % (r["case"], r["size_ratio"], goal))
     lines += ["", "ratio: the case's median time over its peer's (below 1: faster); "
               "'!' marks a goal not met in this run"]
     text = "\n".join(lines) + "\n"
