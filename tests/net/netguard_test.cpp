@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "abi/entrytable.h"
+#include "abi/tags.h"
 #include "fileio/fileobject.h"
 #include "fileio/network.h"
 #include "platform/internet.h"
 #include "platform/process.h"
+#include "support/gifbuilder.h"
 #include "support/localserver.h"
 #include "support/netsource.h"
 #include "support/tempdir.h"
+#include "tags/vudorede_ext.h"
 
 namespace {
 
@@ -59,44 +63,39 @@ struct RedirectCase {
     bool followed;
 };
 
-constexpr RedirectCase RedirectCases[] = {
-    {LocalServer::Kind::Https, LocalServer::Kind::Http, false},
-    {LocalServer::Kind::Https, LocalServer::Kind::Https, true},
-    {LocalServer::Kind::Http, LocalServer::Kind::Https, true},
-    {LocalServer::Kind::Http, LocalServer::Kind::Http, true},
-};
+class Redirects : public NetworkGuards, public ::testing::WithParamInterface<RedirectCase> {};
 
-TEST_F(NetworkGuards, AnHttpsSourceFollowsRedirectsOnlyToHttps) {
-    for (const RedirectCase &c : RedirectCases) {
-        LocalServer *from = Server(c.from);
-        LocalServer *to = Server(c.to);
-        SCOPED_TRACE(from->NarrowUrl() + " to " + to->NarrowUrl());
-        REQUIRE_SERVER(from);
-        REQUIRE_SERVER(to);
-#if defined(_WIN32)
-        if (c.from == LocalServer::Kind::Https || c.to == LocalServer::Kind::Https) continue;
-#endif
-        const LocalServer *https = Server(LocalServer::Kind::Https);
-        const TrustedAuthority trust(https->AuthorityFile());
-        const int before = to->Requests("/counting.bin");
-        const IoHandle h = Open(from->Url(u"redirect?to=") + Wide(to->NarrowUrl("counting.bin")));
-        if (c.followed) {
-            ASSERT_GT(h, 0);
-            EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
-            EXPECT_EQ(FileClose(h), 0);
-            EXPECT_EQ(to->Requests("/counting.bin"), before + 1);
-        } else {
-            EXPECT_EQ(h, KavErrOpen);
-            // Not even a plain request reached the http server.
-            EXPECT_EQ(to->Requests("/counting.bin"), before);
-        }
-    }
+TEST_P(Redirects, AnHttpsSourceFollowsThemOnlyToHttps) {
+    const RedirectCase c = GetParam();
+    LocalServer *from = Server(c.from);
+    LocalServer *to = Server(c.to);
+    REQUIRE_SERVER(from);
+    REQUIRE_SERVER(to);
 #if defined(_WIN32)
     // WININET refuses the redirect from https to http by itself, as long as
-    // the open does not ask it not to; only the http cases ran here.
-    GTEST_SKIP() << NoTestAuthority;
+    // the open does not ask it not to.
+    if (c.from == LocalServer::Kind::Https || c.to == LocalServer::Kind::Https) GTEST_SKIP() << NoTestAuthority;
 #endif
+    const TrustedAuthority trust(Server(LocalServer::Kind::Https)->AuthorityFile());
+    const int before = to->Requests("/counting.bin");
+    const IoHandle h = Open(from->Url(u"redirect?to=") + Wide(to->NarrowUrl("counting.bin")));
+    if (c.followed) {
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+        EXPECT_EQ(FileClose(h), 0);
+        EXPECT_EQ(to->Requests("/counting.bin"), before + 1);
+    } else {
+        EXPECT_EQ(h, KavErrOpen);
+        // Not even a plain request reached the http server.
+        EXPECT_EQ(to->Requests("/counting.bin"), before);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Redirects,
+                         ::testing::Values(RedirectCase{LocalServer::Kind::Https, LocalServer::Kind::Http, false},
+                                           RedirectCase{LocalServer::Kind::Https, LocalServer::Kind::Https, true},
+                                           RedirectCase{LocalServer::Kind::Http, LocalServer::Kind::Https, true},
+                                           RedirectCase{LocalServer::Kind::Http, LocalServer::Kind::Http, true}));
 
 // A file planted where the URL, read as a local path, would lead: on POSIX
 // "http://host:port/x" is the relative path "http:/host:port/x".
@@ -172,6 +171,46 @@ TEST_F(NetworkGuards, ARefusedUrlIsNeverReadFromALocalFileOfTheSameName) {
 #endif
     }
     EXPECT_EQ(untrusted->Requests("/counting.bin"), 0);
+}
+
+// KavGifDocOpen of a document named `name`, with the open flags a new
+// document has (which let the open make a file that is not there).
+int OpenDocument(const std::u16string &name) {
+    GifDocument *doc = nullptr;
+    EXPECT_EQ(KavGifNew(&doc), 0);
+    if (!doc) return 1;
+    auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+    EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
+    const int opened = KavGifDocOpen(doc);
+    KavGifFree(doc);
+    return opened;
+}
+
+TEST_F(NetworkGuards, ADocumentOfAMissingUrlNeitherReadsNorMakesALocalFile) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    GifBuilder g;
+    g.Header("GIF89a", 4, 4, 0x80).ColorTable(2).SimpleImage(4, 4, PatternBytes(5, 1)).Trailer();
+    const std::vector<uint8_t> gif = g.Get();
+    const std::string host = http->NarrowUrl().substr(7);
+    const std::u16string planted = Wide("http:/" + host + "planted.gif");
+    const std::u16string made = Wide("http:/" + host + "made.gif");
+    TempDir cwd;
+    const WorkingIn here(cwd);
+    ASSERT_TRUE(here.Ok());
+#if !defined(_WIN32)
+    ASSERT_TRUE(PlantAt(cwd, planted, gif));
+    // The plant is a GIF that a local name opens.
+    EXPECT_EQ(OpenDocument(u"./" + planted), 0);
+    ASSERT_FALSE(cwd.Exists(made));
+#endif
+    EXPECT_LT(OpenDocument(http->Url(u"planted.gif")), 0);
+    EXPECT_LT(OpenDocument(http->Url(u"made.gif")), 0);
+#if !defined(_WIN32)
+    EXPECT_EQ(OpenDocument(http->Url(u"planted.gif")), KavErrOpen);
+    EXPECT_EQ(cwd.Read(planted), gif);
+    EXPECT_FALSE(cwd.Exists(made));
+#endif
 }
 
 TEST_F(NetworkGuards, ANameWithASpaceIsFetchedEncoded) {
