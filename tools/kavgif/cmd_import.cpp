@@ -19,6 +19,25 @@ namespace {
 
 constexpr size_t MaxColors = 256;
 
+uint32_t RgbOf(const RgbaImage &image, size_t k) {
+    const uint8_t *p = &image.rgba[4 * k];
+    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+}
+
+// The image's distinct colours, one bit for each of the 2^24.
+size_t CountColors(const RgbaImage &image) {
+    std::vector<uint64_t> seen(size_t{1} << 18, 0);
+    size_t colors = 0;
+    const size_t count = static_cast<size_t>(image.width) * image.height;
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t rgb = RgbOf(image, k);
+        const uint64_t bit = uint64_t{1} << (rgb & 63);
+        colors += (seen[rgb >> 6] & bit) == 0;
+        seen[rgb >> 6] |= bit;
+    }
+    return colors;
+}
+
 // The image as a page: colour indexes in the order the colours first
 // appear, its colour map and LZW bytes. 0, or 1 after the reason was printed.
 int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
@@ -28,34 +47,33 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
         return 1;
     }
     const size_t count = static_cast<size_t>(image.width) * image.height;
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    std::vector<uint32_t> colors;
-    std::vector<uint8_t> pixels(count);
     size_t translucent = 0;
-    for (size_t k = 0; k < count; ++k) {
-        const uint8_t *p = &image.rgba[4 * k];
-        if (p[3] != 255) ++translucent;
-        const uint32_t rgb = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        const auto found = indexOf.find(rgb);
-        if (found != indexOf.end()) {
-            pixels[k] = found->second;
-            continue;
-        }
-        // Past 256 colours only the count matters, for the message.
-        pixels[k] = static_cast<uint8_t>(colors.size());
-        indexOf.emplace(rgb, static_cast<uint8_t>(colors.size()));
-        colors.push_back(rgb);
-    }
+    for (size_t k = 0; k < count; ++k) translucent += image.rgba[4 * k + 3] != 255;
     if (translucent > 0) {
         std::fprintf(stderr,
                      "kavgif: %s: %zu pixel(s) are not fully opaque, and the pages written hold no transparency\n",
                      in, translucent);
         return 1;
     }
-    if (colors.size() > MaxColors) {
-        std::fprintf(stderr, "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
-                     in, colors.size());
-        return 1;
+    std::unordered_map<uint32_t, uint8_t> indexOf;
+    std::vector<uint32_t> colors;
+    std::vector<uint8_t> pixels(count);
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t rgb = RgbOf(image, k);
+        const auto found = indexOf.find(rgb);
+        if (found != indexOf.end()) {
+            pixels[k] = found->second;
+            continue;
+        }
+        if (colors.size() == MaxColors) {
+            std::fprintf(stderr,
+                         "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
+                         in, CountColors(image));
+            return 1;
+        }
+        pixels[k] = static_cast<uint8_t>(colors.size());
+        indexOf.emplace(rgb, static_cast<uint8_t>(colors.size()));
+        colors.push_back(rgb);
     }
     int bits = 1;
     while ((size_t{1} << bits) < colors.size()) ++bits;
