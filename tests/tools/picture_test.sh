@@ -98,6 +98,13 @@ out=$(run export codesize2-copy.gif 1 codesize2-copy.png) || fail "export of the
 pictures same codesize2-copy.png codesize2.png || fail "the copy of codesize2.gif shows other pixels"
 pictures frames codesize2-copy.gif codesize2.png || fail "Pillow or ImageMagick show the copy otherwise"
 
+# No colour table at all (2 bits from the colour resolution): the index
+# itself is the grey level, as photometric 3 says.
+{ printf 'GIF89a\x02\x00\x02\x00\x10\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00'
+  printf '\x02\x03\x44\x34\x05\x00;'; } > notable.gif
+out=$(run export notable.gif 1 notable.png) || fail "export notable.gif: $out"
+pictures rgb notable.png 0,0,0 1,1,1 2,2,2 3,3,3 || fail "notable.gif does not export its indexes as grey"
+
 # Damaged data: written as far as it decodes, the rest in colour 0 (red
 # here), named, a failure.
 gif '\x02\x02\x4c\x01' > short.gif        # clear, 1, end: one pixel of four
