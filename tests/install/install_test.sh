@@ -20,7 +20,7 @@ for f in bin/kavgif lib/libkavgif.so lib/libvudorede.so lib/libvuzevir.so lib/li
 done
 # roff writes a minus as \-.
 man=$(sed 's/\\-/-/g' installed/share/man/man1/kavgif.1 2>/dev/null)
-for c in name formats info extract copy memcopy --json --base --version KAVGIF_DRIVER; do
+for c in name formats info extract copy memcopy export import --json --base --version KAVGIF_DRIVER; do
   grep -q -- "$c" <<<"$man" || fail "the man page does not mention $c"
 done
 # Nothing of the tests: no test programs, no test variants of the libraries.

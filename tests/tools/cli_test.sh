@@ -68,8 +68,11 @@ assert d[1]['error'] == {'code': -4515, 'message': 'open failed (No such file or
 assert 'pages' not in d[1] and d[2]['pages'][0]['photometric'] == 1, d
 print('ok')")
   [ "$r" = ok ] || fail "info --json of three files: $r"
-  run_apart info --json - <sample.gif || fail "info --json -: $(cat err.txt)"
-  r=$(json_check "assert d['file'] == '-' and d['pageCount'] == 3 and d['version'] == 'GIF89a', d; print('ok')")
+  run_apart info --json - bw.gif - <sample.gif || fail "info --json - bw.gif -: $(cat err.txt)"
+  r=$(json_check "
+assert [x['file'] for x in d] == ['-', 'bw.gif', '-'], d
+assert d[0] == d[2] and d[0]['pageCount'] == 3 and d[0]['version'] == 'GIF89a', d
+print('ok')")
   [ "$r" = ok ] || fail "info --json of standard input: $r"
 else
   skipped+=("$python is not installed (package python3): --json is not parsed")
@@ -134,7 +137,7 @@ for form in "help info" "info --help" "info -h"; do
   grep -q "^  --json " <<<"$out" || fail "$form does not explain --json: $out"
 done
 out=$(run --help) || fail "--help gave exit $?"
-for c in name formats info extract copy memcopy; do
+for c in name formats info extract copy memcopy export import; do
   grep -q "^  $c" <<<"$out" || fail "--help does not list $c"
 done
 expect_usage() {

@@ -34,10 +34,20 @@ bool IsStandardStream(const char *name) { return std::strcmp(name, "-") == 0; }
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason) {
     bytes.clear();
     if (IsStandardStream(name)) {
-        MakeBinary(stdin);
-        if (ReadAll(stdin, bytes)) return true;
-        reason = std::strerror(errno);
-        return false;
+        // Standard input can be read once: a name given twice gets the same bytes.
+        static std::vector<uint8_t> input;
+        static bool read = false;
+        if (!read) {
+            MakeBinary(stdin);
+            if (!ReadAll(stdin, input)) {
+                reason = std::strerror(errno);
+                input.clear();
+                return false;
+            }
+            read = true;
+        }
+        bytes = input;
+        return true;
     }
     FILE *f = std::fopen(name, "rb");
     if (!f) {

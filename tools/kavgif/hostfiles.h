@@ -10,8 +10,8 @@
 // True for "-", the name of standard input or output.
 bool IsStandardStream(const char *name);
 
-// Reads the whole file, or standard input for "-". On failure `reason`
-// holds the system's reason.
+// Reads the whole file, or standard input for "-" (read once, its bytes
+// kept for every later "-"). On failure `reason` holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
 // Writes the bytes as the whole file, or to standard output for "-". A file
 // that cannot be written in full is removed again.
