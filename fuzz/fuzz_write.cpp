@@ -2,13 +2,17 @@
 // document, or an existing file given in the input, then a program of page
 // opens for writing, tag changes, data writes and closes. Whatever the
 // program, the file afterwards must scan, hold the pages written with the
-// bytes written, and keep every page not written over as it was.
+// bytes written, and keep every page not written over as it was. The input
+// may also pick one I/O call that fails: then nothing is left open, and
+// every page finished before the failure stays.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <map>
 #include <vector>
 
+#include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "fuzzdoc.h"
 #include "page/page.h"
@@ -95,9 +99,17 @@ std::vector<uint8_t> DataBytes(size_t n, uint32_t seed) {
 
 }  // namespace
 
+// The code a failing call answers.
+constexpr int32_t FaultCode = KavErrWrite;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
-    const bool existing = in.Byte() & 1;
+    // Bit 0: an existing file follows; bit 1: a word follows, the number of
+    // the I/O call (from the document's open on) that fails; bit 2: that
+    // call, a read or write, moves half its bytes instead.
+    const uint8_t mode = in.Byte();
+    const bool existing = mode & 1;
+    const int faultCall = (mode & 2) ? in.Word() : -1;
     MemoryIo io;
     std::vector<std::vector<uint8_t>> expected;  // each page's LZW bytes afterwards
     if (existing) {
@@ -108,34 +120,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         io.WritableMissing();
     }
 
+    // After the failing call the host stops, as a careful one does, and
+    // closes what it has open. A negative code since that call says the
+    // failure was seen; the page being written or closed when it came, and
+    // every page after it, may then be lost, but no page before it.
+    io.FailCall(faultCall, FaultCode, (mode & 4) != 0);
+    bool reported = false;
+    auto note = [&](int rc) {
+        if (rc < 0 && io.FailureCame()) reported = true;
+    };
+    size_t unsureFrom = SIZE_MAX;  // the first page that may be lost
     {
         FuzzDocument d(io, FuzzOpenOrCreate);
-        if (d.opened != 0) Broken("the document does not open");
+        note(d.opened);
+        if (d.opened != 0 && !io.FailureCame()) Broken("the document does not open");
         GifDocument *doc = d.doc;
         // One write page at a time, as a host writes; the page being written
         // and the bytes it took so far.
         GifPage *page = nullptr;
         std::vector<uint8_t> written;
         bool wrote = false;
-        auto closePage = [&]() {
-            if (!page) return;
-            const int k = page->pageIndex;
-            KavGifPageClose(page);
-            page = nullptr;
-            if (!wrote) return;
+        auto keep = [&](int k) {
             if (static_cast<size_t>(k) > expected.size()) expected.resize(static_cast<size_t>(k));
             expected[static_cast<size_t>(k) - 1] = written;
         };
-        for (int steps = 0; in.More() && steps < 64; ++steps) {
+        auto closePage = [&]() {
+            if (!page) return;
+            const int k = page->pageIndex;
+            const bool came = io.FailureCame();
+            note(KavGifPageClose(page));
+            page = nullptr;
+            if (!came && io.FailureCame()) unsureFrom = std::min(unsureFrom, static_cast<size_t>(k));
+            if (wrote) keep(k);
+        };
+        for (int steps = 0; d.opened == 0 && !io.FailureCame() && in.More() && steps < 64; ++steps) {
             const uint8_t op = in.Byte();
             switch (op % 4) {
             case 0: {
                 closePage();
+                if (io.FailureCame()) break;
                 const int count = KavGifDocPageCount(doc);
                 const int32_t k = (op & 0x80) ? static_cast<int8_t>(in.Byte()) : count + 1 - (op >> 2) % 3;
                 GifPage *opened = nullptr;
                 const int rc = KavGifPageOpen(doc, &opened, k, 1 + (op >> 4) % 7);
-                const bool allowed = k >= 1 && k <= 256 && k <= count + 1;
+                // Past the index a page written would cut off the images behind it.
+                const bool allowed = k >= 1 && k <= 256 && k <= count + 1 && !doc->imagesBeyondIndex;
                 if ((rc == 0) != allowed) Broken("a write page number was judged wrongly");
                 if (rc == 0) page = opened;
                 written.clear();
@@ -149,7 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 if (!page) break;
                 const std::vector<uint8_t> bytes = DataBytes(in.Word() % 1200, op);
                 const int rc = KavGifPageWrite(page, bytes.data(), static_cast<uint32_t>(bytes.size()));
-                if (rc >= 0) {
+                note(rc);
+                if (io.FailureCame()) {
+                    unsureFrom = std::min(unsureFrom, static_cast<size_t>(page->pageIndex));
+                } else if (rc >= 0) {
                     if (static_cast<size_t>(rc) != bytes.size()) Broken("a write took part of its bytes");
                     written.insert(written.end(), bytes.begin(), bytes.end());
                     wrote = true;
@@ -161,20 +193,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 break;
             }
         }
-        if (page && wrote) {
-            // Left for the document close, which finishes it the same way.
-            const size_t k = static_cast<size_t>(page->pageIndex);
-            if (k > expected.size()) expected.resize(k);
-            expected[k - 1] = written;
-        }
+        if (io.FailureCame()) closePage();
+        // A page left open is the document close's to finish, the same way.
+        const size_t left = page ? static_cast<size_t>(page->pageIndex) : SIZE_MAX;
+        if (page && wrote) keep(page->pageIndex);
+        const bool came = io.FailureCame();
+        note(KavGifDocClose(doc));
+        if (!came && io.FailureCame()) unsureFrom = std::min(unsureFrom, left);
     }
     if (io.OpenHandles() != 0) Broken("a handle was left open");
+    // A failure that no entry point reported must have cost nothing.
+    const bool lossAllowed = io.FailureCame() && reported;
+    io.FailCall(-1, 0);
 
-    if (expected.empty()) return 0;  // nothing was ever written
+    const size_t sure = lossAllowed ? std::min(expected.size(), unsureFrom - 1) : expected.size();
+    if (sure == 0) return 0;  // nothing was ever written, or nothing that must have stayed
     FuzzDocument after(io, FuzzOpenExisting);
     if (after.opened != 0) Broken("the file written does not scan");
     std::vector<std::vector<uint8_t>> pages;
     if (!FuzzReadAllPages(after.doc, pages)) Broken("a page of the file written does not read");
-    if (pages != expected) Broken("the pages read back differ from the pages written");
+    if (!lossAllowed && pages != expected) Broken("the pages read back differ from the pages written");
+    if (pages.size() < sure || !std::equal(expected.begin(), expected.begin() + static_cast<long>(sure), pages.begin())) {
+        Broken("a page finished before the failure was lost");
+    }
     return 0;
 }

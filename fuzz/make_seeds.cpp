@@ -68,8 +68,9 @@ std::vector<Seed> GifSeeds() {
     return seeds;
 }
 
-// Programs of the write harness (see fuzz_write.cpp): a mode byte, for an
-// existing file its length and bytes, then operations.
+// Programs of the write harness (see fuzz_write.cpp): a mode byte, the
+// number of a failing I/O call when the mode asks for one, for an existing
+// file its length and bytes, then operations.
 constexpr uint8_t OpOpenNext = 0, OpTags = 1, OpWrite = 2, OpClose = 3;
 
 void PutWord(std::vector<uint8_t> &p, uint16_t v) {
@@ -117,6 +118,19 @@ std::vector<Seed> WriteSeeds(const std::vector<Seed> &gifs) {
             if (variant == 1) p.insert(p.end(), {OpOpenNext | 4, OpTags, 0x02, 0, 9, 0, OpWrite, 77, 0, OpClose});
             if (variant == 2) p.insert(p.end(), {OpOpenNext | 8, OpTags, 0x04, 0, 9, 0, OpClose});
             seeds.push_back({"on-" + gif.name + "-" + std::to_string(variant) + ".bin", p});
+        }
+    }
+    // The same programs on a disk that fails one call, outright (mode bit 1)
+    // or with a short transfer (bit 2): early, in the middle and late.
+    const size_t plain = seeds.size();
+    for (size_t i = 0; i < plain; ++i) {
+        for (const uint16_t call : {0, 5, 17, 40}) {
+            for (const uint8_t fault : {2, 6}) {
+                std::vector<uint8_t> p = seeds[i].bytes;
+                p[0] = static_cast<uint8_t>(p[0] | fault);
+                p.insert(p.begin() + 1, {static_cast<uint8_t>(call & 0xFF), static_cast<uint8_t>(call >> 8)});
+                seeds.push_back({"fail" + std::to_string(call) + "-" + std::to_string(fault) + "-" + seeds[i].name, p});
+            }
         }
     }
     return seeds;

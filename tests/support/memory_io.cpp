@@ -12,8 +12,18 @@ constexpr IoHandle TheHandle = 1;
 
 MemoryIo &Io() { return *MemoryIo::current; }
 
+// Whether the call about to be made, not a read or write, is the one to
+// fail; its result in `result`.
+bool CallFails(MemoryIo &io, int32_t &result) {
+    uint32_t none = 0;
+    bool cut = false;
+    return io.Failing(none, result, cut);
+}
+
 IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_t createFlags) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    if (CallFails(io, failed)) return failed;
     if (io.readOnly_) return KavErrCreate;
     if ((createFlags & IoCreateOnlyNew) && io.exists_) return KavErrCreate;
     io.file_.clear();
@@ -25,6 +35,8 @@ IoHandle KAV_CALL MemCreate(const void *, int32_t, int32_t, const void *, int32_
 
 IoHandle KAV_CALL MemOpen(const void *, int32_t, int32_t, const void *, int32_t) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    if (CallFails(io, failed)) return failed;
     if (!io.exists_) return KavErrNotFound;
     io.pos_ = 0;
     ++io.openHandles_;
@@ -33,6 +45,8 @@ IoHandle KAV_CALL MemOpen(const void *, int32_t, int32_t, const void *, int32_t)
 
 int32_t KAV_CALL MemRemove(const void *, int32_t) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    if (CallFails(io, failed)) return failed;
     if (io.readOnly_ || !io.exists_) return KavErrDelete;
     io.file_.clear();
     io.exists_ = false;
@@ -40,13 +54,19 @@ int32_t KAV_CALL MemRemove(const void *, int32_t) {
 }
 
 int32_t KAV_CALL MemClose(IoHandle handle) {
-    if (handle != TheHandle || Io().openHandles_ == 0) return KavErrInvalidHandle;
-    --Io().openHandles_;
-    return 0;
+    MemoryIo &io = Io();
+    int32_t failed = 0;
+    const bool fails = CallFails(io, failed);
+    if (handle != TheHandle || io.openHandles_ == 0) return KavErrInvalidHandle;
+    --io.openHandles_;  // a failed close still ends the handle
+    return fails ? failed : 0;
 }
 
 int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    bool cut = false;
+    if (io.Failing(count, failed, cut)) return failed;
     if (handle != TheHandle) return KavErrInvalidHandle;
     if (io.readOnly_) return KavErrAccessDenied;
     const size_t end = static_cast<size_t>(io.pos_) + count;
@@ -54,11 +74,14 @@ int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
     if (io.file_.size() < end) io.file_.resize(end);  // a gap left by a seek reads as zeros
     if (count) std::memcpy(io.file_.data() + io.pos_, buffer, count);
     io.pos_ = static_cast<int64_t>(end);
-    return 0;
+    return cut ? KavErrDiskFull : 0;
 }
 
 int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    bool cut = false;
+    if (io.Failing(count, failed, cut)) return failed;
     if (handle != TheHandle) return KavErrInvalidHandle;
     const int64_t size = static_cast<int64_t>(io.Size());
     const int64_t left = io.pos_ < size ? size - io.pos_ : 0;
@@ -70,6 +93,8 @@ int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
 
 int32_t KAV_CALL MemSeek(IoHandle handle, int32_t distance, int32_t method) {
     MemoryIo &io = Io();
+    int32_t failed = 0;
+    if (CallFails(io, failed)) return failed;
     if (handle != TheHandle) return KavErrInvalidHandle;
     const int64_t from = method == IoSeekStart     ? 0
                          : method == IoSeekCurrent ? io.pos_
@@ -122,6 +147,24 @@ IoFunctionTable MemoryIo::Table() const {
     table.read = MemRead;
     table.seek = MemSeek;
     return table;
+}
+
+void MemoryIo::FailCall(int index, int32_t result, bool shortTransfer) {
+    failAt_ = index < 0 ? -1 : calls_ + index;
+    failResult_ = result;
+    failShort_ = shortTransfer;
+}
+
+bool MemoryIo::Failing(uint32_t &count, int32_t &result, bool &cut) {
+    if (calls_++ != failAt_) return false;
+    // Only reads and writes have bytes to cut; they alone pass a count.
+    if (failShort_ && count > 0) {
+        count /= 2;
+        cut = true;
+        return false;
+    }
+    result = failResult_;
+    return true;
 }
 
 std::vector<uint8_t> MemoryIo::Bytes() const {

@@ -32,6 +32,15 @@ public:
     bool Exists() const { return exists_; }
     // Handles the driver has not closed.
     int OpenHandles() const { return openHandles_; }
+    // The call `index` calls from now on (0: the next one), of whatever
+    // kind, returns `result` and does nothing else, but a close still ends
+    // its handle; with `shortTransfer`, a read instead delivers and a write
+    // writes half the bytes asked for (rounded down), and the write returns
+    // -4509, as the built-in layer answers a disk that filled up. A negative
+    // index fails nothing.
+    void FailCall(int index, int32_t result, bool shortTransfer = false);
+    // Whether the call armed with FailCall has come.
+    bool FailureCame() const { return failAt_ >= 0 && calls_ > failAt_; }
 
     static MemoryIo *current;
 
@@ -45,4 +54,12 @@ public:
     std::vector<uint8_t> file_;
     int64_t pos_ = 0;
     int openHandles_ = 0;
+    int calls_ = 0;
+    int failAt_ = -1;
+    int32_t failResult_ = 0;
+    bool failShort_ = false;
+    // For the call about to be made, of `count` bytes: true when it fails
+    // with `result`; otherwise false, with count cut for a short transfer
+    // (and `cut` set).
+    bool Failing(uint32_t &count, int32_t &result, bool &cut);
 };
