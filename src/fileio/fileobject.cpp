@@ -118,6 +118,9 @@ FileRecord *RecordOf(const FileObject *object) {
 
 #endif
 
+// Records made and not yet released, so that a record a close forgot shows.
+std::atomic<int> liveObjects{0};
+
 }  // namespace
 
 #if KAV_HANDLE_TABLE
@@ -130,6 +133,7 @@ FileObject *NewFileObject() {
         return nullptr;
     }
     record->object.localFile = platform::NoFile;
+    liveObjects.fetch_add(1, std::memory_order_relaxed);
     return &record->object;
 }
 
@@ -157,7 +161,9 @@ static_assert(alignof(FileObject) >= 2, "halved addresses need 2-byte aligned re
 
 FileObject *NewFileObject() {
     auto *object = static_cast<FileObject *>(platform::LocalBlockAlloc(sizeof(FileObject), true));
-    if (object) object->localFile = platform::NoFile;
+    if (!object) return nullptr;
+    object->localFile = platform::NoFile;
+    liveObjects.fetch_add(1, std::memory_order_relaxed);
     return object;
 }
 
@@ -179,7 +185,10 @@ void ReleaseFileObject(FileObject *object) {
     if (!object) return;
     if (object->internetModule) NetworkRelease(object);
     FreeFileObject(object);
+    liveObjects.fetch_sub(1, std::memory_order_relaxed);
 }
+
+int LiveFileObjects() { return liveObjects.load(std::memory_order_relaxed); }
 
 bool StoreObjectName(FileObject *object, const char16_t *name) {
     int n = 0;

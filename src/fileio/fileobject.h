@@ -57,6 +57,9 @@ FileObject *FileObjectFromHandle(IoHandle handle);
 // frees the record. It does not close localFile: callers close it first.
 void ReleaseFileObject(FileObject *object);
 
+// The records made and not released yet, in the whole process.
+int LiveFileObjects();
+
 // Copies name into object->name; false, leaving the field empty, when it
 // has more than FileObjectNameUnits - 1 units.
 bool StoreObjectName(FileObject *object, const char16_t *name);

@@ -90,6 +90,7 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     const SystemFaultCase &c = GetParam();
     LocalSession s(c.session);
     const int openBefore = OpenSystemFiles();
+    const int recordsBefore = LiveFileObjects();
     SessionOutcome outcome;
     {
         SystemFaults faults;
@@ -102,6 +103,7 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     EXPECT_EQ(KavGifFree(s.doc), 0);
     s.doc = nullptr;
     EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
+    EXPECT_EQ(LiveFileObjects(), recordsBefore) << "a file record was not released";
 
     const std::vector<uint8_t> after = s.dir.Read(Leaf);
     ReadBack back;
@@ -126,6 +128,7 @@ TEST(FailingSystemClose, ReleasesTheRecordAndReportsTheFailure) {
     TempDir dir;
     ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
     const int openBefore = OpenSystemFiles();
+    const int recordsBefore = LiveFileObjects();
     const IoHandle h = FileOpenW(dir.File(Leaf).c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(h, 0);
     {
@@ -134,6 +137,7 @@ TEST(FailingSystemClose, ReleasesTheRecordAndReportsTheFailure) {
         EXPECT_EQ(FileClose(h), KavErrClose);
     }
     EXPECT_EQ(OpenSystemFiles(), openBefore);
+    EXPECT_EQ(LiveFileObjects(), recordsBefore);
 #if UINTPTR_MAX > 0xFFFFFFFFu
     // Handles that name their record can tell that it is gone.
     EXPECT_EQ(FileObjectFromHandle(h), nullptr);
