@@ -226,7 +226,8 @@ struct Sink {
     int fd;
     int64_t written;
     int64_t maxBytes;
-    // The stall check: the bytes written when the current window began.
+    // The stall check: at least stallBytes in each window of stallTime, the
+    // current one begun at windowStart, when windowBytes had been written.
     int64_t stallBytes;
     std::chrono::steady_clock::duration stallTime;
     std::chrono::steady_clock::time_point windowStart;
