@@ -3,6 +3,7 @@
 // and interlaced rows land where the four passes put them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -292,6 +293,26 @@ TEST(LzwEncoder, RefusesWhatItCannotCode) {
         EXPECT_FALSE(unusable.Finish()) << size;
         EXPECT_TRUE(none.empty()) << size;
     }
+}
+
+// The largest page GIF holds: rows come out as they complete, with no
+// buffer for the whole picture (width x height would be 4 GiB).
+TEST(LzwDecoder, TheLargestPageStreamsRowByRow) {
+    const std::vector<uint8_t> rows = RandomPixels(size_t{65535} * 3, 8, 5, 6);
+    const std::vector<uint8_t> data = Encode(8, rows);
+    const Decoded d = Decode(8, 65535, 65535, data, 4096);
+    EXPECT_EQ(d.status, LzwStatus::Short);
+    EXPECT_EQ(d.pixels, rows);
+    EXPECT_EQ(d.rowCounts, std::vector<uint32_t>(3, 65535));
+    // Cut inside the third row: two whole rows and what came of the third.
+    const std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<long>(data.size() * 5 / 6));
+    const Decoded c = Decode(8, 65535, 65535, cut, 4096);
+    EXPECT_EQ(c.status, LzwStatus::Short);
+    ASSERT_EQ(c.rowCounts.size(), 3u);
+    EXPECT_EQ(c.rowCounts[1], 65535u);
+    EXPECT_LT(c.rowCounts[2], 65535u);
+    EXPECT_TRUE(std::equal(c.pixels.begin(), c.pixels.end(), rows.begin()));
+    EXPECT_TRUE(c.inOrder);
 }
 
 TEST(LzwDecoder, AWidthAboveWhatGifHoldsIsRefused) {

@@ -86,8 +86,8 @@ if out=$(run export pages.gif none x.png); then fail "page 'none' exported: $out
 # GIFs written here byte by byte: a 2 x 2 image under an 8-colour global
 # table (red, green, blue, white, then others) with the code size byte and
 # data sub-blocks given.
-gif() { printf 'GIF89a\x02\x00\x02\x00\x82\x00\x00'
-        printf '\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\x01\x01\x01\x02\x02\x02\x03\x03\x03\x04\x04\x04'
+table='\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff\x01\x01\x01\x02\x02\x02\x03\x03\x03\x04\x04\x04'
+gif() { printf 'GIF89a\x02\x00\x02\x00\x82\x00\x00'"$table"
         printf ',\x00\x00\x00\x00\x02\x00\x02\x00\x00'"$1"'\x00;'; }
 # Code size 2 below the table's 3 bits: clear, 0, 1, 2, 3, end.
 gif '\x02\x03\x44\x34\x05' > codesize2.gif
@@ -97,6 +97,13 @@ out=$(run copy codesize2.gif codesize2-copy.gif) || fail "copy codesize2.gif: $o
 out=$(run export codesize2-copy.gif 1 codesize2-copy.png) || fail "export of the copy: $out"
 pictures same codesize2-copy.png codesize2.png || fail "the copy of codesize2.gif shows other pixels"
 pictures frames codesize2-copy.gif codesize2.png || fail "Pillow or ImageMagick show the copy otherwise"
+
+# Interlaced, 1 x 5: stream rows 0, 1, 2, 3, 4 (clear, 0, 1, 2, 3, 0, end)
+# are picture rows 0, 4, 2, 1, 3.
+{ printf 'GIF89a\x01\x00\x05\x00\x82\x00\x00'"$table"
+  printf ',\x00\x00\x00\x00\x01\x00\x05\x00\x40\x02\x03\x44\x34\x50\x00;'; } > interlaced.gif
+out=$(run export interlaced.gif 1 interlaced.png) || fail "export interlaced.gif: $out"
+pictures rgb interlaced.png 255,0,0 255,255,255 0,0,255 255,0,0 0,255,0 || fail "interlaced rows are not in place"
 
 # No colour table at all (2 bits from the colour resolution): the index
 # itself is the grey level, as photometric 3 says.
