@@ -2,6 +2,7 @@
 // copying the same raw blocks; each with the peak resident memory of the
 // process (counter peak_MiB, the largest of the iterations).
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,14 +14,21 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
-// Runs the program to its end; its peak resident memory in bytes.
-int64_t RunToEnd(const std::vector<std::string> &argv) {
+// Runs the program to its end through peak_run; its peak resident memory
+// in bytes.
+int64_t RunToEnd(const std::string &peakRun, const std::vector<std::string> &program) {
+    const std::string report = ScratchPath("peak.txt");
+    std::vector<std::string> argv = {peakRun, report};
+    argv.insert(argv.end(), program.begin(), program.end());
     const platform::ProcessId process = platform::StartProcess(argv);
-    if (process == platform::NoProcess) Fail("cannot start " + argv[0]);
+    if (process == platform::NoProcess) Fail("cannot start " + peakRun);
     platform::ProcessEnd end;
-    if (!platform::WaitForProcess(process, &end)) Fail("cannot wait for " + argv[0]);
-    if (end.exitCode != 0) Fail(argv[0] + " " + argv[1] + " failed with exit code " + std::to_string(end.exitCode));
-    return end.peakResidentBytes;
+    if (!platform::WaitForProcess(process, &end)) Fail("cannot wait for " + peakRun);
+    if (end.exitCode != 0) Fail(program[0] + " " + program[1] + " failed with exit code " + std::to_string(end.exitCode));
+    std::ifstream in(report);
+    long long peak = -1;
+    in >> peak;
+    return peak;
 }
 
 struct Copier {
@@ -35,8 +43,10 @@ struct Copier {
 void RegisterCopyCases(const std::string &programDirectory) {
     const std::string tool = programDirectory + "kavgif";
     const std::string rawcopy = programDirectory + "giflib_rawcopy";
+    const std::string peakRun = programDirectory + "peak_run";
     const std::vector<Copier> copiers = {
         {"kavgif", {tool, "copy"}, 1.0, 32},
+        {"kavgif_direct", {tool, "copy", "--direct"}, 0, 0},
         {"kavgif_memcopy", {tool, "memcopy"}, 0, 0},
         {"giflib_rawcopy", {rawcopy}, 0, 0},
     };
@@ -47,13 +57,13 @@ void RegisterCopyCases(const std::string &programDirectory) {
         for (const Copier &c : copiers) {
             const std::string name = std::string("copy/") + c.side + "/" + shape.name;
             const bool isPeer = name == peer;
-            RegisterCase(name, [s, c](benchmark::State &state) {
+            RegisterCase(name, [s, c, peakRun](benchmark::State &state) {
                 const Fixture &f = FixtureOf(*s);
                 std::vector<std::string> argv = c.program;
                 argv.push_back(f.path);
                 argv.push_back(ScratchPath("copy.gif"));
                 int64_t peak = 0;
-                for (auto _ : state) peak = std::max(peak, RunToEnd(argv));
+                for (auto _ : state) peak = std::max(peak, RunToEnd(peakRun, argv));
                 state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
                 state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
             }, isPeer ? std::string() : peer, c.goal, fiftyMegabytes ? c.peakGoalMiB : 0)

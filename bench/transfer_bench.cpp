@@ -10,6 +10,7 @@
 #include "cases.h"
 #include "abi/entrytable.h"
 #include "abi/iotable.h"
+#include "filetable.h"
 #include "fixtures.h"
 #include "platform/platform.h"
 #include "support/memory_io.h"
@@ -59,11 +60,21 @@ int32_t KAV_CALL RecordSeek(IoHandle handle, int32_t distance, int32_t method) {
 const IoFunctionTable RecordingTable = {IoVersionWide, RecordCreate, nullptr, RecordOpen, RecordClose,
                                         RecordWrite, RecordRead, RecordSeek, {}, 0};
 
+// The table a new document gets.
+const IoFunctionTable &BuiltinTable() {
+    static const IoFunctionTable table = [] {
+        IoFunctionTable t;
+        GifDocument *doc = nullptr;
+        if (KavGifNew(&doc) != 0 || KavGifGetIOFnsW(doc, &t) != 0) Fail("no built-in table");
+        KavGifFree(doc);
+        return t;
+    }();
+    return table;
+}
+
 template <typename Run>
 std::vector<FileCall> Record(Run run) {
-    GifDocument *doc = nullptr;
-    if (KavGifNew(&doc) != 0 || KavGifGetIOFnsW(doc, &builtin) != 0) Fail("no built-in table");
-    KavGifFree(doc);
+    builtin = BuiltinTable();
     std::vector<FileCall> calls;
     recording = &calls;
     run(&RecordingTable);
@@ -168,6 +179,13 @@ void RegisterShape(const Shape &shape) {
         for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
         CountBytes(state, f.dataBytes);
     }, Name("read_all", "giflib_memory", shape), 1.0);
+    RegisterCase(Name("read_all", "tool_tables", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
+        CountBytes(state, f.dataBytes);
+    }, Name("read_all", "giflib_file", shape), 1.0);
     RegisterCase(Name("read_all", "giflib_file", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         for (auto _ : state) expect(GiflibReadFile(f.path), f);
@@ -206,6 +224,13 @@ void RegisterShape(const Shape &shape) {
         if (memory.WritableBytes() != f.bytes) Fail("the in-memory copy differs from the file");
         CountBytes(state, f.dataBytes);
     }, Name("write_all", "giflib_memory", shape));
+    RegisterCase(Name("write_all", "tool_tables", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const std::string out = ScratchPath("out.gif");
+        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        for (auto _ : state) DriverWrite(out, &table, f);
+        CountBytes(state, f.dataBytes);
+    }, Name("write_all", "giflib_file", shape), 1.0);
     RegisterCase(Name("write_all", "giflib_file", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("giflib.gif");

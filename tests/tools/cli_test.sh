@@ -133,7 +133,7 @@ grep -qF "driver: Compuserve Graphics Interchange Format (*.GIF), interface vers
 for form in "help info" "info --help" "info -h"; do
   # shellcheck disable=SC2086
   out=$(run $form) || fail "$form gave exit $?"
-  grep -q "^Usage: kavgif info \[--json\] \[--base URL\] FILE\.\.\.$" <<<"$out" || fail "$form: $out"
+  grep -q "^Usage: kavgif info \[--json\] \[--base URL\] \[--direct\] FILE\.\.\.$" <<<"$out" || fail "$form: $out"
   grep -q "^  --json " <<<"$out" || fail "$form does not explain --json: $out"
 done
 out=$(run --help) || fail "--help gave exit $?"

@@ -1,5 +1,6 @@
 // kavgif copy IN OUT: every page of IN, its tags and LZW bytes, written
-// through the driver as the new file OUT.
+// through the driver as the new file OUT, page by page: the tool holds one
+// chunk of a page at a time, whatever the size of the file.
 #include <cstdio>
 #include <vector>
 
@@ -14,32 +15,95 @@ namespace {
 
 constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
 
-// The whole source is read before the copy is made, so that OUT may even
-// name IN. 0, or 1 after the reason was printed.
-int ReadSource(const LoadedDriver &driver, const char *in, std::vector<PageContent> &pages) {
-    HostDocument doc(driver);
-    int rc = doc.Open(in, OpenExistingForReading);
-    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+// Pages move in host reads and writes of this many bytes: a multiple of
+// 255, so that the copy's sub-blocks are all full but the last of a page.
+constexpr int32_t CopyChunk = 255 * 256;
+
+// Every page of the source is opened once before anything is written: an
+// interlaced one refuses the copy, as the writer never interlaces and such
+// an image would come out scrambled. 0, or 1 after the reason was printed.
+int CheckSource(const HostDocument &doc, const char *in) {
+    for (int k = 1; k <= doc.PageCount(); ++k) {
+        HostPage page(doc, k, 0);
+        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
+        if (TagValueOr(page.Tags(), TagCompression, 0) == CompressionLzwInterlaced) {
+            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, LocalizedText(InterlacedNotSupported).c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// When OUT is IN itself, every page is held before the file is made again.
+int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> &pages) {
     pages.resize(static_cast<size_t>(doc.PageCount()));
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
         if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
-        TagList *tags = page.Tags();
-        // The writer never interlaces: such an image would come out scrambled.
-        if (TagValueOr(tags, TagCompression, 0) == CompressionLzwInterlaced) {
-            std::fprintf(stderr, "kavgif: %s: page %zu: %s\n", in, k + 1, LocalizedText(InterlacedNotSupported).c_str());
-            return 1;
-        }
-        PageContent &p = pages[k];
-        p.bits = TagValueOr(tags, TagBitsPerSample, 0);
-        p.width = TagValueOr(tags, TagImageWidth, 0);
-        p.height = TagValueOr(tags, TagImageLength, 0);
-        p.photometric = TagValueOr(tags, TagPhotometric, 0);
-        rc = ReadColorMap(tags, p.colorMap);
-        if (rc == 0) rc = page.ReadAll(p.data);
+        int rc = ReadPageTags(page.Tags(), pages[k]);
+        if (rc == 0) rc = page.ReadAll(pages[k].data);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
     }
     return 0;
+}
+
+// Page k from the source to the copy in chunks, never held whole.
+int StreamPage(const HostDocument &source, const char *in, const HostDocument &copy, const char *out, int k,
+               std::vector<uint8_t> &chunk) {
+    HostPage from(source, k, 0);
+    if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened());
+    PageContent tags;
+    int rc = ReadPageTags(from.Tags(), tags);
+    if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+    HostPage to(copy, k, 1);
+    if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
+    rc = SetPageTags(to.Tags(), tags);
+    if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+    // Even an empty page is written once: its descriptor comes with the first write.
+    for (bool first = true;; first = false) {
+        size_t got = 0;
+        rc = from.ReadSome(chunk.data(), static_cast<int32_t>(chunk.size()), got);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (got == 0 && !first) return 0;
+        rc = to.Write(chunk.data(), got);
+        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+        if (got == 0) return 0;
+    }
+}
+
+// The copy, page by page, and read back. 0, or 1 after the reason was printed.
+int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out) {
+    const int pageCount = source.PageCount();
+    int rc = 0;
+    {
+        HostDocument copy(driver);
+        rc = copy.Open(out, OpenNewForWriting);
+        if (rc != 0) return ReportFailure(out, "cannot create", rc);
+        std::vector<uint8_t> chunk(CopyChunk);
+        for (int k = 1; k <= pageCount && rc == 0; ++k) rc = StreamPage(source, in, copy, out, k, chunk);
+        if (rc != 0) return rc;
+        rc = copy.Close();
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+    }
+    return CheckGifPages(driver, out, static_cast<size_t>(pageCount));
+}
+
+// 0, or 1 after the reason was printed; `pageCount` the pages copied.
+int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount) {
+    std::vector<PageContent> held;
+    {
+        HostDocument source(driver);
+        int rc = source.Open(in, OpenExistingForReading);
+        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+        pageCount = static_cast<size_t>(source.PageCount());
+        rc = CheckSource(source, in);
+        if (rc != 0) return rc;
+        if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out);
+        rc = HoldPages(source, in, held);
+        if (rc != 0) return rc;
+    }
+    bool created = false;
+    return WriteGifPages(driver, out, held, created);
 }
 
 // The driver indexes this many images of a file; a source that fills the
@@ -60,18 +124,16 @@ void NoteWhatIsNotCarried(size_t pageCount) {
 }  // namespace
 
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
-    std::vector<PageContent> pages;
-    int rc = ReadSource(driver, in, pages);
-    bool created = false;
-    if (rc == 0) rc = WriteGifPages(driver, out, pages, created);
+    size_t pageCount = 0;
+    const int rc = MakeCopy(driver, in, out, pageCount);
     if (rc != 0) return rc;
-    NoteWhatIsNotCarried(pages.size());
+    NoteWhatIsNotCarried(pageCount);
     std::string reason;
     if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
         std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
         return 1;
     }
-    std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pages.size(), out);
+    std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
     return 0;
 }
 

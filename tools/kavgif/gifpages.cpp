@@ -7,9 +7,7 @@
 #include "hostdoc.h"
 #include "memorytable.h"
 
-namespace {
-
-int SetTags(TagList *tags, const PageContent &p) {
+int SetPageTags(TagList *tags, const PageContent &p) {
     const std::pair<int, int32_t> values[] = {
         {TagBitsPerSample, p.bits}, {TagImageWidth, p.width}, {TagImageLength, p.height}, {TagPhotometric, p.photometric}};
     for (const auto &v : values) {
@@ -23,6 +21,16 @@ int SetTags(TagList *tags, const PageContent &p) {
     return rc;
 }
 
+int ReadPageTags(TagList *tags, PageContent &p) {
+    p.bits = TagValueOr(tags, TagBitsPerSample, 0);
+    p.width = TagValueOr(tags, TagImageWidth, 0);
+    p.height = TagValueOr(tags, TagImageLength, 0);
+    p.photometric = TagValueOr(tags, TagPhotometric, 0);
+    return ReadColorMap(tags, p.colorMap);
+}
+
+namespace {
+
 int WritePages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
     HostDocument doc(driver);
     int rc = doc.Open(out, OpenNewForWriting);
@@ -31,14 +39,16 @@ int WritePages(const LoadedDriver &driver, const char *out, const std::vector<Pa
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 1);
         if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
-        rc = SetTags(page.Tags(), pages[k]);
+        rc = SetPageTags(page.Tags(), pages[k]);
         if (rc == 0) rc = page.Write(pages[k].data);
         if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
     }
     return 0;
 }
 
-int CheckPages(const LoadedDriver &driver, const char *out, size_t pageCount) {
+}  // namespace
+
+int CheckGifPages(const LoadedDriver &driver, const char *out, size_t pageCount) {
     HostDocument doc(driver);
     const int rc = doc.Open(DriverFileName(out, true), OpenExistingForReading);
     if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
@@ -48,8 +58,6 @@ int CheckPages(const LoadedDriver &driver, const char *out, size_t pageCount) {
     }
     return 0;
 }
-
-}  // namespace
 
 int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
     Tag *tag = TagListFind(tags, TagColorMap);
@@ -63,5 +71,5 @@ int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
 int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
     created = false;
     const int rc = WritePages(driver, out, pages, created);
-    return rc != 0 ? rc : CheckPages(driver, out, pages.size());
+    return rc != 0 ? rc : CheckGifPages(driver, out, pages.size());
 }

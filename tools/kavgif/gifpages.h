@@ -22,6 +22,13 @@ struct PageContent {
 // The page's colour map tag; none when the tag holds no values. 0, or the
 // host's code.
 int ReadColorMap(TagList *tags, std::vector<uint16_t> &map);
+// The tags of a read page into `p` (its data left alone), and those of `p`
+// into the tags of a page to be written. 0, or the host's code.
+int ReadPageTags(TagList *tags, PageContent &p);
+int SetPageTags(TagList *tags, const PageContent &p);
+// Reads `out` back: it must open and hold every page (page close reports
+// nothing). 0, or 1 after the reason was printed.
+int CheckGifPages(const LoadedDriver &driver, const char *out, size_t pageCount);
 
 // Writes the pages through the driver as the new file `out` and reads it
 // back: it must open and hold every page (page close reports nothing). 0,

@@ -7,6 +7,14 @@
 
 namespace {
 
+// Local files are read from a memory map (or a read buffer) and written
+// through a write buffer, by the tool's own I/O table; --direct leaves the
+// driver's built-in table, one system call per transfer, for comparison.
+const CommandOption DirectOption = {
+    "--direct", nullptr,
+    "use the driver's own file operations (one system call per transfer) instead of the tool's "
+    "memory-mapped reads and buffered writes"};
+
 const Command Commands[] = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
     {"formats", "", 0, 0, CommandFormats,
@@ -21,21 +29,24 @@ const Command Commands[] = {
      {{"--json", nullptr,
        "print one JSON document: an object for one file, an array of objects for several; a refused "
        "file has an \"error\" object with its \"code\" and \"message\""},
-      {"--base", "URL", "the base location that relative FILE names are resolved against"}}},
+      {"--base", "URL", "the base location that relative FILE names are resolved against"},
+      DirectOption}},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,
      "Write a page's LZW bytes, as the driver hands them to a host (without the sub-block framing), "
      "to OUT.",
      "FILE - reads standard input; OUT - writes to standard output, and the message goes to standard "
      "error. PAGE counts from 1.",
-     {}},
+     {DirectOption}},
     {"copy", "IN OUT", 2, 2, CommandCopy,
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
      "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
      "sample, photometric interpretation, colour map and LZW data. It does not carry image positions "
      "or extension blocks (delays, transparency, comments, loop counts), and the driver indexes at most "
-     "256 images; copy says so once on standard error.",
-     {}},
+     "256 images; copy says so once on standard error. The copy is made page by page, so memory does "
+     "not grow with the file, unless OUT is IN itself: then every page is read before the file is made "
+     "again.",
+     {DirectOption}},
     {"memcopy", "IN OUT", 2, 2, CommandMemCopy,
      "Copy as copy does, with both documents held as \"mem:\" objects of the memory I/O library.",
      "IN's bytes are put in memory, copied there through the driver's \"mem:\" route, and the copy is "

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "filetable.h"
 #include "memorytable.h"
 
 #include "abi/hostloc.h"
@@ -41,6 +42,8 @@ HostDocument::~HostDocument() {
 int HostDocument::Open(const char *file, int32_t openFlags) {
     if (!doc_) return made_;
     const char *name = DriverFileName(file, openFlags != OpenExistingForReading);
+    int installed = InstallFileTable(driver, doc_);
+    if (installed != 0) return installed;
     if (IsMemoryName(name)) {
         std::string reason;
         if (std::strcmp(name, StandardInputName) == 0 && !LoadStandardInput(reason)) {
@@ -54,6 +57,8 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     const int rc = SetOpenTags(tags, name, openFlags);
     return rc != 0 ? rc : driver.Entry<DocProc>(SlotDocOpen)(doc_);
 }
+
+int HostDocument::Close() { return doc_ ? driver.Entry<DocProc>(SlotDocClose)(doc_) : made_; }
 
 int HostDocument::PageCount() const { return driver.Entry<DocProc>(SlotDocPageCount)(doc_); }
 int HostDocument::LastError() const { return driver.Entry<DocProc>(SlotError)(doc_); }
@@ -73,26 +78,36 @@ TagList *HostPage::Tags() const {
     return reinterpret_cast<TagList *>(doc_.driver.Entry<PageTagsProc>(SlotPageTags)(page_));
 }
 
+int HostPage::ReadSome(uint8_t *data, int32_t count, size_t &got) const {
+    got = 0;
+    const int rc = doc_.driver.Entry<PageReadProc>(SlotPageRead)(page_, data, count);
+    if (rc >= 0) {
+        got = static_cast<size_t>(rc);
+        return 0;
+    }
+    // The end of the page's data is the one failure that ends a read.
+    const int code = doc_.LastError();
+    return code == KavErrPageEnd ? 0 : code;
+}
+
 int HostPage::ReadAll(std::vector<uint8_t> &data) const {
-    const auto read = doc_.driver.Entry<PageReadProc>(SlotPageRead);
     for (;;) {
         const size_t at = data.size();
         data.resize(at + ReadChunk);
-        const int got = read(page_, data.data() + at, ReadChunk);
-        data.resize(at + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got > 0) continue;
-        // The end of the page's data is the one failure that ends a read.
-        const int code = got < 0 ? doc_.LastError() : 0;
-        return code == KavErrPageEnd ? 0 : code;
+        size_t got = 0;
+        const int rc = ReadSome(data.data() + at, ReadChunk, got);
+        data.resize(at + got);
+        if (rc != 0 || got == 0) return rc;
     }
 }
 
-int HostPage::Write(const std::vector<uint8_t> &data) const {
-    const int rc = doc_.driver.Entry<PageWriteProc>(SlotPageWrite)(page_, data.data(),
-                                                                   static_cast<uint32_t>(data.size()));
+int HostPage::Write(const uint8_t *data, size_t count) const {
+    const int rc = doc_.driver.Entry<PageWriteProc>(SlotPageWrite)(page_, data, static_cast<uint32_t>(count));
     if (rc == -1) return doc_.LastError();
     return rc < 0 ? rc : 0;
 }
+
+int HostPage::Write(const std::vector<uint8_t> &data) const { return Write(data.data(), data.size()); }
 
 int32_t ParsePageNumber(const char *text) {
     char *end = nullptr;

@@ -44,6 +44,9 @@ public:
     int Open(const char *file, int32_t openFlags);
     int PageCount() const;
     int LastError() const;
+    // Closes the document (KavGifDocClose) before it is freed: 0, or the
+    // close's code for a copy that could not be finished.
+    int Close();
     GifDocument *Doc() const { return doc_; }
 
     const LoadedDriver &driver;
@@ -67,8 +70,12 @@ public:
     GifPage *Page() const { return page_; }
     // Reads the page's LZW bytes to their end: 0, or the negative code.
     int ReadAll(std::vector<uint8_t> &data) const;
+    // Reads up to `count` of the next LZW bytes; `got` is 0 at the page's
+    // end. 0, or the negative code.
+    int ReadSome(uint8_t *data, int32_t count, size_t &got) const;
     // Writes the LZW bytes: 0, or the negative code.
     int Write(const std::vector<uint8_t> &data) const;
+    int Write(const uint8_t *data, size_t count) const;
 
 private:
     const HostDocument &doc_;

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+
+#include "platform/platform.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -30,6 +33,23 @@ bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
 }  // namespace
 
 bool IsStandardStream(const char *name) { return std::strcmp(name, "-") == 0; }
+
+namespace {
+
+std::u16string WideName(const char *name) {
+    const size_t count = std::strlen(name) + 1;
+    std::u16string wide(platform::NarrowToWide(name, count, nullptr, 0), u'\0');
+    if (wide.empty() || platform::NarrowToWide(name, count, &wide[0], wide.size()) == 0) return {};
+    return wide;
+}
+
+}  // namespace
+
+bool NamesSameFile(const char *a, const char *b) {
+    if (IsStandardStream(a) || IsStandardStream(b)) return false;
+    const std::u16string wideA = WideName(a), wideB = WideName(b);
+    return !wideA.empty() && !wideB.empty() && platform::SameLocalFile(wideA.c_str(), wideB.c_str());
+}
 
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason) {
     bytes.clear();

@@ -17,6 +17,10 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
 // that cannot be written in full is removed again.
 bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
 
+// Whether two names the user gave reach the same local file ("-" reaches
+// none).
+bool NamesSameFile(const char *a, const char *b);
+
 // Where a command's report goes: standard error when its output file is
 // standard output, so the two never mix.
 FILE *ReportStream(const char *outName);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands.h"
+#include "filetable.h"
 #include "helptext.h"
 
 namespace {
@@ -119,6 +120,7 @@ int main(int argc, char **argv) {
     Arguments args;
     const int parsed = ParseArguments(*command, argc - 2, argv + 2, args);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
+    UseFileTable(!args.Has("--direct"));
     LoadedDriver driver;
     if (!LoadDriver(driver)) return 1;
     const int rc = command->run(driver, args);

@@ -1,0 +1,329 @@
+#include "filetable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "hostdriver.h"
+
+namespace {
+
+using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
+using SetIoProc = int(KAV_CALL *)(GifDocument *, const IoFunctionTable *);
+
+constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
+// A mapped file's memory is given back once the reads since the last time
+// span this many bytes, wherever they went.
+constexpr int64_t ReleaseSpan = 4 << 20;
+constexpr uint32_t ErrorDiskFull = 112;      // ERROR_DISK_FULL
+constexpr uint32_t ErrorHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
+
+const FileTableCalls systemCalls;
+const FileTableCalls *calls = &systemCalls;
+IoFunctionTable behind;  // the table other names go to
+bool useTable = true;
+
+enum class Kind { Forwarded, Mapped, Reading, Writing };
+
+// One open handle of the table.
+struct Slot {
+    Kind kind = Kind::Forwarded;
+    IoHandle forwarded = 0;
+    platform::FileHandle file = platform::NoFile;
+    platform::FileView view;
+    int64_t position = 0;  // where the driver's next transfer happens
+    // Reading: file bytes [bufferStart, bufferStart + bufferLength).
+    // Writing: bytes not yet written, due at bufferStart.
+    std::unique_ptr<uint8_t[]> buffer;
+    int64_t bufferStart = 0;
+    uint32_t bufferLength = 0;
+    int64_t filePosition = 0;  // where the system's file stands
+    int32_t failure = 0;       // a write failure every later call returns
+    int64_t spanStart = 0;     // mapped: the bytes read since memory was
+    int64_t spanEnd = 0;       // last given back lie in [spanStart, spanEnd)
+};
+std::vector<std::unique_ptr<Slot>> slots;
+
+IoHandle NewSlot(std::unique_ptr<Slot> slot) {
+    size_t k = 0;
+    while (k < slots.size() && slots[k]) ++k;
+    if (k == slots.size()) slots.emplace_back();
+    slots[k] = std::move(slot);
+    return static_cast<IoHandle>(k + 1);
+}
+
+Slot *FindSlot(IoHandle handle) {
+    if (handle <= 0 || static_cast<size_t>(handle) > slots.size()) return nullptr;
+    return slots[static_cast<size_t>(handle) - 1].get();
+}
+
+// A failed system call's code, as the built-in table gives the same failure
+// for the common case (a full disk) and with the call's own code otherwise.
+int32_t SystemFailure(int32_t fallback) {
+    const uint32_t error = platform::LastSystemError();
+    if (fallback == KavErrWrite && (error == ErrorDiskFull || error == ErrorHandleDiskFull)) return KavErrDiskFull;
+    return fallback;
+}
+
+// A plain local name with no base location: one the table serves. A
+// prefix of two or more characters before a colon ("mem:", "http:",
+// "file:") goes to the table behind; "C:" is a drive.
+bool ServesName(const void *name, const void *base) {
+    const auto *wide = static_cast<const char16_t *>(name);
+    if (!wide || !wide[0]) return false;
+    if (base && static_cast<const char *>(base)[0] != 0) return false;
+    for (size_t k = 0; wide[k] && wide[k] != u'/' && wide[k] != u'\\'; ++k) {
+        if (wide[k] == u':' && k >= 2) return false;
+    }
+    return true;
+}
+
+IoHandle Forwarded(IoHandle inner) {
+    if (inner <= 0) return inner;
+    auto slot = std::make_unique<Slot>();
+    slot->forwarded = inner;
+    return NewSlot(std::move(slot));
+}
+
+bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
+    if (!calls->seek(s.file, to, method, position)) return false;
+    s.filePosition = *position;
+    return true;
+}
+
+// Writes the buffered bytes: 0 or the failure, which stays with the handle.
+int32_t Flush(Slot &s) {
+    if (s.failure != 0 || s.bufferLength == 0) return s.failure;
+    uint32_t done = 0;
+    const bool written = calls->write(s.file, s.buffer.get(), s.bufferLength, &done);
+    if (!written) s.failure = SystemFailure(KavErrWrite);
+    else if (done != s.bufferLength) s.failure = KavErrDiskFull;
+    s.filePosition += done;
+    s.bufferStart = s.filePosition;
+    s.bufferLength = 0;
+    return s.failure;
+}
+
+IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    if ((mode & 3) != 0 || !ServesName(name, base)) return Forwarded(behind.open(name, format, code, base, mode));
+    const platform::FileHandle file = calls->open(static_cast<const char16_t *>(name), platform::FileAccessRead,
+                                                  platform::FileShareRead, platform::FileOpenExisting,
+                                                  platform::FileAttributeNormal);
+    if (file == platform::NoFile) return Forwarded(behind.open(name, format, code, base, mode));
+    auto slot = std::make_unique<Slot>();
+    slot->file = file;
+    if (calls->map(file, &slot->view)) {
+        slot->kind = Kind::Mapped;
+    } else {
+        slot->kind = Kind::Reading;
+        slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
+        if (!slot->buffer) {
+            calls->close(file);
+            return KavErrNoMemory;
+        }
+    }
+    return NewSlot(std::move(slot));
+}
+
+IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(name, base)) {
+        return Forwarded(behind.create(name, format, code, base, flags));
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->kind = Kind::Writing;
+    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
+    if (!slot->buffer) return KavErrNoMemory;
+    slot->file = calls->open(static_cast<const char16_t *>(name), platform::FileAccessRead | platform::FileAccessWrite,
+                             platform::FileShareRead | platform::FileShareWrite,
+                             (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways,
+                             platform::FileAttributeNormal);
+    if (slot->file == platform::NoFile) return Forwarded(behind.create(name, format, code, base, flags));
+    return NewSlot(std::move(slot));
+}
+
+int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) { return behind.remove(name, arg); }
+
+int32_t KAV_CALL FileTableClose(IoHandle handle) {
+    if (handle == 0) return 0;
+    Slot *s = FindSlot(handle);
+    if (!s) return KavErrInvalidHandle;
+    int32_t rc = 0;
+    if (s->kind == Kind::Forwarded) {
+        rc = behind.close(s->forwarded);
+    } else {
+        if (s->kind == Kind::Writing) rc = Flush(*s);
+        calls->unmap(&s->view);
+        // The file is closed whatever the flush gave; the first failure is the result.
+        if (!calls->close(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
+    }
+    slots[static_cast<size_t>(handle) - 1].reset();
+    return rc;
+}
+
+int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t count) {
+    Slot *s = FindSlot(handle);
+    if (!s) return KavErrInvalidHandle;
+    if (s->kind == Kind::Forwarded) return behind.write(s->forwarded, buffer, count);
+    if (s->kind != Kind::Writing) return KavErrAccessDenied;
+    if (s->failure != 0) return s->failure;
+    if (count > MaxPosition - s->position) return KavErrDiskFull;
+    if (s->bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize && Flush(*s) != 0) return s->failure;
+    if (count >= FileTableBufferSize) {
+        uint32_t done = 0;
+        if (!calls->write(s->file, buffer, count, &done)) s->failure = SystemFailure(KavErrWrite);
+        else if (done != count) s->failure = KavErrDiskFull;
+        s->filePosition += done;
+        s->bufferStart = s->filePosition;
+        if (s->failure != 0) return s->failure;
+    } else if (count > 0) {
+        std::memcpy(s->buffer.get() + s->bufferLength, buffer, count);
+        s->bufferLength += count;
+    }
+    s->position += count;
+    return 0;
+}
+
+// Reads through the read buffer, refilled at `position`.
+int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
+    uint32_t copied = 0;
+    while (copied < count) {
+        const int64_t end = s.bufferStart + s.bufferLength;
+        if (s.position >= s.bufferStart && s.position < end) {
+            const uint32_t take = static_cast<uint32_t>(std::min<int64_t>(count - copied, end - s.position));
+            std::memcpy(out + copied, s.buffer.get() + (s.position - s.bufferStart), take);
+            copied += take;
+            s.position += take;
+            continue;
+        }
+        int64_t at = 0;
+        if (s.filePosition != s.position && !Seek(s, s.position, platform::FileFromStart, &at)) {
+            return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
+        }
+        // A request as large as the buffer goes straight to the caller.
+        const bool direct = count - copied >= FileTableBufferSize;
+        uint8_t *to = direct ? out + copied : s.buffer.get();
+        uint32_t done = 0;
+        if (!calls->read(s.file, to, direct ? count - copied : FileTableBufferSize, &done)) {
+            return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
+        }
+        s.filePosition += done;
+        if (direct) {
+            copied += done;
+            s.position += done;
+            break;
+        }
+        s.bufferStart = s.position;
+        s.bufferLength = done;
+        if (done == 0) break;  // the end of the file
+    }
+    return static_cast<int32_t>(copied);
+}
+
+int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
+    Slot *s = FindSlot(handle);
+    if (!s) return KavErrInvalidHandle;
+    auto *out = static_cast<uint8_t *>(buffer);
+    switch (s->kind) {
+        case Kind::Forwarded: return behind.read(s->forwarded, buffer, count);
+        case Kind::Mapped: {
+            const int64_t size = static_cast<int64_t>(s->view.size);
+            const int64_t n = s->position < size ? std::min<int64_t>(count, size - s->position) : 0;
+            if (n <= 0) return 0;
+            std::memcpy(out, s->view.data + s->position, static_cast<size_t>(n));
+            s->spanStart = std::min(s->spanStart, s->position);
+            s->position += n;
+            s->spanEnd = std::max(s->spanEnd, s->position);
+            if (s->spanEnd - s->spanStart >= ReleaseSpan) {
+                calls->release(s->view, static_cast<uint64_t>(s->spanStart),
+                               static_cast<uint64_t>(s->spanEnd - s->spanStart));
+                s->spanStart = s->spanEnd = s->position;
+            }
+            return static_cast<int32_t>(n);
+        }
+        case Kind::Reading: return BufferedRead(*s, out, std::min<uint32_t>(count, MaxPosition));
+        case Kind::Writing: {
+            if (Flush(*s) != 0) return s->failure;
+            int64_t at = 0;
+            if (s->filePosition != s->position && !Seek(*s, s->position, platform::FileFromStart, &at)) {
+                return SystemFailure(KavErrRead);
+            }
+            uint32_t done = 0;
+            if (!calls->read(s->file, out, std::min<uint32_t>(count, MaxPosition), &done)) {
+                return SystemFailure(KavErrRead);
+            }
+            s->filePosition += done;
+            s->position = s->bufferStart = s->filePosition;
+            return static_cast<int32_t>(done);
+        }
+    }
+    return KavErrInvalidHandle;
+}
+
+int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method) {
+    Slot *s = FindSlot(handle);
+    if (!s) return KavErrInvalidHandle;
+    if (s->kind == Kind::Forwarded) return behind.seek(s->forwarded, distance, method);
+    if (method != IoSeekStart && method != IoSeekCurrent && method != IoSeekEnd) return KavErrInvalidParameter;
+    if (s->kind == Kind::Writing && Flush(*s) != 0) return s->failure;
+    int64_t to = 0;
+    if (method == IoSeekCurrent) {
+        to = s->position + distance;
+    } else if (method == IoSeekStart) {
+        to = distance;
+    } else if (s->kind == Kind::Mapped) {
+        to = static_cast<int64_t>(s->view.size) + distance;
+    } else {
+        int64_t size = 0;
+        if (!Seek(*s, 0, platform::FileFromEnd, &size)) return SystemFailure(KavErrSeek);
+        to = size + distance;
+    }
+    if (to < 0 || to > MaxPosition) return KavErrSeek;
+    // Reading needs the system's file moved only when the buffer does not
+    // hold the place; the next refill moves it. Writing moves it now, so
+    // that a file that cannot seek says so here.
+    if (s->kind == Kind::Writing) {
+        int64_t at = 0;
+        if (s->filePosition != to && !Seek(*s, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
+        s->bufferStart = to;
+    } else if (s->kind == Kind::Reading && (to < s->bufferStart || to > s->bufferStart + s->bufferLength)) {
+        int64_t at = 0;
+        if (!Seek(*s, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
+        s->bufferStart = to;
+        s->bufferLength = 0;
+    }
+    s->position = to;
+    return static_cast<int32_t>(to);
+}
+
+}  // namespace
+
+IoFunctionTable FileTableOver(const IoFunctionTable &table) {
+    if (table.open != FileTableOpen) behind = table;
+    return {IoVersionWide, FileTableCreate, FileTableRemove, FileTableOpen, FileTableClose,
+            FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
+}
+
+void SetFileTableCalls(const FileTableCalls *replacement) { calls = replacement ? replacement : &systemCalls; }
+
+int FileTableOpenHandles() {
+    int n = 0;
+    for (const auto &slot : slots) n += slot ? 1 : 0;
+    return n;
+}
+
+void UseFileTable(bool use) { useTable = use; }
+
+int InstallFileTable(const LoadedDriver &driver, GifDocument *doc) {
+    if (!useTable) return 0;
+    IoFunctionTable current;
+    int rc = driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &current);
+    if (rc < 0) return rc;
+    if (!IoTableIsWide(current)) return KavErrNotAvailable;
+    const IoFunctionTable table = FileTableOver(current);
+    rc = driver.Entry<SetIoProc>(SlotSetIOFnsW)(doc, &table);
+    return rc < 0 ? rc : 0;
+}
