@@ -21,9 +21,9 @@ constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
 constexpr int64_t ReleaseSpan = 4 << 20;
 constexpr uint32_t ErrorDiskFull = 112;      // ERROR_DISK_FULL
 constexpr uint32_t ErrorHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
+constexpr uint8_t GifTrailer = 0x3B;
 
-const FileTableCalls systemCalls;
-const FileTableCalls *calls = &systemCalls;
+bool mapFiles = true;
 IoFunctionTable behind;  // the table other names go to
 bool useTable = true;
 
@@ -42,7 +42,7 @@ struct Slot {
     int64_t bufferStart = 0;
     uint32_t bufferLength = 0;
     int64_t filePosition = 0;  // where the system's file stands
-    int32_t failure = 0;       // a write failure every later call returns
+    int64_t written = 0;       // writing: the end of what was handed to the system
     int64_t spanStart = 0;     // mapped: the bytes read since memory was
     int64_t spanEnd = 0;       // last given back lie in [spanStart, spanEnd)
 };
@@ -90,39 +90,45 @@ IoHandle Forwarded(IoHandle inner) {
 }
 
 bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
-    if (!calls->seek(s.file, to, method, position)) return false;
+    if (!platform::SeekLocalFile(s.file, to, method, position)) return false;
     s.filePosition = *position;
     return true;
 }
 
-// Writes the buffered bytes: 0 or the failure, which stays with the handle.
+// Writes the buffered bytes: 0, or the failure of the write, which the
+// call that needed the buffer written returns (the bytes not written are
+// dropped, as a failed write of them would have dropped them).
 int32_t Flush(Slot &s) {
-    if (s.failure != 0 || s.bufferLength == 0) return s.failure;
+    if (s.bufferLength == 0) return 0;
     uint32_t done = 0;
-    const bool written = calls->write(s.file, s.buffer.get(), s.bufferLength, &done);
-    if (!written) s.failure = SystemFailure(KavErrWrite);
-    else if (done != s.bufferLength) s.failure = KavErrDiskFull;
+    int32_t rc = 0;
+    if (!platform::WriteLocalFile(s.file, s.buffer.get(), s.bufferLength, &done)) rc = SystemFailure(KavErrWrite);
+    else if (done != s.bufferLength) rc = KavErrDiskFull;
     s.filePosition += done;
+    s.written = std::max(s.written, s.filePosition);
     s.bufferStart = s.filePosition;
     s.bufferLength = 0;
-    return s.failure;
+    // Where the failed write left the file is unknown to the driver, which
+    // positions it again before its next transfer.
+    if (rc != 0) s.position = s.filePosition;
+    return rc;
 }
 
 IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     if ((mode & 3) != 0 || !ServesName(name, base)) return Forwarded(behind.open(name, format, code, base, mode));
-    const platform::FileHandle file = calls->open(static_cast<const char16_t *>(name), platform::FileAccessRead,
+    const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead,
                                                   platform::FileShareRead, platform::FileOpenExisting,
                                                   platform::FileAttributeNormal);
     if (file == platform::NoFile) return Forwarded(behind.open(name, format, code, base, mode));
     auto slot = std::make_unique<Slot>();
     slot->file = file;
-    if (calls->map(file, &slot->view)) {
+    if (mapFiles && platform::MapFileForReading(file, &slot->view)) {
         slot->kind = Kind::Mapped;
     } else {
         slot->kind = Kind::Reading;
         slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
         if (!slot->buffer) {
-            calls->close(file);
+            platform::CloseLocalFile(file);
             return KavErrNoMemory;
         }
     }
@@ -137,7 +143,7 @@ IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code
     slot->kind = Kind::Writing;
     slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
     if (!slot->buffer) return KavErrNoMemory;
-    slot->file = calls->open(static_cast<const char16_t *>(name), platform::FileAccessRead | platform::FileAccessWrite,
+    slot->file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead | platform::FileAccessWrite,
                              platform::FileShareRead | platform::FileShareWrite,
                              (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways,
                              platform::FileAttributeNormal);
@@ -156,9 +162,9 @@ int32_t KAV_CALL FileTableClose(IoHandle handle) {
         rc = behind.close(s->forwarded);
     } else {
         if (s->kind == Kind::Writing) rc = Flush(*s);
-        calls->unmap(&s->view);
+        platform::UnmapFileView(&s->view);
         // The file is closed whatever the flush gave; the first failure is the result.
-        if (!calls->close(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
+        if (!platform::CloseLocalFile(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
     }
     slots[static_cast<size_t>(handle) - 1].reset();
     return rc;
@@ -169,21 +175,33 @@ int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t co
     if (!s) return KavErrInvalidHandle;
     if (s->kind == Kind::Forwarded) return behind.write(s->forwarded, buffer, count);
     if (s->kind != Kind::Writing) return KavErrAccessDenied;
-    if (s->failure != 0) return s->failure;
     if (count > MaxPosition - s->position) return KavErrDiskFull;
-    if (s->bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize && Flush(*s) != 0) return s->failure;
-    if (count >= FileTableBufferSize) {
-        uint32_t done = 0;
-        if (!calls->write(s->file, buffer, count, &done)) s->failure = SystemFailure(KavErrWrite);
-        else if (done != count) s->failure = KavErrDiskFull;
-        s->filePosition += done;
-        s->bufferStart = s->filePosition;
-        if (s->failure != 0) return s->failure;
-    } else if (count > 0) {
-        std::memcpy(s->buffer.get() + s->bufferLength, buffer, count);
-        s->bufferLength += count;
+    if (s->bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize) {
+        const int32_t rc = Flush(*s);
+        if (rc != 0) return rc;
     }
+    // Only new bytes at the end wait in the buffer. What the driver writes
+    // over (a header growing, a trailer put back) goes through at once, in
+    // the driver's own writes, as with its own table: a failure of such a
+    // write leaves the file as that failure leaves it there.
+    if (count >= FileTableBufferSize || s->position < s->written) {
+        const int32_t flushed = Flush(*s);
+        if (flushed != 0) return flushed;
+        uint32_t done = 0;
+        int32_t rc = 0;
+        if (!platform::WriteLocalFile(s->file, buffer, count, &done)) rc = SystemFailure(KavErrWrite);
+        else if (done != count) rc = KavErrDiskFull;
+        s->filePosition += done;
+        s->written = std::max(s->written, s->filePosition);
+        s->position = s->bufferStart = s->filePosition;
+        return rc;
+    }
+    if (count > 0) std::memcpy(s->buffer.get() + s->bufferLength, buffer, count);
+    s->bufferLength += count;
     s->position += count;
+    // The driver finishes every page it writes with the trailer byte, and a
+    // page it reports finished must be in the file: that write goes through.
+    if (count == 1 && static_cast<const uint8_t *>(buffer)[0] == GifTrailer) return Flush(*s);
     return 0;
 }
 
@@ -207,7 +225,7 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
         const bool direct = count - copied >= FileTableBufferSize;
         uint8_t *to = direct ? out + copied : s.buffer.get();
         uint32_t done = 0;
-        if (!calls->read(s.file, to, direct ? count - copied : FileTableBufferSize, &done)) {
+        if (!platform::ReadLocalFile(s.file, to, direct ? count - copied : FileTableBufferSize, &done)) {
             return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
         }
         s.filePosition += done;
@@ -238,7 +256,7 @@ int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
             s->position += n;
             s->spanEnd = std::max(s->spanEnd, s->position);
             if (s->spanEnd - s->spanStart >= ReleaseSpan) {
-                calls->release(s->view, static_cast<uint64_t>(s->spanStart),
+                platform::ReleaseFileViewPages(s->view, static_cast<uint64_t>(s->spanStart),
                                static_cast<uint64_t>(s->spanEnd - s->spanStart));
                 s->spanStart = s->spanEnd = s->position;
             }
@@ -246,13 +264,14 @@ int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
         }
         case Kind::Reading: return BufferedRead(*s, out, std::min<uint32_t>(count, MaxPosition));
         case Kind::Writing: {
-            if (Flush(*s) != 0) return s->failure;
+            const int32_t flushed = Flush(*s);
+            if (flushed != 0) return flushed;
             int64_t at = 0;
             if (s->filePosition != s->position && !Seek(*s, s->position, platform::FileFromStart, &at)) {
                 return SystemFailure(KavErrRead);
             }
             uint32_t done = 0;
-            if (!calls->read(s->file, out, std::min<uint32_t>(count, MaxPosition), &done)) {
+            if (!platform::ReadLocalFile(s->file, out, std::min<uint32_t>(count, MaxPosition), &done)) {
                 return SystemFailure(KavErrRead);
             }
             s->filePosition += done;
@@ -268,7 +287,10 @@ int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method
     if (!s) return KavErrInvalidHandle;
     if (s->kind == Kind::Forwarded) return behind.seek(s->forwarded, distance, method);
     if (method != IoSeekStart && method != IoSeekCurrent && method != IoSeekEnd) return KavErrInvalidParameter;
-    if (s->kind == Kind::Writing && Flush(*s) != 0) return s->failure;
+    if (s->kind == Kind::Writing) {
+        const int32_t flushed = Flush(*s);
+        if (flushed != 0) return flushed;
+    }
     int64_t to = 0;
     if (method == IoSeekCurrent) {
         to = s->position + distance;
@@ -286,6 +308,10 @@ int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method
     // hold the place; the next refill moves it. Writing moves it now, so
     // that a file that cannot seek says so here.
     if (s->kind == Kind::Writing) {
+        // Past the end of what reached the file lie bytes a failed flush
+        // lost: the driver, which took them for written, must not build on
+        // them (it puts its trailer back where it stood instead).
+        if (to > s->written) return KavErrSeek;
         int64_t at = 0;
         if (s->filePosition != to && !Seek(*s, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
         s->bufferStart = to;
@@ -307,7 +333,7 @@ IoFunctionTable FileTableOver(const IoFunctionTable &table) {
             FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
 }
 
-void SetFileTableCalls(const FileTableCalls *replacement) { calls = replacement ? replacement : &systemCalls; }
+void MapFilesForReading(bool map) { mapFiles = map; }
 
 int FileTableOpenHandles() {
     int n = 0;

@@ -13,9 +13,9 @@
 // with a base location, opens for writing, creates with attribute bits.
 // Where its own open or create fails, the table behind is asked in its
 // place, so that the driver's own codes describe the failure. A write
-// failure found by a later flush is returned by that call (seek, read,
-// write or close), and by every call of the handle after it, so that a
-// lost write never passes as a success.
+// failure found by a flush is returned by the call that flushed (seek,
+// read, write or close); a write of the GIF trailer byte flushes at once,
+// so that a page the driver reports finished is in the file.
 #pragma once
 
 #include <cstdint>
@@ -28,23 +28,12 @@ struct LoadedDriver;
 
 constexpr uint32_t FileTableBufferSize = 64 * 1024;
 
-// The system calls the table makes; tests put failing ones in their place.
-struct FileTableCalls {
-    decltype(&platform::OpenLocalFile) open = platform::OpenLocalFile;
-    decltype(&platform::ReadLocalFile) read = platform::ReadLocalFile;
-    decltype(&platform::WriteLocalFile) write = platform::WriteLocalFile;
-    decltype(&platform::SeekLocalFile) seek = platform::SeekLocalFile;
-    decltype(&platform::CloseLocalFile) close = platform::CloseLocalFile;
-    decltype(&platform::MapFileForReading) map = platform::MapFileForReading;
-    decltype(&platform::ReleaseFileViewPages) release = platform::ReleaseFileViewPages;
-    decltype(&platform::UnmapFileView) unmap = platform::UnmapFileView;
-};
-
 // The table, with `behind` as the table it passes other names to. One
 // table behind serves the whole process.
 IoFunctionTable FileTableOver(const IoFunctionTable &behind);
-// The calls the table makes from now on; null restores the system's.
-void SetFileTableCalls(const FileTableCalls *calls);
+// Whether files opened for reading are mapped (tests: false makes the read
+// buffer serve every file).
+void MapFilesForReading(bool map);
 // Handles of the table not closed yet (its own and those passed on).
 int FileTableOpenHandles();
 
