@@ -22,21 +22,6 @@ using platform::FileCall;
 
 constexpr const char16_t *Leaf = u"session.gif";
 
-// The system errors of each kind of failure: access denied for an open,
-// a full disk for a write, an I/O error otherwise.
-uint32_t ErrorOf(FileCall call) {
-    switch (call) {
-    case FileCall::Open: return 5;
-    case FileCall::Write: return 112;
-    default: return 1117;
-    }
-}
-
-const char *CallName(FileCall call) {
-    constexpr const char *names[] = {"Open", "Read", "Write", "Seek", "Close"};
-    return names[static_cast<int>(call)];
-}
-
 // A document of the built-in table, with its default tags, naming the
 // session's file in a directory of its own, which holds the start file
 // unless the session makes a new one.
@@ -94,7 +79,7 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     SessionOutcome outcome;
     {
         SystemFaults faults;
-        faults.FailCall(c.call, ErrorOf(c.kind), c.partial);
+        faults.FailCall(c.call, SystemErrorOf(c.kind), c.partial);
         outcome = RunFaultSession(c.session, s.doc);
         ASSERT_GT(faults.Calls().size(), static_cast<size_t>(c.call));
         ASSERT_EQ(faults.Calls()[static_cast<size_t>(c.call)], c.kind) << "the session took another course";
@@ -119,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, FailingSystem, ::testing::ValuesIn(AllCases()
                          [](const ::testing::TestParamInfo<SystemFaultCase> &i) {
                              return std::string(FaultSessionName(i.param.session)) + "_" +
                                     std::to_string(i.param.call) + "_" + (i.param.partial ? "Short" : "") +
-                                    CallName(i.param.kind);
+                                    FileCallName(i.param.kind);
                          });
 
 // A close the system reports as failed still ends the file and its record:

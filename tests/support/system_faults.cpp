@@ -23,6 +23,19 @@ platform::FileFault SystemFaults::Ask(void *context, platform::FileCall call, ui
     return fault;
 }
 
+uint32_t SystemErrorOf(platform::FileCall call) {
+    switch (call) {
+    case platform::FileCall::Open: return 5;
+    case platform::FileCall::Write: return 112;
+    default: return 1117;
+    }
+}
+
+const char *FileCallName(platform::FileCall call) {
+    constexpr const char *names[] = {"Open", "Read", "Write", "Seek", "Close"};
+    return names[static_cast<int>(call)];
+}
+
 int OpenSystemFiles() {
 #if defined(_WIN32)
     return -1;

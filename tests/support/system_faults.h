@@ -30,5 +30,11 @@ private:
     platform::FileFault fault_{};
 };
 
+// The system error a test fails each kind of call with: access denied for
+// an open, a full disk for a write, an I/O error otherwise; and the call's
+// name for test names.
+uint32_t SystemErrorOf(platform::FileCall call);
+const char *FileCallName(platform::FileCall call);
+
 // The system files the process holds open, or -1 where that cannot be told.
 int OpenSystemFiles();

@@ -24,18 +24,14 @@ using platform::FileCall;
 
 constexpr const char16_t *Leaf = u"session.gif";
 
-// Access denied for an open, a full disk for a write, an I/O error otherwise.
-uint32_t ErrorOf(FileCall call) {
-    switch (call) {
-    case FileCall::Open: return 5;
-    case FileCall::Write: return 112;
-    default: return 1117;
-    }
-}
-
-const char *CallName(FileCall call) {
-    constexpr const char *names[] = {"Open", "Read", "Write", "Seek", "Close"};
-    return names[static_cast<int>(call)];
+// The table a new document gets.
+IoFunctionTable BuiltinTable() {
+    IoFunctionTable table;
+    GifDocument *doc = nullptr;
+    EXPECT_EQ(KavGifNew(&doc), 0);
+    EXPECT_EQ(KavGifGetIOFnsW(doc, &table), 0);
+    KavGifFree(doc);
+    return table;
 }
 
 // A document naming the session's file, with the tool's table in front of
@@ -50,9 +46,7 @@ struct ToolTableSession {
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
         EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
-        IoFunctionTable builtin;
-        EXPECT_EQ(KavGifGetIOFnsW(doc, &builtin), 0);
-        const IoFunctionTable table = FileTableOver(builtin);
+        const IoFunctionTable table = FileTableOver(BuiltinTable());
         EXPECT_EQ(KavGifSetIOFns(doc, &table), 0);
     }
     ~ToolTableSession() {
@@ -73,7 +67,7 @@ struct ToolFaultCase {
 
 std::string CaseName(const ToolFaultCase &c) {
     return std::string(FaultSessionName(c.session)) + (c.mapped ? "Mapped_" : "Buffered_") +
-           (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + CallName(c.kind));
+           (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
 }
 
 std::vector<ToolFaultCase> AllCases() {
@@ -109,7 +103,7 @@ TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     SessionOutcome outcome;
     {
         SystemFaults faults;
-        if (c.call >= 0) faults.FailCall(c.call, ErrorOf(c.kind), c.partial);
+        if (c.call >= 0) faults.FailCall(c.call, SystemErrorOf(c.kind), c.partial);
         outcome = RunFaultSession(c.session, s.doc);
         if (c.call >= 0) {
             ASSERT_GT(faults.Calls().size(), static_cast<size_t>(c.call));
@@ -142,11 +136,7 @@ INSTANTIATE_TEST_SUITE_P(EachCall, ToolFileTable, ::testing::ValuesIn(AllCases()
 TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
     TempDir dir;
     ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
-    GifDocument *doc = nullptr;
-    ASSERT_EQ(KavGifNew(&doc), 0);
-    IoFunctionTable builtin;
-    ASSERT_EQ(KavGifGetIOFnsW(doc, &builtin), 0);
-    KavGifFree(doc);
+    const IoFunctionTable builtin = BuiltinTable();
     const IoFunctionTable table = FileTableOver(builtin);
     const int handles = FileTableOpenHandles();
 
@@ -180,11 +170,7 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 // works on.
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
-    GifDocument *doc = nullptr;
-    ASSERT_EQ(KavGifNew(&doc), 0);
-    IoFunctionTable builtin;
-    ASSERT_EQ(KavGifGetIOFnsW(doc, &builtin), 0);
-    KavGifFree(doc);
+    const IoFunctionTable builtin = BuiltinTable();
     const IoFunctionTable table = FileTableOver(builtin);
     const std::u16string name = dir.File(u"out.gif");
     const IoHandle h = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
