@@ -1,6 +1,7 @@
 // kavgif: the command-line host of the GIF driver.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "commands.h"
@@ -123,7 +124,13 @@ int main(int argc, char **argv) {
     UseFileTable(!args.Has("--direct"));
     LoadedDriver driver;
     if (!LoadDriver(driver)) return 1;
-    const int rc = command->run(driver, args);
+    int rc = 1;
+    try {
+        rc = command->run(driver, args);
+    } catch (const std::bad_alloc &) {
+        // A file too large to hold: the tool keeps whole files in memory.
+        std::fprintf(stderr, "kavgif: %s: out of memory\n", command->name);
+    }
     UnloadDriver(driver);
     return rc;
 }

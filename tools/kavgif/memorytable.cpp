@@ -1,6 +1,7 @@
 #include "memorytable.h"
 
 #include <cstring>
+#include <new>
 
 #include "abi/errors.h"
 #include "abi/iotable.h"
@@ -23,7 +24,7 @@ Stream &input = streams[0];
 Stream &output = streams[1];
 
 // A handle of the tool's table: on a stream, or on a file of the table
-// behind it.
+// behind it. The tool uses its documents on one thread.
 struct Slot {
     bool used = false;
     Stream *stream = nullptr;  // null: forwarded
@@ -45,10 +46,15 @@ Stream *FindStream(const void *name) {
     return nullptr;
 }
 
+// The driver calls through a C table: no exception may pass back to it.
 IoHandle NewSlot(Stream *stream, IoHandle forwarded) {
     size_t k = 0;
     while (k < slots.size() && slots[k].used) ++k;
-    if (k == slots.size()) slots.emplace_back();
+    try {
+        if (k == slots.size()) slots.emplace_back();
+    } catch (const std::bad_alloc &) {
+        return KavErrNoMemory;
+    }
     slots[k] = Slot{true, stream, forwarded, 0};
     return static_cast<IoHandle>(k + 1);
 }
@@ -60,7 +66,12 @@ Slot *FindSlot(IoHandle handle) {
 }
 
 // A forwarded handle keeps the table's own result: a failure passes as it is.
-IoHandle Forwarded(IoHandle inner) { return inner > 0 ? NewSlot(nullptr, inner) : inner; }
+IoHandle Forwarded(IoHandle inner) {
+    if (inner <= 0) return inner;
+    const IoHandle handle = NewSlot(nullptr, inner);
+    if (handle < 0) behind.close(inner);
+    return handle;
+}
 
 IoHandle KAV_CALL MemOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     Stream *stream = FindStream(name);
@@ -113,7 +124,11 @@ int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
     if (!slot->stream->writable) return KavErrAccessDenied;
     std::vector<uint8_t> &bytes = slot->stream->bytes;
     if (count > 0x7FFFFFFFu - slot->position) return KavErrDiskFull;  // positions are 32-bit
-    if (bytes.size() < slot->position + count) bytes.resize(slot->position + count);
+    try {
+        if (bytes.size() < slot->position + count) bytes.resize(slot->position + count);
+    } catch (const std::bad_alloc &) {
+        return KavErrNoMemory;
+    }
     if (count > 0) std::memcpy(bytes.data() + slot->position, buffer, count);
     slot->position += count;
     return static_cast<int32_t>(count);
