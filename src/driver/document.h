@@ -48,3 +48,18 @@ inline int32_t &PageEndOf(GifDocument *doc, int k) { return doc->pageEnd[k - 1];
 inline bool PageListEmpty(const GifDocument *doc) {
     return doc->openPages.next == &doc->openPages;
 }
+
+// Records a failure in the document's lastError and returns its code.
+inline int32_t GifRecordError(GifDocument *doc, int32_t code) {
+    doc->lastError = code;
+    return code;
+}
+
+// The entry points that answer a failed transfer with -1 (page read and
+// write, and the file access of a read page's open) leave the code in
+// lastError: internal operations return the code, and those entry points
+// translate it here, once.
+inline int32_t GifFailTransfer(GifDocument *doc, int32_t code) {
+    doc->lastError = code;
+    return -1;
+}

@@ -17,6 +17,12 @@ bool GifSeekTo(GifDocument *doc, int32_t offset) {
     return doc->filePos == offset;
 }
 
+bool GifSeekOrLose(GifDocument *doc, int32_t offset) {
+    if (GifSeekTo(doc, offset)) return true;
+    doc->filePos = -1;
+    return false;
+}
+
 int32_t GifReadDirect(GifDocument *doc, void *destination, uint32_t n) {
     const int32_t got = IoRead(doc->io, doc->fileHandle, destination, n);
     doc->filePos = got < 0 ? -1 : Advanced(doc->filePos, n);

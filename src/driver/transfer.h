@@ -11,6 +11,9 @@
 // differs). True when the file stands there afterwards; filePos then holds
 // the seek's result either way.
 bool GifSeekTo(GifDocument *doc, int32_t offset);
+// GifSeekTo for the callers that give up the position when the file cannot
+// be put there: on failure filePos is -1, so the next transfer seeks.
+bool GifSeekOrLose(GifDocument *doc, int32_t offset);
 
 // One read call for n bytes: 0 when all came, -4415 when fewer came (filePos
 // still grows by n), the read's own negative code on failure (filePos -1).

@@ -19,8 +19,7 @@ uint32_t ColorTableBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
 // Fields of the stream whose absence means the stream ended early: a failed
 // or short read is reported as such, whatever the read said.
 int32_t ReadStream(GifDocument *doc, void *destination, uint32_t n) {
-    const int32_t got = GifReadDirect(doc, destination, n);
-    return got < 0 || static_cast<uint32_t>(got) < n ? KavErrRead : 0;
+    return GifReadExact(doc, destination, n) != 0 ? KavErrRead : 0;
 }
 
 int32_t SkipForward(GifDocument *doc, uint32_t distance) {

@@ -31,10 +31,7 @@ int KAV_CALL KavGifPageGetData(GifPage *page, Tag *tag, int32_t start, int32_t t
     // Byte counts here: a negative one would become a huge read into the buffer.
     if (count < 0) return GifRecordError(doc, KavErrInvalidParameter);
     const int32_t at = static_cast<int32_t>(static_cast<uint32_t>(offset) + static_cast<uint32_t>(start));
-    if (!GifSeekTo(doc, at)) {
-        doc->filePos = -1;
-        return GifRecordError(doc, KavErrSeek);
-    }
+    if (!GifSeekOrLose(doc, at)) return GifRecordError(doc, KavErrSeek);
     const int32_t got = GifReadExact(doc, buffer, static_cast<uint32_t>(count));
     return got != 0 ? GifRecordError(doc, got) : 0;
 }

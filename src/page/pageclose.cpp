@@ -38,10 +38,7 @@ int32_t FinishWritePage(GifPage *page) {
     const int32_t header = GifGrowScreen(doc, page);
     // A terminator anywhere but right after the page's data would cut into
     // whatever lies there.
-    if (!GifSeekTo(doc, PageEndOf(doc, k))) {
-        doc->filePos = -1;
-        return GiveUp(page, header ? header : KavErrSeek);
-    }
+    if (!GifSeekOrLose(doc, PageEndOf(doc, k))) return GiveUp(page, header ? header : KavErrSeek);
     int32_t rc = GifWriteBytes(doc, &GifBlockTerminator, 1);
     PageEndOf(doc, k) = doc->filePos;
     if (rc < 0) return GiveUp(page, header ? header : rc);
@@ -57,10 +54,7 @@ int32_t FinishWritePage(GifPage *page) {
 // One byte at pageStart of the page; 0 or the code of what failed.
 int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
     GifDocument *doc = page->doc;
-    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
-        doc->filePos = -1;
-        return KavErrSeek;
-    }
+    if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
     const int32_t rc = GifWriteBytes(doc, byte, 1);
     return rc < 0 ? rc : 0;
 }

@@ -12,19 +12,14 @@ namespace {
 
 constexpr uint32_t MaxSubBlock = 255;
 
-// Reads the next length byte and its sub-block into `block`. 0, or -1 with
-// the code in lastError. A terminator holds nothing.
+// Reads the next length byte and its sub-block into `block`. 0 or the code
+// of what failed. A terminator holds nothing.
 int32_t FetchSubBlock(GifDocument *doc, GifPage *page) {
-    if (!GifSeekTo(doc, page->dataPos)) {
-        doc->filePos = -1;
-        return GifFailTransfer(doc, KavErrSeek);
-    }
+    if (!GifSeekOrLose(doc, page->dataPos)) return KavErrSeek;
     uint8_t length = 0;
-    if (GifReadDirectAll(doc, &length, 1) != 0) return -1;
-    if (length > 0) {
-        const int32_t rc = GifReadExact(doc, page->block, length);
-        if (rc != 0) return GifFailTransfer(doc, rc);
-    }
+    int32_t rc = GifReadExact(doc, &length, 1);
+    if (rc == 0 && length > 0) rc = GifReadExact(doc, page->block, length);
+    if (rc != 0) return rc;
     page->dataPos += length + 1;
     if (length > 0) {
         page->blockLen = length;
@@ -50,7 +45,8 @@ int KAV_CALL KavGifPageRead(GifPage *page, void *buffer, int32_t count) {
                 if (copied > 0) return copied;
                 return GifFailTransfer(doc, KavErrPageEnd);
             }
-            if (FetchSubBlock(doc, page) != 0) return -1;
+            const int32_t rc = FetchSubBlock(doc, page);
+            if (rc != 0) return GifFailTransfer(doc, rc);
             continue;
         }
         const int32_t avail = page->blockLen - page->blockPos;
@@ -90,8 +86,7 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
     } else if (page->writeFailure && GifPageResumeAfterFailure(page) != 0) {
         return -1;
     }
-    if (!GifSeekTo(doc, page->dataPos)) {
-        doc->filePos = -1;
+    if (!GifSeekOrLose(doc, page->dataPos)) {
         GifPageWriteFailed(page, KavErrSeek);
         return -1;
     }

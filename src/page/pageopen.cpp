@@ -16,16 +16,32 @@ bool PageNumberUsable(const GifDocument *doc, int32_t pageNumber, bool write) {
     return write ? pageNumber <= doc->pageCount + 1 : pageNumber <= doc->pageCount;
 }
 
+// Reads the image separator, descriptor, local colour table and LZW minimum
+// code size at pageStart into `descriptor` (DescriptorBufferSize bytes) and
+// sets dataPos and dataStart after them. 0 or the code of what failed.
+int32_t ReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor) {
+    if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
+    uint8_t separator = 0;  // the scanner found the image here; not examined again
+    int32_t rc = GifReadExact(doc, &separator, 1);
+    if (rc == 0) rc = GifReadExact(doc, descriptor, DescriptorColorTableOffset);
+    if (rc == 0) {
+        const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
+        if (local.present) {
+            rc = GifReadExact(doc, descriptor + DescriptorColorTableOffset,
+                              3 * static_cast<uint32_t>(local.entries));
+        }
+    }
+    if (rc == 0) rc = GifReadExact(doc, descriptor + DescriptorCodeSizeOffset, 1);
+    if (rc != 0) return rc;
+    page->dataPos = page->dataStart = doc->filePos;
+    return 0;
+}
+
 // A read page stands on its first data sub-block with nothing held.
 int32_t OpenForReading(GifDocument *doc, GifPage *page) {
-    page->dataPos = PageStartOf(doc, page->pageIndex);
-    if (!GifSeekTo(doc, page->dataPos)) {
-        doc->filePos = -1;
-        return GifFailTransfer(doc, KavErrSeek);
-    }
     uint8_t descriptor[DescriptorBufferSize];
-    if (GifPageReadDescriptor(doc, page, descriptor) != 0) return -1;
-    page->dataPos = page->dataStart = doc->filePos;
+    const int32_t read = ReadDescriptor(doc, page, descriptor);
+    if (read != 0) return GifFailTransfer(doc, read);
     int32_t rc = GifPageBuildTags(doc, page, PhotometricPalette);
     if (rc == 0) rc = GifPageApplyDescriptor(doc, page, descriptor);
     return rc;
@@ -72,13 +88,6 @@ void ClearChangedFlags(TagList *tags) {
 
 }  // namespace
 
-int32_t GifReadDirectAll(GifDocument *doc, void *destination, uint32_t n) {
-    const int32_t got = GifReadDirect(doc, destination, n);
-    if (got < 0) return GifFailTransfer(doc, got);
-    if (static_cast<uint32_t>(got) < n) return GifFailTransfer(doc, KavErrShortRead);
-    return 0;
-}
-
 void GifPageDiscard(GifPage *page) {
     if (page->next != page || page->prev != page) {
         page->prev->next = page->next;
@@ -86,25 +95,6 @@ void GifPageDiscard(GifPage *page) {
     }
     if (page->pageTags) TagListFree(page->pageTags);
     platform::LocalBlockFree(page);
-}
-
-int32_t GifPageReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor) {
-    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
-        doc->filePos = -1;
-        return GifFailTransfer(doc, KavErrSeek);
-    }
-    uint8_t separator = 0;  // the scanner found the image here; not examined again
-    if (GifReadDirectAll(doc, &separator, 1) != 0) return -1;
-    if (GifReadDirectAll(doc, descriptor, DescriptorColorTableOffset) != 0) return -1;
-    const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
-    if (local.present) {
-        const int32_t rc = GifReadExact(doc, descriptor + DescriptorColorTableOffset,
-                                        3 * static_cast<uint32_t>(local.entries));
-        if (rc != 0) return GifFailTransfer(doc, rc);
-    }
-    if (GifReadDirectAll(doc, descriptor + DescriptorCodeSizeOffset, 1) != 0) return -1;
-    page->dataPos = page->dataStart = doc->filePos;
-    return 0;
 }
 
 extern "C" {
