@@ -56,6 +56,10 @@ struct GifColorTable {
 constexpr GifColorTable GifColorTableOf(uint8_t packed) {
     return {(packed & GifPackedTable) != 0, (packed & GifPackedTableSize) + 1};
 }
+// The LZW minimum code size an image of 2^bits colours is encoded with: a
+// code size below 2 does not exist, so 1-bit images use 2.
+constexpr int GifCodeSizeFor(int bits) { return bits == 1 ? 2 : bits; }
+
 // The packed bits of a table of 2^bits entries (1 to 8).
 constexpr uint8_t GifTablePacked(int bits) {
     return static_cast<uint8_t>(GifPackedTable | (bits - 1));

@@ -1,20 +1,12 @@
 #include "gif/scanner.h"
 
-#include <cstring>
-
 #include "driver/transfer.h"
+#include "gif/format.h"
+
+static_assert(HeaderColorTableOffset == GifHeaderSize, "the global table follows the header");
+static_assert(HeaderBufferSize == GifHeaderSize + GifMaxColorTableBytes, "room for a table of 256");
 
 namespace {
-
-constexpr uint8_t ExtensionIntroducer = 0x21;
-constexpr uint8_t ImageSeparator = 0x2C;
-constexpr uint8_t Trailer = 0x3B;
-constexpr size_t HeaderSize = 13;
-constexpr size_t DescriptorSize = 9;
-constexpr uint8_t TablePresent = 0x80;
-
-// The bytes of a colour table whose size field (packed bits 0-2) is `packed`.
-uint32_t ColorTableBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
 
 // Fields of the stream whose absence means the stream ended early: a failed
 // or short read is reported as such, whatever the read said.
@@ -53,13 +45,9 @@ const ExtensionLayout &LayoutOf(uint8_t label) {
 
 // A colour resolution below the table's size describes fewer colours than
 // the table holds; the header kept (and later written back) must not.
-void RaiseColorResolution(uint8_t &packed) {
-    const uint8_t size = packed & 7;
-    if (((packed >> 4) & 7) < size) packed = static_cast<uint8_t>((packed & 0x8F) | (size << 4));
-}
-
-bool IsGifSignature(const uint8_t *h) {
-    return std::memcmp(h, "GIF8", 4) == 0 && (h[4] == '7' || h[4] == '9') && h[5] == 'a';
+void RaiseColorResolution(GifScreenDescriptor &screen) {
+    const int bits = screen.Table().bits;
+    if (screen.ResolutionBits() < bits) screen.SetResolutionBits(bits);
 }
 
 // One image from its separator on; records it when the tables have room.
@@ -72,12 +60,12 @@ int32_t ScanImage(GifDocument *doc, int32_t start) {
     } else {
         doc->imagesBeyondIndex = 1;
     }
-    uint8_t scratch[768];
-    int32_t rc = ReadStream(doc, scratch, DescriptorSize);
+    uint8_t scratch[GifMaxColorTableBytes];
+    int32_t rc = ReadStream(doc, scratch, GifImageDescriptorSize);
     if (rc != 0) return rc;
-    const uint8_t packed = scratch[DescriptorSize - 1];
-    if (packed & TablePresent) {
-        rc = GifReadExact(doc, scratch, ColorTableBytes(packed));
+    const GifColorTable local = GifImageDescriptor::Parse(scratch).Table();
+    if (local.present) {
+        rc = GifReadExact(doc, scratch, local.Bytes());
         if (rc != 0) return rc;
     }
     uint8_t codeSize;
@@ -117,12 +105,14 @@ int32_t GifSkipExtension(GifDocument *doc) {
 int32_t GifScanStream(GifDocument *doc) {
     if (!GifSeekTo(doc, 0)) return KavErrSeek;
     uint8_t *header = doc->header;
-    int32_t rc = GifReadExact(doc, header, HeaderSize);
+    int32_t rc = GifReadExact(doc, header, GifHeaderSize);
     if (rc != 0) return rc;
-    if (!IsGifSignature(header)) return KavErrNotGif;
-    if (header[10] & TablePresent) {
-        RaiseColorResolution(header[10]);
-        rc = GifReadExact(doc, header + HeaderColorTableOffset, ColorTableBytes(header[10]));
+    if (!GifHasSignature(header)) return KavErrNotGif;
+    GifScreenDescriptor screen = GifScreenDescriptor::Parse(header);
+    if (screen.Table().present) {
+        RaiseColorResolution(screen);
+        screen.Store(header);
+        rc = GifReadExact(doc, header + HeaderColorTableOffset, screen.Table().Bytes());
         if (rc != 0) return rc;
     }
     doc->pageCount = 0;
@@ -132,19 +122,19 @@ int32_t GifScanStream(GifDocument *doc) {
         uint8_t introducer;
         rc = ReadStream(doc, &introducer, 1);
         if (rc != 0) return rc;
-        while (introducer == ExtensionIntroducer) {
+        while (introducer == GifExtensionIntroducer) {
             rc = GifSkipExtension(doc);
             if (rc != 0) return rc;
             start = doc->filePos;
             rc = ReadStream(doc, &introducer, 1);
             if (rc != 0) return rc;
         }
-        if (introducer == ImageSeparator) {
+        if (introducer == GifImageSeparator) {
             rc = ScanImage(doc, start);
             if (rc != 0) return rc;
             continue;
         }
-        if (introducer == Trailer) return doc->pageCount >= 1 ? 0 : KavErrNotGif;
+        if (introducer == GifTrailer) return doc->pageCount >= 1 ? 0 : KavErrNotGif;
         return KavErrNotGif;
     }
 }

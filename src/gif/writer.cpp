@@ -6,13 +6,12 @@
 #include <cstring>
 
 #include "driver/transfer.h"
+#include "gif/format.h"
 #include "page/pageops.h"
 
 namespace {
 
-constexpr uint8_t ImageSeparator = 0x2C;
-constexpr size_t HeaderBytes = HeaderColorTableOffset;  // signature to aspect byte
-constexpr int32_t MaxColorMapValues = 3 * 256;
+constexpr int32_t MaxColorMapValues = GifMaxColorTableBytes;  // a value per table byte
 
 // The tag's single value, 0 when it has none.
 int32_t ValueOf(Tag *tag) {
@@ -30,15 +29,6 @@ int32_t ColorMapCount(Tag *colorMap) {
 bool Fits16(int32_t value) { return value >= 0 && value <= 0xFFFF; }
 bool BitsUsable(int32_t bits) { return bits >= 1 && bits <= 8; }
 
-void Put16(uint8_t *p, int32_t value) {
-    p[0] = static_cast<uint8_t>(value & 0xFF);
-    p[1] = static_cast<uint8_t>((value >> 8) & 0xFF);
-}
-uint32_t Read16(const uint8_t *p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-
-uint32_t TableBytes(int bits) { return 3u << bits; }
-uint8_t CodeSizeFor(int bits) { return static_cast<uint8_t>(bits == 1 ? 2 : bits); }
-
 
 int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
     const int32_t rc = GifWriteBytes(doc, data, n);
@@ -48,16 +38,14 @@ int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
 // Separator, descriptor, the local table when there is one, code size byte.
 int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packed,
                         const uint8_t *localTable) {
-    uint8_t descriptor[9];
-    Put16(descriptor + 0, image.left);
-    Put16(descriptor + 2, image.top);
-    Put16(descriptor + 4, image.width);
-    Put16(descriptor + 6, image.height);
-    descriptor[8] = packed;
-    const uint8_t codeSize = CodeSizeFor(image.bits);
-    int32_t rc = WriteAll(doc, &ImageSeparator, 1);
+    uint8_t descriptor[GifImageDescriptorSize];
+    GifImageDescriptor{static_cast<uint16_t>(image.left), static_cast<uint16_t>(image.top),
+                       static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height), packed}
+        .Store(descriptor);
+    const uint8_t codeSize = static_cast<uint8_t>(GifCodeSizeFor(image.bits));
+    int32_t rc = WriteAll(doc, &GifImageSeparator, 1);
     if (rc == 0) rc = WriteAll(doc, descriptor, sizeof descriptor);
-    if (rc == 0 && localTable) rc = WriteAll(doc, localTable, TableBytes(image.bits));
+    if (rc == 0 && localTable) rc = WriteAll(doc, localTable, GifColorTableBytes(image.bits));
     if (rc == 0) rc = WriteAll(doc, &codeSize, 1);
     return rc;
 }
@@ -113,17 +101,20 @@ void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap
 
 int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
     uint8_t *header = doc->header;
-    const int field = image.bits - 1;
-    header[10] = static_cast<uint8_t>(0x80 | (field << 4) | field);
+    // A global table of the image's colours, and a colour resolution to match.
+    GifScreenDescriptor screen = GifScreenDescriptor::Parse(header);
+    screen.packed = GifTablePacked(image.bits);
+    screen.SetResolutionBits(image.bits);
+    screen.width = static_cast<uint16_t>(image.width);
+    screen.height = static_cast<uint16_t>(image.height);
+    screen.Store(header);
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
-    const uint32_t tableBytes = TableBytes(image.bits);
+    const uint32_t tableBytes = GifColorTableBytes(image.bits);
     std::memcpy(header + HeaderColorTableOffset, area, tableBytes);
-    Put16(header + 6, image.width);
-    Put16(header + 8, image.height);
 
     if (!GifSeekTo(doc, 0)) return GifRecordError(doc, KavErrSeek);
-    int32_t rc = WriteAll(doc, header, HeaderBytes);
+    int32_t rc = WriteAll(doc, header, GifHeaderSize);
     if (rc == 0) rc = WriteAll(doc, header + HeaderColorTableOffset, tableBytes);
     if (rc != 0) return rc;
     PageStartOf(doc, 1) = doc->filePos;
@@ -136,7 +127,7 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImag
 }
 
 int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
-    const uint8_t packed = static_cast<uint8_t>(0x80 | (image.bits - 1));
+    const uint8_t packed = GifTablePacked(image.bits);
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
     if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
@@ -155,20 +146,20 @@ int32_t GifGrowScreen(GifDocument *doc, GifPage *page) {
     const int32_t height = ValueOf(page->heightTag);
     // Tags changed after the data was written may no longer fit a header.
     if (!BitsUsable(bits) || !Fits16(width) || !Fits16(height)) return GifRecordError(doc, KavErrNotGif);
-    uint8_t *header = doc->header;
-    header[10] = static_cast<uint8_t>((header[10] & ~0x70) | ((bits - 1) << 4));
-    if (static_cast<uint32_t>(width) > Read16(header + 6)) Put16(header + 6, width);
-    if (static_cast<uint32_t>(height) > Read16(header + 8)) Put16(header + 8, height);
+    GifScreenDescriptor screen = GifScreenDescriptor::Parse(doc->header);
+    screen.SetResolutionBits(bits);
+    if (width > screen.width) screen.width = static_cast<uint16_t>(width);
+    if (height > screen.height) screen.height = static_cast<uint16_t>(height);
+    screen.Store(doc->header);
     return GifRewriteHeader(doc);
 }
 
 int32_t GifRewriteHeader(GifDocument *doc) {
     if (!GifSeekTo(doc, 0)) return GifRecordError(doc, KavErrSeek);
     const uint8_t *header = doc->header;
-    int32_t rc = WriteAll(doc, header, HeaderBytes);
-    if (rc == 0 && (header[10] & 0x80)) {
-        rc = WriteAll(doc, header + HeaderColorTableOffset, 3u * (2u << (header[10] & 7)));
-    }
+    const GifColorTable global = GifScreenDescriptor::Parse(header).Table();
+    int32_t rc = WriteAll(doc, header, GifHeaderSize);
+    if (rc == 0 && global.present) rc = WriteAll(doc, header + HeaderColorTableOffset, global.Bytes());
     if (rc != 0) return rc;
     // Page 1 of a file the driver wrote begins right after the header; in an
     // opened file it may begin behind extension blocks, where the scan found it.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "driver/document.h"
+#include "gif/format.h"
 
 // The header of a new file in the HeaderBuffer: "GIF87a", a 1 x 1 logical
 // screen, no global colour table, background and aspect bytes 0.
@@ -11,7 +12,7 @@ struct GifPage;
 struct Tag;
 
 // Room for a colour table of 256 entries.
-constexpr size_t ColorTableAreaSize = 768;
+constexpr size_t ColorTableAreaSize = GifMaxColorTableBytes;
 
 // A colour table of 2^bits entries for a write page in `area` (cleared
 // first): grey ramps for photometric 0 and 1, the colour map for 3 (its

@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "driver/document.h"
+#include "gif/format.h"
 
 // 9 descriptor bytes, a local colour table of up to 256 entries, and the LZW
 // minimum code size byte.
-constexpr size_t DescriptorBufferSize = 778;
-constexpr size_t DescriptorColorTableOffset = 9;
-constexpr size_t DescriptorCodeSizeOffset = 777;
+constexpr size_t DescriptorColorTableOffset = GifImageDescriptorSize;
+constexpr size_t DescriptorCodeSizeOffset = DescriptorColorTableOffset + GifMaxColorTableBytes;
+constexpr size_t DescriptorBufferSize = DescriptorCodeSizeOffset + 1;
+static_assert(DescriptorBufferSize == 778, "the DescriptorBuffer of a page");
 
 struct GifPage : PageListLink {  // next, prev come first
     GifDocument *doc;
@@ -37,4 +39,6 @@ struct GifPage : PageListLink {  // next, prev come first
     int32_t writeFailure;
 };
 
-inline bool GifPageIsWrite(const GifPage *page) { return (page->pageMode & 7) != 0; }
+// A page is opened for writing when any of the low three mode bits is set.
+constexpr bool GifPageModeIsWrite(uint32_t mode) { return (mode & 7) != 0; }
+inline bool GifPageIsWrite(const GifPage *page) { return GifPageModeIsWrite(page->pageMode); }

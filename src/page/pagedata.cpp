@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t MaxSubBlock = 255;
-
 // Reads the next length byte and its sub-block into `block`. 0 or the code
 // of what failed. A terminator holds nothing.
 int32_t FetchSubBlock(GifDocument *doc, GifPage *page) {
@@ -93,7 +91,7 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
     const auto *in = static_cast<const uint8_t *>(data);
     uint32_t remaining = count;
     while (remaining > 0) {
-        const uint8_t n = static_cast<uint8_t>(remaining < MaxSubBlock ? remaining : MaxSubBlock);
+        const uint8_t n = static_cast<uint8_t>(remaining < GifMaxSubBlockBytes ? remaining : GifMaxSubBlockBytes);
         int32_t rc = GifWriteBytes(doc, &n, 1);
         if (rc >= 0) rc = GifWriteBytes(doc, in, n);
         if (rc < 0) {

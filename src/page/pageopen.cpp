@@ -23,13 +23,10 @@ int32_t ReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor) {
     if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
     uint8_t separator = 0;  // the scanner found the image here; not examined again
     int32_t rc = GifReadExact(doc, &separator, 1);
-    if (rc == 0) rc = GifReadExact(doc, descriptor, DescriptorColorTableOffset);
+    if (rc == 0) rc = GifReadExact(doc, descriptor, GifImageDescriptorSize);
     if (rc == 0) {
-        const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
-        if (local.present) {
-            rc = GifReadExact(doc, descriptor + DescriptorColorTableOffset,
-                              3 * static_cast<uint32_t>(local.entries));
-        }
+        const GifColorTable local = GifImageDescriptor::Parse(descriptor).Table();
+        if (local.present) rc = GifReadExact(doc, descriptor + DescriptorColorTableOffset, local.Bytes());
     }
     if (rc == 0) rc = GifReadExact(doc, descriptor + DescriptorCodeSizeOffset, 1);
     if (rc != 0) return rc;
@@ -100,7 +97,7 @@ void GifPageDiscard(GifPage *page) {
 extern "C" {
 
 int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber, int32_t mode) {
-    const bool write = (mode & 7) != 0;
+    const bool write = GifPageModeIsWrite(static_cast<uint32_t>(mode));
     if (!out || !PageNumberUsable(doc, pageNumber, write)) return GifRecordError(doc, KavErrInvalidParameter);
     if (doc->fileHandle < 0) return GifRecordError(doc, KavErrInvalidHandle);
     // The index ends at MaxPages: a page written there would be finished

@@ -7,8 +7,6 @@
 
 namespace {
 
-uint16_t Read16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
 // A tag just created and handed to the list; null when the list refused it
 // (the list disposes of a refused tag, so it must not be touched again).
 Tag *AddPageTag(GifPage *page, int number, int type, int32_t &status) {
@@ -62,14 +60,14 @@ void ApplyBlackAndWhite(Tag *photometric, const uint8_t *table) {
 // table keeps its code size 2, and sizes no encoder can use (0, 1, above 8)
 // leave the table's bits.
 int32_t MatchCodeSize(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
-    const ColorTableShape local = ColorTableShapeOf(descriptor[8]);
-    const ColorTableShape screen = ColorTableShapeOf(doc->header[10]);
+    const ColorTableShape local = ColorTableShapeOf(GifImageDescriptor::Parse(descriptor).packed);
+    const ColorTableShape screen = ColorTableShapeOf(GifScreenDescriptor::Parse(doc->header).packed);
     const ColorTableShape &shape = local.present ? local : screen;
     const int codeSize = descriptor[DescriptorCodeSizeOffset];
-    if (codeSize < 2 || codeSize > 8 || codeSize == (shape.bits == 1 ? 2 : shape.bits)) return 0;
+    if (codeSize < 2 || codeSize > GifMaxTableBits || codeSize == GifCodeSizeFor(shape.bits)) return 0;
     TagSetValue(page->bitsTag, codeSize);
     if (!shape.present) return 0;
-    uint8_t table[3 * 256] = {};
+    uint8_t table[GifMaxColorTableBytes] = {};
     const uint8_t *source = local.present ? descriptor + DescriptorColorTableOffset : doc->header + HeaderColorTableOffset;
     std::memcpy(table, source, 3 * static_cast<size_t>(std::min(shape.entries, 1 << codeSize)));
     if (page->photometricTag) TagSetValue(page->photometricTag, PhotometricPalette);
@@ -101,7 +99,8 @@ constexpr PlainTag PlainTags[] = {
 int32_t GifPageBuildTags(GifDocument *doc, GifPage *page, int32_t photometric) {
     const uint8_t *header = doc->header;
     const uint8_t *globalTable = header + HeaderColorTableOffset;
-    const ColorTableShape screen = ColorTableShapeOf(header[10]);
+    const GifScreenDescriptor descriptor = GifScreenDescriptor::Parse(header);
+    const ColorTableShape screen = ColorTableShapeOf(descriptor.packed);
 
     int32_t rc = 0;
     page->photometricTag = AddPageTag(page, TagPhotometric, TagTypeShort, rc);
@@ -125,10 +124,10 @@ int32_t GifPageBuildTags(GifDocument *doc, GifPage *page, int32_t photometric) {
         switch (t.number) {
             case TagBitsPerSample: TagSetValue(tag, screen.bits); break;
             case TagSamplesPerPixel: TagSetValue(tag, 1); break;
-            case TagImageWidth: TagSetValue(tag, Read16(header + 6)); break;
-            case TagImageLength: TagSetValue(tag, Read16(header + 8)); break;
+            case TagImageWidth: TagSetValue(tag, descriptor.width); break;
+            case TagImageLength: TagSetValue(tag, descriptor.height); break;
             case TagCompression: TagSetValue(tag, CompressionLzw); break;
-            case TagGifVersion: TagSetValue(tag, header[4] == '7' ? GifVersion87a : GifVersion89a); break;
+            case TagGifVersion: TagSetValue(tag, GifIs87a(header) ? GifVersion87a : GifVersion89a); break;
             case TagXResolution:
             case TagYResolution: {
                 static constexpr int32_t SeventyTwoDpi[2] = {72, 1};
@@ -142,9 +141,9 @@ int32_t GifPageBuildTags(GifDocument *doc, GifPage *page, int32_t photometric) {
 }
 
 int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
-    const uint8_t packed = descriptor[8];
+    const GifImageDescriptor image = GifImageDescriptor::Parse(descriptor);
     const uint8_t *localTable = descriptor + DescriptorColorTableOffset;
-    const ColorTableShape local = ColorTableShapeOf(packed);
+    const ColorTableShape local = ColorTableShapeOf(image.packed);
 
     int32_t sizing = 0;
     if (local.present) {
@@ -154,13 +153,13 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
         if (page->photometricTag) TagSetValue(page->photometricTag, PhotometricPalette);
         if (local.bits == 1) ApplyBlackAndWhite(page->photometricTag, localTable);
     }
-    if (packed & 0x40) TagSetValue(TagListFind(page->pageTags, TagCompression), CompressionLzwInterlaced);
+    if (image.Interlaced()) TagSetValue(TagListFind(page->pageTags, TagCompression), CompressionLzwInterlaced);
     // The image's place on the screen is not reported.
     TagSetValue(page->leftTag, 0);
     TagSetValue(page->topTag, 0);
     if (local.present) TagSetValue(page->bitsTag, local.bits);
     if (sizing == 0) sizing = MatchCodeSize(doc, page, descriptor);
-    TagSetValue(page->widthTag, Read16(descriptor + 4));
-    TagSetValue(page->heightTag, Read16(descriptor + 6));
+    TagSetValue(page->widthTag, image.width);
+    TagSetValue(page->heightTag, image.height);
     return sizing != 0 ? GifRecordError(doc, sizing) : 0;
 }

@@ -7,15 +7,18 @@
 #include "abi/tags.h"
 #include "page/page.h"
 
-// The colour table a packed byte (screen or image descriptor) announces.
+// The colour table a packed byte (screen or image descriptor) announces,
+// with the bits per sample a page reports for it: the table's own, or
+// without a table the colour resolution of the packed byte.
 struct ColorTableShape {
     bool present;
     int bits;     // 1 .. 8
-    int entries;  // 2 << (packed & 7)
+    int entries;  // of the size field
 };
 constexpr ColorTableShape ColorTableShapeOf(uint8_t packed) {
-    const bool present = (packed & 0x80) != 0;
-    return {present, present ? (packed & 7) + 1 : ((packed >> 4) & 7) + 1, 2 << (packed & 7)};
+    const GifColorTable table = GifColorTableOf(packed);
+    const int resolution = ((packed & GifPackedResolution) >> 4) + 1;
+    return {table.present, table.present ? table.bits : resolution, table.Entries()};
 }
 
 // Creates the twelve page tags from the document's header into the empty
