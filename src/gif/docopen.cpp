@@ -5,7 +5,6 @@
 #include "gif/openparams.h"
 #include "gif/scanner.h"
 #include "gif/writer.h"
-#include "page/page.h"
 
 extern "C" {
 
@@ -49,9 +48,10 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
 int KAV_CALL KavGifDocClose(GifDocument *doc) {
     int32_t result = 0;
     // Page close unlinks the page it finishes; the most recent page is first.
+    // A GifPage begins with its list link, so the link's address is the page's.
     while (!PageListEmpty(doc)) {
-        GifPage *first = static_cast<GifPage *>(doc->openPages.next);
-        const int32_t rc = KavGifPageClose(first);
+        PageListLink *first = doc->openPages.next;
+        const int32_t rc = KavGifPageClose(reinterpret_cast<GifPage *>(first));
         if (result == 0) result = rc;
         if (doc->openPages.next == first) break;  // a close that kept its page would loop forever
     }

@@ -7,18 +7,10 @@
 
 #include "driver/transfer.h"
 #include "gif/format.h"
-#include "page/pageops.h"
 
 namespace {
 
 constexpr int32_t MaxColorMapValues = GifMaxColorTableBytes;  // a value per table byte
-
-// The tag's single value, 0 when it has none.
-int32_t ValueOf(Tag *tag) {
-    int32_t value = 0;
-    if (TagGetValue(tag, &value) != 0) return 0;
-    return value;
-}
 
 int32_t ColorMapCount(Tag *colorMap) {
     int32_t count = 0;
@@ -50,11 +42,6 @@ int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packe
     return rc;
 }
 
-void DescriptorWritten(GifDocument *doc, GifPage *page) {
-    page->dataPos = page->dataStart = doc->filePos;
-    page->descriptorDone = 1;
-}
-
 void FillFromColorMap(uint8_t *area, Tag *colorMap) {
     const int32_t count = ColorMapCount(colorMap);
     if (count % 3 != 0 || count > MaxColorMapValues) return;
@@ -72,16 +59,10 @@ void FillFromColorMap(uint8_t *area, Tag *colorMap) {
 
 // A page whose sizes GIF cannot hold is refused before anything is written
 // rather than written corrupt.
-int32_t GifReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image) {
-    image.bits = ValueOf(page->bitsTag);
-    image.left = ValueOf(page->leftTag);
-    image.top = ValueOf(page->topTag);
-    image.width = ValueOf(page->widthTag);
-    image.height = ValueOf(page->heightTag);
-    image.photometric = ValueOf(page->photometricTag);
+int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image) {
     const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
                       Fits16(image.width) && Fits16(image.height) &&
-                      (image.photometric != 3 || ColorMapCount(page->colorMapTag) <= MaxColorMapValues);
+                      (image.photometric != 3 || ColorMapCount(image.colorMap) <= MaxColorMapValues);
     return fits ? 0 : GifRecordError(doc, KavErrNotGif);
 }
 
@@ -99,7 +80,7 @@ void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap
     }
 }
 
-int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
+int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32_t &dataStart) {
     uint8_t *header = doc->header;
     // A global table of the image's colours, and a colour resolution to match.
     GifScreenDescriptor screen = GifScreenDescriptor::Parse(header);
@@ -109,7 +90,7 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImag
     screen.height = static_cast<uint16_t>(image.height);
     screen.Store(header);
     uint8_t area[ColorTableAreaSize];
-    GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
+    GifBuildPalette(area, image.bits, image.photometric, image.colorMap);
     const uint32_t tableBytes = GifColorTableBytes(image.bits);
     std::memcpy(header + HeaderColorTableOffset, area, tableBytes);
 
@@ -121,29 +102,27 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImag
     // The global table serves the first image: no local one.
     rc = WriteImageStart(doc, image, 0, nullptr);
     if (rc != 0) return rc;
-    DescriptorWritten(doc, page);
+    dataStart = doc->filePos;
     doc->headerValid = 1;
     return 0;
 }
 
-int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image) {
+int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
+                               int32_t &dataStart) {
     const uint8_t packed = GifTablePacked(image.bits);
     uint8_t area[ColorTableAreaSize];
-    GifBuildPalette(area, image.bits, image.photometric, page->colorMapTag);
-    if (!GifSeekTo(doc, PageStartOf(doc, page->pageIndex))) {
+    GifBuildPalette(area, image.bits, image.photometric, image.colorMap);
+    if (!GifSeekTo(doc, pageStart)) {
         GifRecordError(doc, KavErrSeek);
         return -1;
     }
     const int32_t rc = WriteImageStart(doc, image, packed, area);
     if (rc != 0) return rc;
-    DescriptorWritten(doc, page);
+    dataStart = doc->filePos;
     return 0;
 }
 
-int32_t GifGrowScreen(GifDocument *doc, GifPage *page) {
-    const int32_t bits = ValueOf(page->bitsTag);
-    const int32_t width = ValueOf(page->widthTag);
-    const int32_t height = ValueOf(page->heightTag);
+int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t width, int32_t height) {
     // Tags changed after the data was written may no longer fit a header.
     if (!BitsUsable(bits) || !Fits16(width) || !Fits16(height)) return GifRecordError(doc, KavErrNotGif);
     GifScreenDescriptor screen = GifScreenDescriptor::Parse(doc->header);

@@ -8,7 +8,6 @@
 // screen, no global colour table, background and aspect bytes 0.
 void GifSetDefaultHeader(GifDocument *doc);
 
-struct GifPage;
 struct Tag;
 
 // Room for a colour table of 256 entries.
@@ -19,7 +18,7 @@ constexpr size_t ColorTableAreaSize = GifMaxColorTableBytes;
 // 16-bit values cut to their high byte), black otherwise.
 void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap);
 
-// What a write page's tags say about its image.
+// What the writer takes of a page: the image its tags describe.
 struct WriteImage {
     int32_t bits;
     int32_t left;
@@ -27,27 +26,31 @@ struct WriteImage {
     int32_t width;
     int32_t height;
     int32_t photometric;
+    Tag *colorMap;
 };
 
-// The image a write page's tags describe: 0, or -4453 (also in lastError)
-// for sizes over 16 bits, bits outside 1 to 8 or more than 256 colours.
-int32_t GifReadWriteImage(GifDocument *doc, GifPage *page, WriteImage &image);
+// 0, or -4453 (also in lastError) for an image GIF cannot hold: sizes over
+// 16 bits, bits outside 1 to 8 or more than 256 colours.
+int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image);
 
-// The descriptor steps take an image GifReadWriteImage accepted, so each
-// failure of theirs is one of the file.
+// The descriptor steps take an image GifCheckWriteImage accepted, so each
+// failure of theirs is one of the file. On success `dataStart` is the
+// offset after the code size byte, where the image's data begins.
 //
 // The start of a new file for page 1: header, global colour table, image
 // descriptor and code size byte. 0 or a negative code (also in lastError).
-int32_t GifWriteFirstDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image);
+int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32_t &dataStart);
 
 // The image descriptor with a local colour table and the code size byte at
-// pageStart of any other page. 0, -1 when the file cannot be positioned
-// there, or the code of a failed write; the code is also in lastError.
-int32_t GifWriteNextDescriptor(GifDocument *doc, GifPage *page, const WriteImage &image);
+// the page's `pageStart`. 0, -1 when the file cannot be positioned there,
+// or the code of a failed write; the code is also in lastError.
+int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
+                               int32_t &dataStart);
 
-// At the close of a written page: the logical screen grows to the page,
-// takes its colour resolution, and the header is written again.
-int32_t GifGrowScreen(GifDocument *doc, GifPage *page);
+// At the close of a written page of the given bits and size: the logical
+// screen grows to the page, takes its colour resolution, and the header is
+// written again. -4453 (also in lastError) for values no header can hold.
+int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t width, int32_t height);
 
 // Writes the HeaderBuffer's header and global colour table at offset 0.
 int32_t GifRewriteHeader(GifDocument *doc);

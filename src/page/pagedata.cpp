@@ -10,6 +10,14 @@
 
 namespace {
 
+// The image a write page's tags describe, as the writer takes it.
+WriteImage ImageOfPage(const GifPage *page) {
+    return {GifPageTagValue(page->bitsTag),   GifPageTagValue(page->leftTag),
+            GifPageTagValue(page->topTag),    GifPageTagValue(page->widthTag),
+            GifPageTagValue(page->heightTag), GifPageTagValue(page->photometricTag),
+            page->colorMapTag};
+}
+
 // Reads the next length byte and its sub-block into `block`. 0 or the code
 // of what failed. A terminator holds nothing.
 int32_t FetchSubBlock(GifDocument *doc, GifPage *page) {
@@ -70,15 +78,18 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         // A page written over in place may change length and would run into
         // the pages behind it: only the last page can be rewritten.
         if (k < doc->pageCount) return GifRecordError(doc, KavErrNotGif);
-        WriteImage image;
-        int32_t rc = GifReadWriteImage(doc, page, image);
+        const WriteImage image = ImageOfPage(page);
+        int32_t rc = GifCheckWriteImage(doc, image);
         if (rc != 0) return rc;  // refused before anything was written
-        rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, page, image)
-                                         : GifWriteNextDescriptor(doc, page, image);
+        int32_t dataStart = 0;
+        rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, image, dataStart)
+                                         : GifWriteNextDescriptor(doc, PageStartOf(doc, k), image, dataStart);
         if (rc != 0) {
             GifPageWriteFailed(page, doc->lastError);
             return rc;
         }
+        page->dataPos = page->dataStart = dataStart;
+        page->descriptorDone = 1;
         // The page's data ends right after its code size byte so far.
         PageEndOf(doc, k) = page->dataPos;
     } else if (page->writeFailure && GifPageResumeAfterFailure(page) != 0) {

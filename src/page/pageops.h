@@ -3,7 +3,15 @@
 
 #include <cstdint>
 
+#include "abi/hosttags.h"
 #include "page/page.h"
+
+// The tag's single value, 0 when it has none.
+inline int32_t GifPageTagValue(Tag *tag) {
+    int32_t value = 0;
+    if (TagGetValue(tag, &value) != 0) return 0;
+    return value;
+}
 
 // Unlinks the record when it is linked, frees its pageTags and the record.
 void GifPageDiscard(GifPage *page);
