@@ -5,6 +5,7 @@
 #include "abi/tags.h"
 #include "driver/document.h"
 #include "driver/entrypoints.h"
+#include "fileio/builtin.h"
 #include "platform/platform.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "abi/hosttags.h"
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 
 struct GifPage;
 

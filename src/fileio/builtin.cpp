@@ -1,7 +1,10 @@
 // The two built-in tables, and the narrow entries that convert names for the
 // wide operations. Handles from both tables are the same handles.
-#include "fileio/fileobject.h"
+#include "fileio/builtin.h"
+
+#include "abi/errors.h"
 #include "fileio/kavmem.h"
+#include "fileio/localfile.h"
 
 namespace {
 const char *Narrow(const void *text) { return static_cast<const char *>(text); }

@@ -1,7 +1,11 @@
 // The driver route of the built-in operations: a name that a prefix driver
 // serves lives its whole life in that driver's table, and the FileObject
 // keeps only the driver's handle.
-#include "fileio/prefix.h"
+#include "fileio/driverroute.h"
+
+#include "abi/errors.h"
+#include "fileio/errormap.h"
+#include "fileio/iowrappers.h"
 
 namespace {
 constexpr int32_t NoOperation = KavErrNotAvailable;

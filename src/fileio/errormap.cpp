@@ -1,5 +1,8 @@
 // System errors (Windows numbers on every platform) to driver codes.
-#include "fileio/fileobject.h"
+#include "fileio/errormap.h"
+
+#include "abi/errors.h"
+#include "platform/platform.h"
 
 namespace {
 

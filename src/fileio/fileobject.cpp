@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fileio/fileobject.h"
-#include "fileio/network.h"
 
 #if UINTPTR_MAX > 0xFFFFFFFFu
 #define KAV_HANDLE_TABLE 1
@@ -183,7 +182,6 @@ static void FreeFileObject(FileObject *object) { platform::LocalBlockFree(object
 
 void ReleaseFileObject(FileObject *object) {
     if (!object) return;
-    if (object->internetModule) NetworkRelease(object);
     FreeFileObject(object);
     liveObjects.fetch_sub(1, std::memory_order_relaxed);
 }

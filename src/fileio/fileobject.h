@@ -1,10 +1,10 @@
-// The record behind every handle of the built-in file operations, and what
-// the three routes (prefix driver, network source, local file) share.
+// The record behind every handle of the built-in file operations, and its
+// handle; it knows nothing of the routes that fill it.
 #pragma once
 
 #include <cstdint>
 
-#include "fileio/iotable.h"
+#include "abi/iotable.h"
 #include "platform/platform.h"
 
 struct IoDriverEntry;
@@ -53,8 +53,8 @@ FileObject *NewFileObject();
 IoHandle FileObjectHandle(const FileObject *object);
 // The record behind a handle; null for a handle that no open record has.
 FileObject *FileObjectFromHandle(IoHandle handle);
-// Closes the network handles, frees the internet library when it is set, and
-// frees the record. It does not close localFile: callers close it first.
+// Frees the record and its handle. It closes nothing: the route that opened
+// a file or a network source releases it first.
 void ReleaseFileObject(FileObject *object);
 
 // The records made and not released yet, in the whole process.
@@ -66,29 +66,3 @@ bool StoreObjectName(FileObject *object, const char16_t *name);
 // True when name begins with the ASCII text prefix, compared without regard
 // to case.
 bool NameBeginsWithNoCase(const char16_t *name, const char *prefix);
-
-// The driver code for the thread's last system error, or fallback when the
-// error is not one the table lists (0, no error, included).
-int32_t MapSystemError(int32_t fallback);
-
-// The built-in operations behind BuiltinIoTableW and BuiltinIoTableA.
-IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
-                              int32_t createFlags);
-IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
-                            int32_t openMode);
-int32_t KAV_CALL FileRemoveW(const void *name, int32_t removeArg);
-IoHandle KAV_CALL FileCreateA(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
-                              int32_t createFlags);
-IoHandle KAV_CALL FileOpenA(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
-                            int32_t openMode);
-int32_t KAV_CALL FileRemoveA(const void *name, int32_t removeArg);
-int32_t KAV_CALL FileClose(IoHandle handle);
-int32_t KAV_CALL FileRead(IoHandle handle, void *buffer, uint32_t count);
-int32_t KAV_CALL FileWrite(IoHandle handle, const void *buffer, uint32_t count);
-int32_t KAV_CALL FileSeek(IoHandle handle, int32_t distance, int32_t method);
-
-// FileOpenA's work with the wide open it calls given as `open`: wide copies
-// of name and of a non-null baseLocation (null stays null), -4500 when a
-// copy cannot be made.
-IoHandle OpenWithWideCopies(IoOpenProc open, const char *name, int32_t fileFormat, int32_t ioCode,
-                            const char *baseLocation, int32_t openMode);

@@ -2,6 +2,10 @@
 // within: forward by reading and dropping what is read, backward by
 // reopening and reading from the start. Every byte passes through FileRead,
 // so ftpPos follows it.
+#include "fileio/ftpseek.h"
+
+#include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/network.h"
 
 namespace {

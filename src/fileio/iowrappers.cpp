@@ -1,5 +1,5 @@
 // The seven wrappers through which the driver calls any file-operation table.
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 #include "fileio/kavmem.h"
 
 namespace {

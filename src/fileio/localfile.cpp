@@ -1,5 +1,11 @@
-// The built-in file operations: each picks the route (prefix driver, network
-// source, local file) and serves local files itself.
+// The built-in wide operations: the open picks the route (prefix driver,
+// network source, local file), every later call follows the object's route,
+// and local files are served here.
+#include "fileio/localfile.h"
+
+#include "abi/errors.h"
+#include "fileio/driverroute.h"
+#include "fileio/errormap.h"
 #include "fileio/fileobject.h"
 #include "fileio/network.h"
 #include "fileio/prefix.h"
@@ -53,6 +59,90 @@ int32_t ReopenForWrite(FileObject *object) {
     return refused ? KavErrWrite : 0;
 }
 
+// Releases an object whatever its open left in it: a failed network attempt
+// may leave the internet library loaded in an object that then goes on as a
+// local file.
+void Discard(FileObject *object) {
+    if (object->internetModule) NetworkRelease(object);
+    ReleaseFileObject(object);
+}
+
+int32_t LocalClose(FileObject *object) {
+    // A file whose write reopen left it without one has nothing to close.
+    if (object->localFile == platform::NoFile) {
+        Discard(object);
+        return 0;
+    }
+    // The record goes whatever the system says: the caller drops the handle
+    // after any close, so a record kept for a later close would never be
+    // released.
+    const int32_t result = platform::CloseLocalFile(object->localFile) ? 0 : MapSystemError(KavErrClose);
+    Discard(object);
+    return result;
+}
+
+int32_t LocalRead(FileObject *object, void *buffer, uint32_t count) {
+    uint32_t done = 0;
+    if (!platform::ReadLocalFile(object->localFile, buffer, count < MaxReadCount ? count : MaxReadCount, &done)) {
+        return MapSystemError(KavErrRead);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t LocalWrite(FileObject *object, const void *buffer, uint32_t count) {
+    if (object->reopenForWrite == 1) {
+        const int32_t result = ReopenForWrite(object);
+        if (result != 0) return result;
+    }
+    uint32_t done = 0;
+    if (!platform::WriteLocalFile(object->localFile, buffer, count, &done)) {
+        if (platform::LastSystemError() == ErrorDiskFull) return KavErrDiskFull;
+        return MapSystemError(KavErrWrite);
+    }
+    if (done != count) return KavErrDiskFull;
+    object->reopenForWrite = 0;
+    return 0;
+}
+
+int32_t LocalSeek(FileObject *object, IoHandle, int32_t distance, int32_t method) {
+    int64_t position = 0;
+    if (!platform::SeekLocalFile(object->localFile, distance, method, &position)) {
+        return MapSystemError(KavErrSeek);
+    }
+    return static_cast<int32_t>(static_cast<uint32_t>(position));
+}
+
+int32_t NetworkClose(FileObject *object) {
+    Discard(object);
+    return 0;
+}
+
+// Network sources are read-only.
+int32_t NetworkWrite(FileObject *, const void *, uint32_t) { return KavErrAccessDenied; }
+
+int32_t DriverSeekOf(FileObject *object, IoHandle, int32_t distance, int32_t method) {
+    return DriverSeek(object, distance, method);
+}
+
+// What an open object's calls do on its route.
+struct FileRoute {
+    int32_t (*close)(FileObject *object);
+    int32_t (*read)(FileObject *object, void *buffer, uint32_t count);
+    int32_t (*write)(FileObject *object, const void *buffer, uint32_t count);
+    int32_t (*seek)(FileObject *object, IoHandle handle, int32_t distance, int32_t method);
+};
+
+constexpr FileRoute DriverRoute = {DriverClose, DriverRead, DriverWrite, DriverSeekOf};
+constexpr FileRoute NetworkRoute = {NetworkClose, NetworkRead, NetworkWrite, NetworkSeek};
+constexpr FileRoute LocalRoute = {LocalClose, LocalRead, LocalWrite, LocalSeek};
+
+// The route the open gave the object: the one place that tells them apart.
+const FileRoute &RouteOf(const FileObject *object) {
+    if (object->driver) return DriverRoute;
+    if (IsNetworkSource(object)) return NetworkRoute;
+    return LocalRoute;
+}
+
 }  // namespace
 
 IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
@@ -60,7 +150,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
     FileObject *object = NewFileObject();
     if (!object) return MapSystemError(KavErrNoMemory);
     if (!name) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrCreate;
     }
     if (FindIoDriver(object, Wide(name))) {
@@ -68,7 +158,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
     }
     // Network sources are read-only, and a URL never names a local file.
     if (IsUrlName(Wide(name))) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrCreate;
     }
     object->reopenForWrite = 0;
@@ -78,7 +168,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
     object->localFile = platform::OpenLocalFile(Wide(name), access, ShareReadWrite, disposition, attributes);
     if (object->localFile == platform::NoFile) {
         const int32_t result = MapSystemError(KavErrCreate);
-        ReleaseFileObject(object);
+        Discard(object);
         return result;
     }
     return FileObjectHandle(object);
@@ -98,7 +188,7 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
         object->reopenForWrite = 1;
     }
     if (!name) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrOpen;
     }
     if (FindIoDriver(object, Wide(name))) {
@@ -108,20 +198,20 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
     // What the network refused (a missing resource, a certificate nobody
     // vouches for) is not looked for on the disk instead.
     if (IsUrlName(Wide(name))) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrOpen;
     }
 
     const char16_t *local = Wide(name);
     if (NameBeginsWithNoCase(local, "file://")) local += 7;
     if (!StoreObjectName(object, local)) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrOpen;
     }
     object->localFile = platform::OpenLocalFile(object->name, openAccess, share, platform::FileOpenExisting,
                                                 platform::FileAttributeNormal);
     if (object->localFile == platform::NoFile) {
-        ReleaseFileObject(object);
+        Discard(object);
         return KavErrOpen;
     }
     return FileObjectHandle(object);
@@ -141,60 +231,23 @@ int32_t KAV_CALL FileClose(IoHandle handle) {
     if (handle == 0) return 0;
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
-    if (object->driver) return DriverClose(object);
-    // A network source, or a file whose write reopen left it without one.
-    if (IsNetworkSource(object) || object->localFile == platform::NoFile) {
-        ReleaseFileObject(object);
-        return 0;
-    }
-    // The record goes whatever the system says: the caller drops the handle
-    // after any close, so a record kept for a later close would never be
-    // released.
-    const int32_t result = platform::CloseLocalFile(object->localFile) ? 0 : MapSystemError(KavErrClose);
-    ReleaseFileObject(object);
-    return result;
+    return RouteOf(object).close(object);
 }
 
 int32_t KAV_CALL FileRead(IoHandle handle, void *buffer, uint32_t count) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
-    if (object->driver) return DriverRead(object, buffer, count);
-    if (IsNetworkSource(object)) return NetworkRead(object, buffer, count);
-    uint32_t done = 0;
-    if (!platform::ReadLocalFile(object->localFile, buffer, count < MaxReadCount ? count : MaxReadCount, &done)) {
-        return MapSystemError(KavErrRead);
-    }
-    return static_cast<int32_t>(done);
+    return RouteOf(object).read(object, buffer, count);
 }
 
 int32_t KAV_CALL FileWrite(IoHandle handle, const void *buffer, uint32_t count) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
-    if (object->driver) return DriverWrite(object, buffer, count);
-    // Network sources are read-only.
-    if (IsNetworkSource(object)) return KavErrAccessDenied;
-    if (object->reopenForWrite == 1) {
-        const int32_t result = ReopenForWrite(object);
-        if (result != 0) return result;
-    }
-    uint32_t done = 0;
-    if (!platform::WriteLocalFile(object->localFile, buffer, count, &done)) {
-        if (platform::LastSystemError() == ErrorDiskFull) return KavErrDiskFull;
-        return MapSystemError(KavErrWrite);
-    }
-    if (done != count) return KavErrDiskFull;
-    object->reopenForWrite = 0;
-    return 0;
+    return RouteOf(object).write(object, buffer, count);
 }
 
 int32_t KAV_CALL FileSeek(IoHandle handle, int32_t distance, int32_t method) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
-    if (object->driver) return DriverSeek(object, distance, method);
-    if (IsNetworkSource(object)) return NetworkSeek(object, handle, distance, method);
-    int64_t position = 0;
-    if (!platform::SeekLocalFile(object->localFile, distance, method, &position)) {
-        return MapSystemError(KavErrSeek);
-    }
-    return static_cast<int32_t>(static_cast<uint32_t>(position));
+    return RouteOf(object).seek(object, handle, distance, method);
 }

@@ -5,6 +5,8 @@
 // files.
 #include "fileio/network.h"
 
+#include "fileio/ftpseek.h"
+
 #include <atomic>
 
 #include "platform/internet.h"

@@ -10,8 +10,6 @@
 // service is told it has (one unit is kept for the terminator).
 constexpr int CombinedUrlUnits = 1024;
 constexpr uint32_t CombinedUrlLength = 1023;
-// Chunks of the ftp seek emulation.
-constexpr int32_t FtpSkipChunk = 8192;
 // Chunks of the one-time fetch into the system's cache.
 constexpr uint32_t FetchChunk = 32000;
 
@@ -39,8 +37,6 @@ void NetworkRelease(FileObject *object);
 // Reopens an ftp source at position 0; false when it holds no resource
 // afterwards (or the service lacks what a reopen takes).
 bool FtpReopen(FileObject *object);
-// The seek emulation of an ftp source: the new position, or -1.
-int32_t FtpSeek(IoHandle handle, int32_t distance, int32_t method);
 
 // Set once, the first time the system's internet library fails to load;
 // while it is set no open tries the network.

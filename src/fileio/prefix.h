@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
+#include "abi/iotable.h"
 #include "fileio/fileobject.h"
-#include "fileio/iotable.h"
 #include "platform/platform.h"
 
 // One row of the process-wide driver table; a null prefix ends the table.
@@ -33,17 +33,3 @@ IoDriverEntry *FindIoDriver(FileObject *object, const char16_t *name);
 // changing nothing, when no row has the prefix or the row was already used.
 // Call it before any document is opened, from one thread.
 bool IoDriverUseLibraryForTesting(const char16_t *prefix, const char16_t *library);
-
-// The driver route of the built-in operations, for an object whose driver
-// is set (remove: for the row FindIoDriver returned). Create and open either
-// return the object's handle or release the object and fail.
-IoHandle DriverCreate(FileObject *object, const char16_t *name, int32_t fileFormat, int32_t ioCode,
-                      const void *baseLocation, int32_t createFlags);
-IoHandle DriverOpen(FileObject *object, const char16_t *name, int32_t fileFormat, int32_t ioCode,
-                    const void *baseLocation, int32_t openMode);
-int32_t DriverRemove(const IoDriverEntry *driver, const char16_t *name, int32_t removeArg);
-// Releases the object whatever the driver's close returns.
-int32_t DriverClose(FileObject *object);
-int32_t DriverRead(FileObject *object, void *buffer, uint32_t count);
-int32_t DriverWrite(FileObject *object, const void *buffer, uint32_t count);
-int32_t DriverSeek(FileObject *object, int32_t distance, int32_t method);

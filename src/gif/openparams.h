@@ -7,7 +7,7 @@
 
 #include "abi/hosttags.h"
 #include "abi/tags.h"
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 
 // Raised by the tag readers below and caught only by OpenDocumentFile and
 // CreateDocumentFile, which turn it back into their result.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "abi/entrytable.h"
+#include "fileio/builtin.h"
 #include "support/docfixture.h"
 #include "support/taghelpers.h"
 #include "tags/vudorede_ext.h"

@@ -1,6 +1,8 @@
 // The one table from system errors to driver codes.
 #include <gtest/gtest.h>
 
+#include "abi/errors.h"
+#include "fileio/errormap.h"
 #include "fileio/fileobject.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "abi/hosttags.h"
 #include "driver/document.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 
 namespace {
 

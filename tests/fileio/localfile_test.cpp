@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "fileio/builtin.h"
 #include "fileio/fileobject.h"
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 #include "fileio/kavmem.h"
+#include "fileio/localfile.h"
 #include "platform/testing.h"
 #include "support/tempdir.h"
 

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "abi/errors.h"
+#include "fileio/builtin.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/prefix.h"
 #include "memio/vedorod_ext.h"
 

@@ -2,7 +2,9 @@
 // writes to a local file, byte for byte, and it reads back page by page.
 #include <gtest/gtest.h>
 
+#include "abi/errors.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "memio/vedorod_ext.h"
 #include "support/gifbuilder.h"
 #include "support/namedgif.h"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "fileio/iodriver/prefixcase.h"
+#include "fileio/localfile.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fileio/iodriver/prefixcase.h"
+#include "fileio/localfile.h"
 
 namespace {
 

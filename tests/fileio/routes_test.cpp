@@ -7,7 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include "fileio/builtin.h"
+#include "fileio/driverroute.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/prefix.h"
 #include "support/recording_io.h"
 

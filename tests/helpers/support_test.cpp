@@ -1,7 +1,7 @@
 // The test helpers themselves: the recording table and the GIF builder.
 #include <gtest/gtest.h>
 
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
 #include "support/gifbuilder.h"
 #include "support/recording_io.h"
 

@@ -10,6 +10,7 @@
 #include "abi/entrytable.h"
 #include "abi/tags.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/network.h"
 #include "platform/internet.h"
 #include "platform/process.h"

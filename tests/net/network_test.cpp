@@ -6,10 +6,12 @@
 
 #include <memory>
 
+#include "abi/errors.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/network.h"
-#include "support/localserver.h"
 #include "platform/testing.h"
+#include "support/localserver.h"
 #include "support/netsource.h"
 #include "support/tempdir.h"
 

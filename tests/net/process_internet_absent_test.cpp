@@ -3,7 +3,9 @@
 // even once the service could be had again. Local files open as before.
 #include <gtest/gtest.h>
 
+#include "abi/errors.h"
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "fileio/network.h"
 #include "platform/internet.h"
 #include "support/localserver.h"

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 #include "platform/process.h"
 #include "support/localserver.h"
 #include "support/tempdir.h"

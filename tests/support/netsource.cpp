@@ -1,3 +1,4 @@
+#include "fileio/localfile.h"
 #include "support/netsource.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fileio/iotable.h"
+#include "fileio/iowrappers.h"
+#include "fileio/localfile.h"
 
 // FileOpenW with the GIF format and the default I/O code.
 IoHandle OpenSource(const std::u16string &name, const char16_t *base = nullptr, int32_t openMode = 0);

@@ -1,5 +1,5 @@
 // The seven call wrappers the rest of the driver reaches a document's table
-// of file operations through, and the built-in tables.
+// of file operations through.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,3 @@ int32_t IoClose(const IoFunctionTable &table, IoHandle handle);
 int32_t IoRead(const IoFunctionTable &table, IoHandle handle, void *buffer, uint32_t count);
 int32_t IoWrite(const IoFunctionTable &table, IoHandle handle, const void *buffer, uint32_t count);
 int32_t IoSeek(const IoFunctionTable &table, IoHandle handle, int32_t distance, int32_t method);
-
-// The built-in tables (local files, URLs, prefix drivers).
-extern const IoFunctionTable BuiltinIoTableW;  // version 4
-extern const IoFunctionTable BuiltinIoTableA;  // version 3

@@ -1,0 +1,13 @@
+// Positioning within ftp sources, which the internet service cannot move
+// within.
+#pragma once
+
+#include <cstdint>
+
+#include "abi/iotable.h"
+
+// Chunks of the ftp seek emulation.
+constexpr int32_t FtpSkipChunk = 8192;
+
+// The seek emulation of an ftp source: the new position, or -1.
+int32_t FtpSeek(IoHandle handle, int32_t distance, int32_t method);
