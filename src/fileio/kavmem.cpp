@@ -54,22 +54,21 @@ int GlobalBlockFree(void *block) {
     return 0;
 }
 
-NarrowCopy MakeNarrowCopy(const char16_t *text) {
-    char *copy = ToNarrowText(text);
-    // A shared_ptr that cannot allocate its control block frees the copy
-    // itself before it throws; the nothrow path keeps every caller simple.
+namespace {
+
+// A shared_ptr that cannot allocate its control block frees the copy itself
+// before it throws; the nothrow path keeps every caller simple.
+template <typename T>
+boost::shared_ptr<T> Owned(T *copy) {
     try {
-        return copy ? NarrowCopy(copy, ReleaseCopy) : NarrowCopy();
+        return copy ? boost::shared_ptr<T>(copy, ReleaseCopy) : boost::shared_ptr<T>();
     } catch (...) {
-        return NarrowCopy();
+        return boost::shared_ptr<T>();
     }
 }
 
-WideCopy MakeWideCopy(const char *text) {
-    char16_t *copy = ToWideText(text);
-    try {
-        return copy ? WideCopy(copy, ReleaseCopy) : WideCopy();
-    } catch (...) {
-        return WideCopy();
-    }
-}
+}  // namespace
+
+NarrowCopy MakeNarrowCopy(const char16_t *text) { return Owned(ToNarrowText(text)); }
+
+WideCopy MakeWideCopy(const char *text) { return Owned(ToWideText(text)); }
