@@ -16,9 +16,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Bits of create's flags and open's mode, as the built-in file layer reads them.
-constexpr int32_t CreateReadOnly = 0x0001;
-constexpr int32_t CreateOnlyNew = 0x8000;
 // Positions are 32-bit signed numbers; nothing grows past the largest.
 constexpr int64_t MaxPosition = INT32_MAX;
 
@@ -69,13 +66,13 @@ IoHandle KAV_CALL MemCreate(const void *name, int32_t, int32_t, const void *, in
         auto it = objects.find(Wide(name));
         if (it == objects.end()) {
             it = objects.emplace(Wide(name), std::make_shared<Bytes>()).first;
-        } else if (createFlags & CreateOnlyNew) {
+        } else if (createFlags & IoCreateOnlyNew) {
             return KavErrCreate;
         } else {
             // Replaced in place, as a file is: handles open on it see it empty.
             it->second->clear();
         }
-        const IoHandle handle = OpenHandle(it->second, true, !(createFlags & CreateReadOnly), KavErrCreate);
+        const IoHandle handle = OpenHandle(it->second, true, !(createFlags & IoCreateReadOnly), KavErrCreate);
         if (handle < 0 && it->second.use_count() == 1) objects.erase(it);
         return handle;
     } catch (const std::bad_alloc &) {

@@ -48,7 +48,9 @@ constexpr bool IoTableIsWide(const IoFunctionTable &table) {
 
 enum IoSeekMethod : int32_t { IoSeekStart = 0, IoSeekCurrent = 1, IoSeekEnd = 2 };
 
-// Create flag: fail rather than replace a file that exists.
+// Create flags: a file that takes no writes (also its read-only attribute),
+// and failing rather than replacing a file that exists.
+constexpr int32_t IoCreateReadOnly = 0x0001;
 constexpr int32_t IoCreateOnlyNew = 0x8000;
 
 // What an I/O driver library exports for the prefix table: the wide form

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int32_t CreateReadOnly = 0x0001;
 constexpr int32_t CreateAttributeBits = 0x0007;
 constexpr uint32_t ErrorDiskFull = 112;
 // Larger reads would report a count that looks like an error.
@@ -162,7 +161,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
         return KavErrCreate;
     }
     object->reopenForWrite = 0;
-    const uint32_t access = (createFlags & CreateReadOnly) ? AccessRead : AccessReadWrite;
+    const uint32_t access = (createFlags & IoCreateReadOnly) ? AccessRead : AccessReadWrite;
     const uint32_t disposition = (createFlags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways;
     const uint32_t attributes = platform::FileAttributeNormal | static_cast<uint32_t>(createFlags & CreateAttributeBits);
     object->localFile = platform::OpenLocalFile(Wide(name), access, ShareReadWrite, disposition, attributes);
