@@ -1,4 +1,3 @@
-#include "abi/errors.h"
 #include "catalog/hostversion.h"
 
 #include <algorithm>
@@ -7,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "abi/kavcall.h"
 #include "catalog/localize.h"

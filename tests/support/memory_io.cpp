@@ -1,8 +1,9 @@
-#include "abi/errors.h"
 #include "support/memory_io.h"
 
 #include <cstring>
 #include <utility>
+
+#include "abi/errors.h"
 
 MemoryIo *MemoryIo::current = nullptr;
 

@@ -1,9 +1,9 @@
-#include "fileio/localfile.h"
 #include "support/netsource.h"
 
 #include <gtest/gtest.h>
 
 #include "fileio/fileobject.h"
+#include "fileio/localfile.h"
 
 namespace {
 constexpr int32_t GifFormat = 0x80000;

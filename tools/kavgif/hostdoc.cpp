@@ -1,4 +1,3 @@
-#include "abi/errors.h"
 #include "hostdoc.h"
 
 #include <cerrno>
@@ -6,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "abi/errors.h"
 #include "errors.h"
 #include "filetable.h"
 #include "memorytable.h"
