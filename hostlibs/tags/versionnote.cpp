@@ -1,7 +1,7 @@
 // Version information of the stand-in host library on ELF systems, which
 // have no version resources: the note "KavVersion" (type 1) that the
 // platform layer reads, holding the values a VERSIONINFO resource would
-// answer for (see src/platform/posix.cpp). The build describes the
+// answer for (see src/platform/version_posix.cpp). The build describes the
 // version in hostversion.h, as it does for the Windows resource.
 #if !defined(_WIN32)
 #include "hostversion.h"
