@@ -21,7 +21,6 @@ int32_t ColorMapCount(Tag *colorMap) {
 bool Fits16(int32_t value) { return value >= 0 && value <= 0xFFFF; }
 bool BitsUsable(int32_t bits) { return bits >= 1 && bits <= 8; }
 
-
 int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
     const int32_t rc = GifWriteBytes(doc, data, n);
     return rc < 0 ? GifRecordError(doc, rc) : 0;
