@@ -34,17 +34,3 @@ IoHandle IoOpen(const IoFunctionTable &table, const char16_t *name, int32_t file
 int32_t IoRemove(const IoFunctionTable &table, const char16_t *name, int32_t removeArg) {
     return WithTableName(table, name, [&](const void *n) { return table.remove(n, removeArg); });
 }
-
-int32_t IoClose(const IoFunctionTable &table, IoHandle handle) { return table.close(handle); }
-
-int32_t IoRead(const IoFunctionTable &table, IoHandle handle, void *buffer, uint32_t count) {
-    return table.read(handle, buffer, count);
-}
-
-int32_t IoWrite(const IoFunctionTable &table, IoHandle handle, const void *buffer, uint32_t count) {
-    return table.write(handle, buffer, count);
-}
-
-int32_t IoSeek(const IoFunctionTable &table, IoHandle handle, int32_t distance, int32_t method) {
-    return table.seek(handle, distance, method);
-}

@@ -18,19 +18,22 @@ WriteImage ImageOfPage(const GifPage *page) {
             page->colorMapTag};
 }
 
-// Reads the next length byte and its sub-block into `block`. 0 or the code
-// of what failed. A terminator holds nothing.
-int32_t FetchSubBlock(GifDocument *doc, GifPage *page) {
+// Reads the next length byte and its sub-block: straight into the host's
+// buffer at `out` when the whole sub-block fits in `room` (one copy of the
+// data, made by the file operation), otherwise into `block`, held for the
+// calls that follow. The bytes placed at `out`, or the negative code of what
+// failed. A terminator places and holds nothing.
+int32_t FetchSubBlock(GifDocument *doc, GifPage *page, uint8_t *out, int32_t room) {
     if (!GifSeekOrLose(doc, page->dataPos)) return KavErrSeek;
     uint8_t length = 0;
     int32_t rc = GifReadExact(doc, &length, 1);
-    if (rc == 0 && length > 0) rc = GifReadExact(doc, page->block, length);
+    const bool direct = length <= room;
+    if (rc == 0 && length > 0) rc = GifReadExact(doc, direct ? out : page->block, length);
     if (rc != 0) return rc;
     page->dataPos += length + 1;
-    if (length > 0) {
-        page->blockLen = length;
-        page->blockPos = 0;
-    }
+    if (direct) return length;
+    page->blockLen = length;
+    page->blockPos = 0;
     return 0;
 }
 
@@ -51,8 +54,10 @@ int KAV_CALL KavGifPageRead(GifPage *page, void *buffer, int32_t count) {
                 if (copied > 0) return copied;
                 return GifFailTransfer(doc, KavErrPageEnd);
             }
-            const int32_t rc = FetchSubBlock(doc, page);
-            if (rc != 0) return GifFailTransfer(doc, rc);
+            const int32_t placed = FetchSubBlock(doc, page, out + copied, remaining);
+            if (placed < 0) return GifFailTransfer(doc, placed);
+            copied += placed;
+            remaining -= placed;
             continue;
         }
         const int32_t avail = page->blockLen - page->blockPos;

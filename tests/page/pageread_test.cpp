@@ -1,6 +1,7 @@
 // Reading a page's LZW bytes without the sub-block framing.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 
 #include "abi/entrytable.h"
@@ -77,6 +78,36 @@ TEST(PageRead, ThreeSubBlocksInOneCallWithOneTransferPerLengthAndBlock) {
         EXPECT_EQ(d.Io().calls[i].arg1, sizes[i]);
     }
     EXPECT_EQ(page->dataPos, PageEndOf(d.Doc(), 1));
+    KavGifPageClose(page);
+}
+
+// A sub-block that fits in what the host still asks for is read straight
+// into the host's buffer (the page's own block is not touched); one that
+// does not fit is read into the block and held, with the same file calls.
+TEST(PageRead, SubBlocksThatFitGoStraightToTheHostsBuffer) {
+    const Chains c = MakeChains({5, 8});
+    PagedDocument d(c.gif);
+    GifPage *page = d.Open(1, 0);
+    std::memset(page->block, 0xEE, sizeof page->block);
+    d.Io().ClearCalls();
+    uint8_t buffer[16] = {};
+    EXPECT_EQ(KavGifPageRead(page, buffer, 5), 5);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), Slice(c.data1, 0, 5));
+    EXPECT_EQ(page->blockLen, -1);
+    EXPECT_EQ(page->block[0], 0xEE) << "the fitting sub-block went through the page's block";
+    EXPECT_EQ(KavGifPageRead(page, buffer, 3), 3);  // 8 bytes do not fit in 3
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 3), Slice(c.data1, 5, 3));
+    EXPECT_EQ(page->blockLen, 8);
+    EXPECT_EQ(page->blockPos, 3);
+    EXPECT_EQ(std::vector<uint8_t>(page->block, page->block + 8), Slice(c.data1, 5, 8));
+    EXPECT_EQ(KavGifPageRead(page, buffer, 16), 5);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), Slice(c.data1, 8, 5));
+    const int64_t sizes[] = {1, 5, 1, 8, 1};
+    ASSERT_EQ(d.Io().calls.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(d.Io().calls[i].kind, IoCall::Read);
+        EXPECT_EQ(d.Io().calls[i].arg1, sizes[i]);
+    }
     KavGifPageClose(page);
 }
 
