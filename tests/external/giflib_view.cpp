@@ -2,7 +2,32 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
+
+// Where giflib reads a GIF from: a file by name, or bytes in memory.
+struct GifSource {
+    std::string path;
+    const std::vector<uint8_t> *bytes = nullptr;
+    size_t at = 0;  // the next byte of `bytes` to hand out
+};
+
+int ReadMemory(GifFileType *gif, GifByteType *out, int count) {
+    auto *source = static_cast<GifSource *>(gif->UserData);
+    const size_t n = std::min(static_cast<size_t>(std::max(count, 0)), source->bytes->size() - source->at);
+    if (n > 0) std::memcpy(out, source->bytes->data() + source->at, n);
+    source->at += n;
+    return static_cast<int>(n);
+}
+
+// Each pass reads from the start.
+GifFileType *Open(GifSource &source, int *error) {
+    if (!source.bytes) return DGifOpenFileName(source.path.c_str(), error);
+    source.at = 0;
+    return DGifOpen(&source, ReadMemory, error);
+}
 
 std::string Failure(const char *what, int code) {
     const char *text = GifErrorString(code);
@@ -10,10 +35,10 @@ std::string Failure(const char *what, int code) {
 }
 
 // The raw pass: records and LZW bytes exactly as the file frames them.
-std::string ReadRaw(const std::string &path, GiflibFile &out) {
+std::string ReadRaw(GifSource &source, GiflibFile &out) {
     int error = 0;
-    GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) return Failure("DGifOpenFileName", error);
+    GifFileType *gif = Open(source, &error);
+    if (!gif) return Failure(source.bytes ? "DGifOpen" : "DGifOpenFileName", error);
     out.screenWidth = gif->SWidth;
     out.screenHeight = gif->SHeight;
     out.colorResolution = gif->SColorResolution;
@@ -76,10 +101,10 @@ std::string ReadRaw(const std::string &path, GiflibFile &out) {
 }
 
 // The decoding pass: giflib's own rasters.
-std::string ReadRasters(const std::string &path, GiflibFile &out) {
+std::string ReadRasters(GifSource &source, GiflibFile &out) {
     int error = 0;
-    GifFileType *gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) return Failure("DGifOpenFileName", error);
+    GifFileType *gif = Open(source, &error);
+    if (!gif) return Failure(source.bytes ? "DGifOpen" : "DGifOpenFileName", error);
     std::string failure;
     if (DGifSlurp(gif) != GIF_OK) {
         failure = Failure("DGifSlurp", gif->Error);
@@ -97,13 +122,25 @@ std::string ReadRasters(const std::string &path, GiflibFile &out) {
     return failure;
 }
 
+GiflibFile Read(GifSource &source) {
+    GiflibFile out;
+    out.error = ReadRaw(source, out);
+    if (out.error.empty()) out.error = ReadRasters(source, out);
+    return out;
+}
+
 }  // namespace
 
 GiflibFile GiflibRead(const std::string &path) {
-    GiflibFile out;
-    out.error = ReadRaw(path, out);
-    if (out.error.empty()) out.error = ReadRasters(path, out);
-    return out;
+    GifSource source;
+    source.path = path;
+    return Read(source);
+}
+
+GiflibFile GiflibReadBytes(const std::vector<uint8_t> &bytes) {
+    GifSource source;
+    source.bytes = &bytes;
+    return Read(source);
 }
 
 std::vector<uint8_t> GiflibRgb(const GiflibImage &image) {

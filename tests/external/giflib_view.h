@@ -34,6 +34,8 @@ struct GiflibFile {
 };
 
 GiflibFile GiflibRead(const std::string &path);
+// The same of a GIF held in memory.
+GiflibFile GiflibReadBytes(const std::vector<uint8_t> &bytes);
 
 // The image's own raster as r, g, b bytes through its table.
 std::vector<uint8_t> GiflibRgb(const GiflibImage &image);

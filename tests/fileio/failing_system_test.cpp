@@ -93,7 +93,7 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
 
     const std::vector<uint8_t> after = s.dir.Read(Leaf);
     ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages);
+    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
     ExpectSoundFile(c.session, outcome, after, back);
     // Where open handles cannot be counted, a file still open refuses to go.
     if (s.dir.Exists(Leaf)) {

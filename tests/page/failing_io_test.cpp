@@ -93,7 +93,7 @@ TEST_P(FailingTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
         reader.SetName(FileName);
         reader.SetValue(2314, 0);  // read only: nothing is created
         back.result = KavGifDocOpen(reader.doc);
-        if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages);
+        if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages, &back.compressions);
     }
     ExpectSoundFile(c.session, outcome, after, back);
 }

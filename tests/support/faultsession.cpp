@@ -4,37 +4,81 @@
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "abi/tags.h"
+#include "lzw/lzw.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
+#ifdef KAV_TEST_GIFLIB
+#include "external/giflib_view.h"
+#endif
 
 namespace {
 
-constexpr int StartPages = 3;
+constexpr uint16_t ScreenWidth = 48;
+constexpr uint16_t ScreenHeight = 40;
 constexpr uint32_t FirstWrite = 200;  // each page's data goes out in two calls
+
+// What a page shows: colour indexes of 2 bits in picture order, and whether
+// its rows are stored interlaced.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    uint32_t seed = 0;
+    bool interlaced = false;
+    std::vector<uint8_t> pixels;
+};
+
+// Indexes LZW can barely shrink, so that a page of a thousand pixels or so
+// takes a few hundred bytes: several sub-blocks, and more than one write.
+Picture NoisyPicture(int width, int height, uint32_t seed, bool interlaced = false) {
+    Picture p{width, height, seed, interlaced, {}};
+    uint32_t s = seed * 2654435761u + 1;
+    for (int i = 0; i < width * height; ++i) {
+        s = s * 1103515245u + 12345u;
+        p.pixels.push_back(static_cast<uint8_t>((s >> 16) & 3));
+    }
+    return p;
+}
+
+// The picture's LZW bytes from the host's encoder, rows in stream order.
+std::vector<uint8_t> Encoded(const Picture &p) {
+    const auto w = static_cast<size_t>(p.width);
+    const auto h = static_cast<uint32_t>(p.height);
+    std::vector<uint8_t> lzw;
+    LzwEncoder encoder(2, lzw);
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint32_t y = p.interlaced ? LzwInterlacedRow(r, h) : r;
+        encoder.Put(p.pixels.data() + y * w, w);
+    }
+    encoder.Finish();
+    return lzw;
+}
+
+// The start file's pages, the last one interlaced.
+const std::vector<Picture> &StartPictures() {
+    static const std::vector<Picture> pictures = {NoisyPicture(12, 10, 1), NoisyPicture(16, 12, 2),
+                                                  NoisyPicture(20, 14, 3, true)};
+    return pictures;
+}
 
 // Pages of 2 bits no larger than the start file's screen, whose colour
 // resolution is theirs too: appending them rewrites its header unchanged,
 // so that every byte before the old trailer must stay.
-std::vector<GifPageSpec> PagesOfTwoBits(int count, int seed) {
-    std::vector<GifPageSpec> pages;
-    for (int k = 0; k < count; ++k) {
-        GifPageSpec p;
-        p.bits = 2;
-        p.width = 8;
-        p.height = 8 - k;
-        p.photometric = 3;
-        p.colorMap = ExactPalette(4, seed + k);
-        p.data = PatternBytes(300u + 150u * static_cast<unsigned>(k), static_cast<uint8_t>(seed + k));
-        pages.push_back(p);
-    }
-    return pages;
+std::vector<Picture> WrittenPictures(FaultSession session) {
+    const int count = session == FaultSession::NewFile ? 3 : session == FaultSession::Append ? 2 : 0;
+    const uint32_t seed = session == FaultSession::NewFile ? 11 : 23;
+    std::vector<Picture> pictures;
+    for (int k = 0; k < count; ++k) pictures.push_back(NoisyPicture(32 + 8 * k, 32 + 4 * k, seed + k));
+    return pictures;
 }
 
 std::vector<uint8_t> MakeStartFile() {
     GifBuilder g;
-    g.Header("GIF89a", 8, 8, 0x91).ColorTable(4);
-    for (int k = 0; k < StartPages; ++k) {
-        g.GraphicControl().SimpleImage(8, 8, PatternBytes(40u + 20u * static_cast<unsigned>(k), static_cast<uint8_t>(k)));
+    g.Header("GIF89a", ScreenWidth, ScreenHeight, 0x91).ColorTable(4);
+    for (const Picture &p : StartPictures()) {
+        g.GraphicControl()
+            .Descriptor(0, 0, static_cast<uint16_t>(p.width), static_cast<uint16_t>(p.height), p.interlaced ? 0x40 : 0)
+            .Data(2, Encoded(p));
     }
     g.Trailer();
     return g.Get();
@@ -68,6 +112,23 @@ int WritePage(GifDocument *doc, int k, const GifPageSpec &spec) {
     return rc != 0 ? rc : closed;
 }
 
+// What a host shows of a page read back: its LZW bytes decoded by the
+// host's codec with the code size its bits imply, at the size its tags
+// give, rows put in place when its compression says interlaced.
+void ExpectPicture(const GifPageSpec &page, int32_t compression, const Picture &expected) {
+    EXPECT_EQ(compression, expected.interlaced ? CompressionLzwInterlaced : CompressionLzw);
+    if (page.width != expected.width || page.height != expected.height) {
+        ADD_FAILURE() << "a page of " << page.width << " x " << page.height << " for one of " << expected.width
+                      << " x " << expected.height;
+        return;
+    }
+    LzwPicture picture(LzwCodeSizeForBits(page.bits), static_cast<uint32_t>(page.width),
+                       static_cast<uint32_t>(page.height), compression == CompressionLzwInterlaced);
+    picture.Feed(page.data.data(), page.data.size());
+    EXPECT_EQ(picture.Finish(), LzwStatus::Ok);
+    EXPECT_EQ(picture.Pixels(), expected.pixels) << "the page shows other pixels";
+}
+
 }  // namespace
 
 const char *FaultSessionName(FaultSession session) {
@@ -85,12 +146,18 @@ const std::vector<uint8_t> &SessionStartFile() {
 }
 
 std::vector<GifPageSpec> SessionWrittenPages(FaultSession session) {
-    switch (session) {
-    case FaultSession::Read: return {};
-    case FaultSession::NewFile: return PagesOfTwoBits(3, 11);
-    case FaultSession::Append: return PagesOfTwoBits(2, 23);
+    std::vector<GifPageSpec> pages;
+    for (const Picture &p : WrittenPictures(session)) {
+        GifPageSpec spec;
+        spec.bits = 2;
+        spec.width = p.width;
+        spec.height = p.height;
+        spec.photometric = 3;
+        spec.colorMap = ExactPalette(4, static_cast<int>(p.seed));
+        spec.data = Encoded(p);
+        pages.push_back(spec);
     }
-    return {};
+    return pages;
 }
 
 SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc) {
@@ -118,7 +185,10 @@ void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const 
             EXPECT_EQ(outcome.pagesRead, StartPagesRead());
         }
     }
-    const size_t before = session == FaultSession::NewFile ? 0 : StartPages;  // pages there before
+    // The pages there before, and the pictures of all pages, in page order.
+    std::vector<Picture> pictures = WrittenPictures(session);
+    if (session != FaultSession::NewFile) pictures.insert(pictures.begin(), StartPictures().begin(), StartPictures().end());
+    const size_t before = pictures.size() - written.size();
     if (session == FaultSession::Append) {
         // The start file up to its trailer, byte for byte.
         ASSERT_GE(after.size(), start.size());
@@ -138,4 +208,20 @@ void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const 
     if (!outcome.failed) {
         EXPECT_EQ(readBack.pages.size(), before + written.size()) << "a page was lost silently";
     }
+
+    // What a user sees of each page that is there: the pixels it was made of.
+    ASSERT_EQ(readBack.compressions.size(), readBack.pages.size()) << "the read back holds no compression tags";
+    for (size_t k = 0; k < readBack.pages.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        ExpectPicture(readBack.pages[k], readBack.compressions[k], pictures[k]);
+    }
+#ifdef KAV_TEST_GIFLIB
+    // giflib finds the same images in the file and shows the same pixels.
+    const GiflibFile giflib = GiflibReadBytes(after);
+    ASSERT_EQ(giflib.error, "");
+    ASSERT_EQ(giflib.images.size(), readBack.pages.size()) << "giflib sees another number of images";
+    for (size_t k = 0; k < giflib.images.size(); ++k) {
+        EXPECT_EQ(giflib.images[k].raster, pictures[k].pixels) << "giflib shows other pixels on page " << k + 1;
+    }
+#endif
 }

@@ -18,7 +18,8 @@ const char *FaultSessionName(FaultSession session);
 
 // The file the Read and Append sessions start from.
 const std::vector<uint8_t> &SessionStartFile();
-// The pages the NewFile and Append sessions write, in page order.
+// The pages the NewFile and Append sessions write, in page order: LZW bytes
+// the host's codec made of known pixels.
 std::vector<GifPageSpec> SessionWrittenPages(FaultSession session);
 
 struct SessionOutcome {
@@ -34,15 +35,19 @@ struct SessionOutcome {
 SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc);
 
 // The file read back whole through the driver: the open's (or the first
-// failed read's) code and the pages.
+// failed read's) code, the pages and each page's compression tag.
 struct ReadBack {
     int result = 0;
     std::vector<GifPageSpec> pages;
+    std::vector<int32_t> compressions;
 };
 
 // Test assertions on the file the session left, `after`, and on how it reads
 // back: nothing of the start file's pages is lost or changed and the file
 // scans, every page the session finished is in it, and when no entry point
-// returned a negative code, every page is.
+// returned a negative code, every page is. Each page there decodes with the
+// host's codec, from the tags the driver reports, to the pixels it was made
+// of; where the tests have giflib, giflib finds the same images in `after`
+// and shows the same pixels.
 void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const std::vector<uint8_t> &after,
                      const ReadBack &readBack);

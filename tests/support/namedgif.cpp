@@ -104,15 +104,17 @@ int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> 
     return 0;
 }
 
-int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages) {
+int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages, std::vector<int32_t> *compressions) {
     pages.clear();
+    if (compressions) compressions->clear();
     NamedDocument d(name, ExistingForReading);
     if (d.Opened() != 0) return d.Opened();
-    return ReadOpenedGifDocument(d.Doc(), pages);
+    return ReadOpenedGifDocument(d.Doc(), pages, compressions);
 }
 
-int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages) {
+int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages, std::vector<int32_t> *compressions) {
     pages.clear();
+    if (compressions) compressions->clear();
     const int count = KavGifDocPageCount(doc);
     if (count < 0) return count;
     pages.resize(static_cast<size_t>(count));
@@ -121,6 +123,11 @@ int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages) {
         int rc = KavGifPageOpen(doc, &page, k + 1, 0);
         if (rc != 0) return rc < 0 && KavGifError(doc) < 0 ? KavGifError(doc) : rc;
         rc = GetPageTags(page, pages[static_cast<size_t>(k)]);
+        if (rc == 0 && compressions) {
+            int32_t compression = 0;
+            rc = TagGetValues(TagListFind(PageTagList(page), 259), 0, TagTypeLong, 1, &compression);
+            compressions->push_back(compression);
+        }
         if (rc == 0) rc = ReadPageData(doc, page, pages[static_cast<size_t>(k)].data);
         const int closed = KavGifPageClose(page);
         if (rc == 0) rc = closed;

@@ -27,13 +27,15 @@ struct GifPageSpec {
 // 0, or the first negative code.
 int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> &pages);
 // Opens the existing GIF file `name` and reads every page: 0, or the first
-// negative code.
-int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages);
+// negative code. With `compressions`, each page's compression tag too.
+int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages,
+                    std::vector<int32_t> *compressions = nullptr);
 struct GifDocument;
 struct GifPage;
 // Every page of an opened document, each read whole (tags and data): 0, or
 // the first negative code (a page's close included).
-int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages);
+int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages,
+                          std::vector<int32_t> *compressions = nullptr);
 // Sets the page's tags 258, 256, 257, 262 and 320 from `p`: 0 or the host's code.
 int SetGifPageTags(GifPage *page, const GifPageSpec &p);
 // A palette of `entries` colours whose 16-bit values survive the file's

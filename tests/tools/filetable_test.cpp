@@ -117,7 +117,7 @@ TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
 
     const std::vector<uint8_t> after = s.dir.Read(Leaf);
     ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages);
+    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
     ExpectSoundFile(c.session, outcome, after, back);
     if (c.call < 0) {
         EXPECT_FALSE(outcome.failed);
