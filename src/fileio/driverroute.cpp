@@ -49,8 +49,9 @@ int32_t DriverRemove(const IoDriverEntry *driver, const char16_t *name, int32_t 
 
 int32_t DriverClose(FileObject *object) {
     const IoFunctionTable &table = *object->driver->table;
-    if (!table.close) return MapSystemError(NoOperation);
-    const int32_t result = IoClose(table, object->driverHandle);
+    // The caller drops the handle whatever close answers, so the record goes
+    // with it even when the driver has no close to call: kept, it would leak.
+    const int32_t result = table.close ? IoClose(table, object->driverHandle) : MapSystemError(NoOperation);
     ReleaseFileObject(object);
     return result;
 }

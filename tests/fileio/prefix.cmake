@@ -4,14 +4,14 @@
 # test drivers below, or at none, and sees that row's outcome for the whole
 # process.
 
-# kav_test_iodriver(target [DIRECTORY dir] [EXPORT_W] [EXPORT_A] [NO_READ]
+# kav_test_iodriver(target [DIRECTORY dir] [EXPORT_W] [EXPORT_A] [NO_READ] [NO_CLOSE]
 #                   [VERSION n] [OPEN_RESULT n] [CLOSE_RESULT n])
 function(kav_test_iodriver target)
-  cmake_parse_arguments(D "EXPORT_W;EXPORT_A;NO_READ" "DIRECTORY;VERSION;OPEN_RESULT;CLOSE_RESULT" "" ${ARGN})
+  cmake_parse_arguments(D "EXPORT_W;EXPORT_A;NO_READ;NO_CLOSE" "DIRECTORY;VERSION;OPEN_RESULT;CLOSE_RESULT" "" ${ARGN})
   add_library(${target} SHARED ${CMAKE_CURRENT_LIST_DIR}/iodriver/testdriver.cpp)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   set(exports "TestDriverCount@4\nTestDriverLastName@8\n")
-  foreach(flag EXPORT_W EXPORT_A NO_READ)
+  foreach(flag EXPORT_W EXPORT_A NO_READ NO_CLOSE)
     if(D_${flag})
       target_compile_definitions(${target} PRIVATE TD_${flag})
     endif()
@@ -45,6 +45,7 @@ kav_test_iodriver(kavio_noexport)
 kav_test_iodriver(kavio_noread EXPORT_A VERSION 3 NO_READ)
 kav_test_iodriver(kavio_openzero EXPORT_W OPEN_RESULT 0)
 kav_test_iodriver(kavio_closefail EXPORT_W EXPORT_A CLOSE_RESULT -4507)
+kav_test_iodriver(kavio_noclose EXPORT_W NO_CLOSE)
 # Out of every searched directory: the test plants copies of it itself.
 kav_test_iodriver(kavio_planted EXPORT_W DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/planted)
 
@@ -53,6 +54,7 @@ add_dependencies(process_prefix_noexport_test kavio_noexport)
 add_dependencies(process_prefix_noread_test kavio_noread)
 add_dependencies(process_prefix_openzero_test kavio_openzero)
 add_dependencies(process_prefix_closefail_test kavio_closefail)
+add_dependencies(process_prefix_noclose_test kavio_noclose)
 add_dependencies(process_prefix_absent_test kavio_planted)
 
 foreach(target kavgif_tests process_prefix_threads_test)

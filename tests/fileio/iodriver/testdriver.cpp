@@ -5,6 +5,7 @@
 //                     a second, version-3 table, so a test can tell which
 //                     export was used
 //   TD_NO_READ        leaves the read slot empty
+//   TD_NO_CLOSE       leaves the close slot empty
 //   TD_OPEN_RESULT    what open and create return (default: handle 7)
 //   TD_CLOSE_RESULT   what close returns (default 0)
 #include <atomic>
@@ -73,7 +74,7 @@ int32_t KAV_CALL Remove(const void *name, int32_t) {
     return 0;
 }
 
-int32_t KAV_CALL Close(IoHandle handle) {
+[[maybe_unused]] int32_t KAV_CALL Close(IoHandle handle) {
     ++counts[TestCallClose];
     if (handle != Handle) return KavErrInvalidHandle;
 #ifdef TD_CLOSE_RESULT
@@ -120,10 +121,16 @@ constexpr IoReadProc ReadSlot = nullptr;
 constexpr IoReadProc ReadSlot = Read;
 #endif
 
+#ifdef TD_NO_CLOSE
+constexpr IoCloseProc CloseSlot = nullptr;
+#else
+constexpr IoCloseProc CloseSlot = Close;
+#endif
+
 [[maybe_unused]] constexpr IoFunctionTable table{TD_VERSION, Create<TD_VERSION == 4>, Remove<TD_VERSION == 4>,
-                                                 Open<TD_VERSION == 4>, Close, Write, ReadSlot, Seek};
+                                                 Open<TD_VERSION == 4>, CloseSlot, Write, ReadSlot, Seek};
 [[maybe_unused]] constexpr IoFunctionTable narrowTable{3, Create<false>, Remove<false>, Open<false>,
-                                                       Close, Write, ReadSlot, Seek};
+                                                       CloseSlot, Write, ReadSlot, Seek};
 
 }  // namespace
 
