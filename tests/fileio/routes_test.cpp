@@ -149,10 +149,15 @@ TEST_F(DriverRoute, EmptySlotsAreMappedWithNotAvailable) {
     platform::SetLastSystemError(5);
     EXPECT_EQ(FileRead(h, buffer, 4), KavErrAccessDenied);
     platform::SetLastSystemError(0);
-    // Without a close the object stays open.
+    // Without a close the driver keeps its object, but the record goes: the
+    // caller drops the handle whatever close answers.
+    const IoHandle driverHandle = FileObjectFromHandle(h)->driverHandle;
+    const int records = LiveFileObjects();
     EXPECT_EQ(FileClose(h), KavErrNotAvailable);
+    EXPECT_EQ(LiveFileObjects(), records - 1);
+    EXPECT_EQ(io.OpenHandles(), 1u);
     table = full;
-    EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(table.close(driverHandle), 0);
     EXPECT_EQ(DriverRemove(&row, u"mem:a", 7), 0);
     EXPECT_EQ(io.calls.back().arg1, 7);
     EXPECT_EQ(io.files.count("mem:a"), 0u);
