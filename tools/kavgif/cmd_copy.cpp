@@ -10,6 +10,7 @@
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "memorytable.h"
+#include "outputfile.h"
 
 namespace {
 
@@ -71,21 +72,22 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
     }
 }
 
-// The copy, page by page, and read back. 0, or 1 after the reason was printed.
+// The copy, page by page, read back and put in place. 0, or 1 after the
+// reason was printed.
 int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out) {
     const int pageCount = source.PageCount();
-    int rc = 0;
+    OutputFile file(out);
     {
         HostDocument copy(driver);
-        rc = copy.Open(out, OpenNewForWriting);
-        if (rc != 0) return ReportFailure(out, "cannot create", rc);
+        if (CreateGifDocument(copy, file, out) != 0) return 1;
         std::vector<uint8_t> chunk(CopyChunk);
+        int rc = 0;
         for (int k = 1; k <= pageCount && rc == 0; ++k) rc = StreamPage(source, in, copy, out, k, chunk);
         if (rc != 0) return rc;
         rc = copy.Close();
         if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
     }
-    return CheckGifPages(driver, out, static_cast<size_t>(pageCount));
+    return FinishGifDocument(driver, file, out, static_cast<size_t>(pageCount));
 }
 
 // 0, or 1 after the reason was printed; `pageCount` the pages copied.
@@ -102,8 +104,7 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         rc = HoldPages(source, in, held);
         if (rc != 0) return rc;
     }
-    bool created = false;
-    return WriteGifPages(driver, out, held, created);
+    return WriteGifPages(driver, out, held);
 }
 
 // The driver indexes this many images of a file; a source that fills the

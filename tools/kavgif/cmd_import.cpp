@@ -103,7 +103,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
     const size_t inputs = args.operands.size() - 1;
     // Every input is read and turned into a page before OUT is made, so a
-    // bad one leaves nothing behind.
+    // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
         const char *in = args.operands[k + 1];
@@ -116,11 +116,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
         }
         if (ImageToPage(in, image, pages[k]) != 0) return 1;
     }
-    bool created = false;
-    if (WriteGifPages(driver, out, pages, created) != 0) {
-        if (created && !IsStandardStream(out)) std::remove(out);
-        return 1;
-    }
+    if (WriteGifPages(driver, out, pages) != 0) return 1;
     std::string reason;
     if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
         std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());

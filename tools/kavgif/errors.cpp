@@ -6,7 +6,6 @@
 
 #include "abi/errors.h"
 #include "hostfiles.h"
-#include "memorytable.h"
 
 namespace {
 
@@ -50,9 +49,7 @@ const char *DriverErrorMeaning(int code) {
 }
 
 std::string LocalOpenReason(const char *file) {
-    if (IsStandardStream(file) || IsMemoryName(file) || std::strstr(file, "://") ||
-        std::strncmp(file, "mem:", 4) == 0)
-        return {};
+    if (!IsLocalFileName(file)) return {};
     // The driver keeps the system's error to itself: ask the system again.
     FILE *f = std::fopen(file, "rb");
     if (f) {
@@ -63,8 +60,11 @@ std::string LocalOpenReason(const char *file) {
 }
 
 std::string ErrorMessage(int code, const char *file) {
+    return ErrorMessageWithReason(code, file ? LocalOpenReason(file) : std::string());
+}
+
+std::string ErrorMessageWithReason(int code, const std::string &reason) {
     std::string message = DriverErrorMeaning(code);
-    const std::string reason = file ? LocalOpenReason(file) : std::string();
     if (!reason.empty()) message += " (" + reason + ")";
     return message;
 }

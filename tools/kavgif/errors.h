@@ -15,3 +15,5 @@ std::string LocalOpenReason(const char *file);
 // The code's meaning, followed by the system's reason in parentheses when a
 // file is given and LocalOpenReason has one.
 std::string ErrorMessage(int code, const char *file = nullptr);
+// The code's meaning, followed by the reason in parentheses unless empty.
+std::string ErrorMessageWithReason(int code, const std::string &reason);

@@ -1,11 +1,14 @@
 #include "gifpages.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "abi/hosttags.h"
+#include "errors.h"
 #include "hostdoc.h"
 #include "memorytable.h"
+#include "outputfile.h"
 
 int SetPageTags(TagList *tags, const PageContent &p) {
     const std::pair<int, int32_t> values[] = {
@@ -29,31 +32,36 @@ int ReadPageTags(TagList *tags, PageContent &p) {
     return ReadColorMap(tags, p.colorMap);
 }
 
-namespace {
-
-int WritePages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
-    HostDocument doc(driver);
-    int rc = doc.Open(out, OpenNewForWriting);
-    if (rc != 0) return ReportFailure(out, "cannot create", rc);
-    created = true;
-    for (size_t k = 0; k < pages.size(); ++k) {
-        HostPage page(doc, static_cast<int32_t>(k + 1), 1);
-        if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
-        rc = SetPageTags(page.Tags(), pages[k]);
-        if (rc == 0) rc = page.Write(pages[k].data);
-        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out) {
+    std::string reason;
+    const bool made = file.Create(reason);
+    if (file.Name().empty()) {
+        std::fprintf(stderr, "kavgif: %s: cannot create: %s\n", out, reason.c_str());
+        return 1;
     }
-    return 0;
+    // Where the tool could not make the file, the driver is asked all the
+    // same: its code goes beside the system's reason.
+    const int rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
+    if (rc == 0) return 0;
+    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc,
+                 ErrorMessageWithReason(rc, made ? std::string() : reason).c_str());
+    return 1;
 }
 
-}  // namespace
-
-int CheckGifPages(const LoadedDriver &driver, const char *out, size_t pageCount) {
-    HostDocument doc(driver);
-    const int rc = doc.Open(DriverFileName(out, true), OpenExistingForReading);
-    if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
-    if (static_cast<size_t>(doc.PageCount()) != pageCount) {
-        std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", out, doc.PageCount(), pageCount);
+int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *out, size_t pageCount) {
+    {
+        HostDocument doc(driver);
+        const int rc = doc.Open(DriverFileName(file.Name().c_str(), true), OpenExistingForReading);
+        if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
+        if (static_cast<size_t>(doc.PageCount()) != pageCount) {
+            std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", out, doc.PageCount(),
+                         pageCount);
+            return 1;
+        }
+    }  // closed before it is moved
+    std::string reason;
+    if (!file.Commit(reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot put the new file in place: %s\n", out, reason.c_str());
         return 1;
     }
     return 0;
@@ -68,8 +76,20 @@ int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
     return TagGetValues(tag, 0, TagTypeShort, count, map.data());
 }
 
-int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created) {
-    created = false;
-    const int rc = WritePages(driver, out, pages, created);
-    return rc != 0 ? rc : CheckGifPages(driver, out, pages.size());
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages) {
+    OutputFile file(out);
+    {
+        HostDocument doc(driver);
+        if (CreateGifDocument(doc, file, out) != 0) return 1;
+        for (size_t k = 0; k < pages.size(); ++k) {
+            HostPage page(doc, static_cast<int32_t>(k + 1), 1);
+            if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
+            int rc = SetPageTags(page.Tags(), pages[k]);
+            if (rc == 0) rc = page.Write(pages[k].data);
+            if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+        }
+        const int rc = doc.Close();
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+    }
+    return FinishGifDocument(driver, file, out, pages.size());
 }

@@ -8,6 +8,8 @@
 
 #include "hostdriver.h"
 
+class HostDocument;
+class OutputFile;
 struct TagList;
 
 struct PageContent {
@@ -26,11 +28,16 @@ int ReadColorMap(TagList *tags, std::vector<uint16_t> &map);
 // into the tags of a page to be written. 0, or the host's code.
 int ReadPageTags(TagList *tags, PageContent &p);
 int SetPageTags(TagList *tags, const PageContent &p);
-// Reads `out` back: it must open and hold every page (page close reports
-// nothing). 0, or 1 after the reason was printed.
-int CheckGifPages(const LoadedDriver &driver, const char *out, size_t pageCount);
+// Makes the output file and opens the new document on it, the driver
+// creating it. 0, or 1 after the reason was printed, `out` named: the
+// driver's code beside the system's reason.
+int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out);
+// Reads the written file back (it must open and hold every page: page
+// close reports nothing) and puts it in place of `out`. 0, or 1 after the
+// reason was printed.
+int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *out, size_t pageCount);
 
-// Writes the pages through the driver as the new file `out` and reads it
-// back: it must open and hold every page (page close reports nothing). 0,
-// or 1 after the reason was printed; `created` tells whether `out` was made.
-int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages, bool &created);
+// Writes the pages through the driver as the new file `out`, read back and
+// put in place as above. 0, or 1 after the reason was printed; on a failure
+// a file that was there is left as it was.
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "memorytable.h"
+#include "outputfile.h"
 #include "platform/platform.h"
 
 #if defined(_WIN32)
@@ -33,6 +35,14 @@ bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
 }  // namespace
 
 bool IsStandardStream(const char *name) { return std::strcmp(name, "-") == 0; }
+
+bool IsLocalFileName(const char *name) {
+    if (IsStandardStream(name) || IsMemoryName(name)) return false;
+    for (size_t k = 0; name[k] && name[k] != '/' && name[k] != '\\'; ++k) {
+        if (name[k] == ':' && k >= 2) return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -80,20 +90,17 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
     return ok;
 }
 
-bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
-    const bool toStdout = IsStandardStream(name);
-    if (toStdout) MakeBinary(stdout);
-    FILE *f = toStdout ? stdout : std::fopen(name, "wb");
-    if (!f) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (toStdout ? std::fflush(f) : std::fclose(f)) == 0 && ok;
+bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason) {
+    MakeBinary(stdout);
+    const bool ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) &&
+                    std::fflush(stdout) == 0;
     if (!ok) reason = std::strerror(errno);
-    // No half-written file is left behind.
-    if (!ok && !toStdout) std::remove(name);
     return ok;
+}
+
+bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
+    OutputFile out(name);
+    return out.Write(bytes, reason) && out.Commit(reason);
 }
 
 FILE *ReportStream(const char *outName) { return IsStandardStream(outName) ? stderr : stdout; }

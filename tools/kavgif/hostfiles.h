@@ -9,13 +9,21 @@
 
 // True for "-", the name of standard input or output.
 bool IsStandardStream(const char *name);
+// True for a name the driver takes as a local file: not "-", not a URL, a
+// "mem:" name or another prefixed name (two or more characters before a
+// colon; "C:" is a drive), not one of the tool's in-memory streams.
+bool IsLocalFileName(const char *name);
 
 // Reads the whole file, or standard input for "-" (read once, its bytes
 // kept for every later "-"). On failure `reason` holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
-// Writes the bytes as the whole file, or to standard output for "-". A file
-// that cannot be written in full is removed again.
+// Writes the bytes as the whole file (through an OutputFile: a file that
+// cannot be written in full is left as it was), or to standard output for
+// "-".
 bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
+
+// Writes the bytes to standard output, flushed.
+bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason);
 
 // Whether two names the user gave reach the same local file ("-" reaches
 // none).
