@@ -107,7 +107,7 @@ grep -qF "missing/out.lzw: cannot write the file: " <<<"$out" || fail "extract i
 # the directory untouched; the other pages are written, nothing else.
 rm -rf pages && mkdir -p pages/page-002.png && printf '%s' "$old" >pages/page-002.png/inside
 if out=$(run export sample.gif all pages); then fail "export all over a directory succeeded: $out"; fi
-grep -qF "pages/page-002.png: cannot write the file" <<<"$out" || fail "export all says: $out"
+grep -qE "pages[/\\]page-002.png: cannot write the file" <<<"$out" || fail "export all says: $out"
 [ "$(cat pages/page-002.png/inside)" == "$old" ] || fail "export all changed the directory in its way"
 [ "$(cd pages && ls -A | tr '\n' ' ')" == "page-001.png page-002.png page-003.png " ] \
   || fail "export all left: $(ls -A pages | tr '\n' ' ')"
