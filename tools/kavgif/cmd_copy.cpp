@@ -65,11 +65,13 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
         size_t got = 0;
         rc = from.ReadSome(chunk.data(), static_cast<int32_t>(chunk.size()), got);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
-        if (got == 0 && !first) return 0;
+        if (got == 0 && !first) break;
         rc = to.Write(chunk.data(), got);
         if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
-        if (got == 0) return 0;
+        if (got == 0) break;
     }
+    rc = to.Close();
+    return rc != 0 ? ReportFailure(out, "cannot write a page", rc) : 0;
 }
 
 // The copy, page by page, read back and put in place. 0, or 1 after the

@@ -86,6 +86,7 @@ int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector
             if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
             int rc = SetPageTags(page.Tags(), pages[k]);
             if (rc == 0) rc = page.Write(pages[k].data);
+            if (rc == 0) rc = page.Close();
             if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
         }
         const int rc = doc.Close();

@@ -32,8 +32,8 @@ int SetPageTags(TagList *tags, const PageContent &p);
 // creating it. 0, or 1 after the reason was printed, `out` named: the
 // driver's code beside the system's reason.
 int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out);
-// Reads the written file back (it must open and hold every page: page
-// close reports nothing) and puts it in place of `out`. 0, or 1 after the
+// Reads the written file back (it must open and hold every page, whatever
+// the writes and closes said) and puts it in place of `out`. 0, or 1 after the
 // reason was printed.
 int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *out, size_t pageCount);
 

@@ -70,8 +70,13 @@ HostPage::HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode) : 
     if (opened_ == -1) opened_ = doc.LastError();  // a file access failed
 }
 
-HostPage::~HostPage() {
-    if (page_) doc_.driver.Entry<PageProc>(SlotPageClose)(page_);
+HostPage::~HostPage() { Close(); }
+
+int HostPage::Close() {
+    if (!page_) return 0;
+    const int rc = doc_.driver.Entry<PageProc>(SlotPageClose)(page_);
+    page_ = nullptr;
+    return rc;
 }
 
 TagList *HostPage::Tags() const {

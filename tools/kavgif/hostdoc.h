@@ -76,6 +76,9 @@ public:
     // Writes the LZW bytes: 0, or the negative code.
     int Write(const std::vector<uint8_t> &data) const;
     int Write(const uint8_t *data, size_t count) const;
+    // Closes the page now (else it is closed when it goes out of scope): 0,
+    // or the code of a written page that could not be finished in the file.
+    int Close();
 
 private:
     const HostDocument &doc_;
