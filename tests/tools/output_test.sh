@@ -119,17 +119,22 @@ run export sample.gif 1 p1.png >/dev/null && cmp -s p1.png pages/page-001.png ||
 # Windows build runs under wine, whose server must not get the limit.
 if [ ${#emulator[@]} -eq 0 ]; then
   limited() { (trap '' XFSZ; ulimit -f 20; "$kavgif" "$@") 2>&1; }
-  part_way() {  # COMMAND ARGUMENTS... (OUT is o/out)
+  part_way() {  # WHAT-IT-SAYS COMMAND ARGUMENTS... (OUT is o/out)
+    local says=$1
+    shift
     prepare
     if out=$(limited "$@"); then fail "$* succeeded beyond the size limit: $out"; fi
+    grep -qF -- "$says" <<<"$out" || fail "$* beyond the size limit does not say '$says': $out"
     left_alone "$* beyond the size limit"
   }
-  part_way copy big.gif o/out
-  part_way copy --direct big.gif o/out
-  part_way import o/out noise.ppm
-  part_way export noise.gif 1 o/out
-  part_way extract big.gif 1 o/out
-  part_way memcopy big.gif o/out
+  # The driver's failure is named where it happened: a page it could not
+  # write or finish.
+  part_way "o/out: cannot write a page: error" copy big.gif o/out
+  part_way "o/out: cannot write a page: error" copy --direct big.gif o/out
+  part_way "o/out: cannot write a page: error" import o/out noise.ppm
+  part_way "o/out: cannot write the file: " export noise.gif 1 o/out
+  part_way "o/out: cannot write the file: " extract big.gif 1 o/out
+  part_way "o/out: cannot write: " memcopy big.gif o/out
   # The same where no file was there: none is left.
   rm -rf o && mkdir o
   if out=$(limited copy big.gif o/out); then fail "copy of big.gif succeeded beyond the size limit: $out"; fi
