@@ -39,8 +39,13 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     }
     const int32_t put = VedorodPut(SourceNameW, source.data(), static_cast<uint32_t>(source.size()));
     if (put != 0) return ReportFailure(SourceName, "cannot put the bytes in memory", put);
+    // The library holds its own copy: the tool's goes, and the library's goes
+    // once the copy is made, so that no more than two files' bytes are held.
+    const size_t sourceSize = source.size();
+    std::vector<uint8_t>().swap(source);
     const int rc = CopyDocument(driver, SourceName, CopyName, report);
     if (rc != 0) return rc;
+    RIOGetIOFuncsW()->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;
     if (!TakeBytes(CopyNameW, copy)) {
         std::fprintf(stderr, "kavgif: %s: the driver left nothing in memory\n", CopyName);
@@ -50,7 +55,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
         std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", out, reason.c_str());
         return 1;
     }
-    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, source.size(), SourceName,
+    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, sourceSize, SourceName,
                  copy.size(), CopyName, out);
     return 0;
 }
