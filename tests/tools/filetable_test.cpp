@@ -167,7 +167,8 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 
 // A write failure found only when the buffer is written is returned by the
 // call that wrote it; the bytes of it are not in the file, and the handle
-// works on.
+// works on. A block terminator and the trailer, one byte each, end a page:
+// the trailer's write goes through at once.
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
     const IoFunctionTable builtin = BuiltinTable();
@@ -177,7 +178,7 @@ TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     ASSERT_GT(h, 0);
     const uint8_t lost[3] = {1, 2, 3};
     const uint8_t kept[2] = {4, 5};
-    const uint8_t trailer = 0x3B;
+    const uint8_t terminator = 0x00, trailer = 0x3B;
     {
         SystemFaults faults;
         EXPECT_EQ(table.write(h, lost, sizeof lost), 0);  // held in the buffer
@@ -186,13 +187,15 @@ TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
         EXPECT_EQ(faults.Calls().size(), 1u);
         EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);  // the file stands there: no call
         EXPECT_EQ(table.write(h, kept, sizeof kept), 0);
+        EXPECT_EQ(table.write(h, &trailer, 1), 0);  // a data byte: held
+        EXPECT_EQ(table.write(h, &terminator, 1), 0);
         EXPECT_EQ(faults.Calls().size(), 1u);
-        EXPECT_EQ(table.write(h, &trailer, 1), 0);  // written through
+        EXPECT_EQ(table.write(h, &trailer, 1), 0);  // a page's end: written through
         EXPECT_EQ(faults.Calls().size(), 2u);
         faults.FailCall(0, 1117);
         EXPECT_EQ(table.close(h), KavErrClose);
     }
-    EXPECT_EQ(dir.Read(u"out.gif"), (std::vector<uint8_t>{4, 5, 0x3B}));
+    EXPECT_EQ(dir.Read(u"out.gif"), (std::vector<uint8_t>{4, 5, 0x3B, 0x00, 0x3B}));
     EXPECT_EQ(table.close(h), KavErrInvalidHandle);
 }
 

@@ -22,6 +22,7 @@ constexpr int64_t ReleaseSpan = 4 << 20;
 constexpr uint32_t ErrorDiskFull = 112;      // ERROR_DISK_FULL
 constexpr uint32_t ErrorHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
 constexpr uint8_t GifTrailer = 0x3B;
+constexpr uint8_t GifBlockTerminator = 0x00;
 
 bool mapFiles = true;
 IoFunctionTable behind;  // the table other names go to
@@ -43,6 +44,7 @@ struct Slot {
     uint32_t bufferLength = 0;
     int64_t filePosition = 0;  // where the system's file stands
     int64_t written = 0;       // writing: the end of what was handed to the system
+    int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
     int64_t spanStart = 0;     // mapped: the bytes read since memory was
     int64_t spanEnd = 0;       // last given back lie in [spanStart, spanEnd)
 };
@@ -184,6 +186,9 @@ int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t co
     // over (a header growing, a trailer put back) goes through at once, in
     // the driver's own writes, as with its own table: a failure of such a
     // write leaves the file as that failure leaves it there.
+    const int byte = count == 1 ? static_cast<const uint8_t *>(buffer)[0] : -1;
+    const bool trailer = byte == GifTrailer && s->lastByte == GifBlockTerminator;
+    s->lastByte = byte;
     if (count >= FileTableBufferSize || s->position < s->written) {
         const int32_t flushed = Flush(*s);
         if (flushed != 0) return flushed;
@@ -199,9 +204,11 @@ int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t co
     if (count > 0) std::memcpy(s->buffer.get() + s->bufferLength, buffer, count);
     s->bufferLength += count;
     s->position += count;
-    // The driver finishes every page it writes with the trailer byte, and a
-    // page it reports finished must be in the file: that write goes through.
-    if (count == 1 && static_cast<const uint8_t *>(buffer)[0] == GifTrailer) return Flush(*s);
+    // The driver finishes every page it writes with the block terminator and
+    // the trailer, one byte each, and a page it reports finished must be in
+    // the file: that write goes through. (A data byte 0 followed by a
+    // length byte 59 looks the same and only costs an early flush.)
+    if (trailer) return Flush(*s);
     return 0;
 }
 

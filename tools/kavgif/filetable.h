@@ -14,8 +14,10 @@
 // Where its own open or create fails, the table behind is asked in its
 // place, so that the driver's own codes describe the failure. A write
 // failure found by a flush is returned by the call that flushed (seek,
-// read, write or close); a write of the GIF trailer byte flushes at once,
-// so that a page the driver reports finished is in the file.
+// read, write or close). What a page's close writes over (the header) goes
+// through at once, and so does the trailer byte written right after a
+// block terminator, so that a page the driver reports finished is in the
+// file; no seek lands past the bytes that reached the file.
 #pragma once
 
 #include <cstdint>
