@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "memorytable.h"
 #include "outputfile.h"
 #include "platform/platform.h"
 
@@ -33,8 +32,6 @@ bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
 }
 
 }  // namespace
-
-bool IsStandardStream(const char *name) { return std::strcmp(name, "-") == 0; }
 
 bool IsLocalFileName(const char *name) {
     if (IsStandardStream(name) || IsMemoryName(name)) return false;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-// True for "-", the name of standard input or output.
-bool IsStandardStream(const char *name);
+#include "streamnames.h"
+
 // True for a name the driver takes as a local file: not "-", not a URL, a
 // "mem:" name or another prefixed name (two or more characters before a
 // colon; "C:" is a drive), not one of the tool's in-memory streams.

@@ -159,10 +159,6 @@ const char *DriverFileName(const char *file, bool writing) {
     return writing ? StandardOutputName : StandardInputName;
 }
 
-bool IsMemoryName(const char *driverName) {
-    return std::strcmp(driverName, StandardInputName) == 0 || std::strcmp(driverName, StandardOutputName) == 0;
-}
-
 bool LoadStandardInput(std::string &reason) {
     if (input.exists) return true;
     if (!ReadWholeFile("-", input.bytes, reason)) return false;

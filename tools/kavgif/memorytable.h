@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "hostdriver.h"
-
-// The names under which the driver sees the two streams. They reach no
-// file system: only documents with the tool's table installed use them.
-constexpr const char *StandardInputName = "<standard input>";
-constexpr const char *StandardOutputName = "<standard output>";
+#include "streamnames.h"
 
 // The name the driver is given for a file the user named: one of the two
 // above for "-" (by the direction of the document), else the name itself.
 const char *DriverFileName(const char *file, bool writing);
-bool IsMemoryName(const char *driverName);
 
 // Reads standard input, once; later calls reuse its bytes. False with the
 // system's reason when it cannot be read.
