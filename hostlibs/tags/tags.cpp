@@ -154,6 +154,26 @@ bool KnownType(int type) {
     return 0;
 }
 
+// TagGetValues in full, out of line as SetValues.
+[[gnu::noinline]] int GetValues(Tag *tag, int first, int fieldType, int count, void *buffer) {
+    if (int f = Enter(OpGetValues)) return f;
+    if (!tag || first < 0 || count < 0 || (count > 0 && !buffer) || !KnownType(fieldType))
+        return StatusBadArgument;
+    if (static_cast<size_t>(first) + static_cast<size_t>(count) > tag->values.size())
+        return StatusOutOfRange;
+    for (int i = 0; i < count; ++i) {
+        WriteElement(fieldType, tag->values[static_cast<size_t>(first) + i], buffer, i);
+    }
+    return 0;
+}
+
+// The per-value call of a colour map, which needs none of the full path:
+// one SHORT value inside a tag already sized, while no test watches.
+inline bool OneShortInRange(const Tag *tag, int first, int fieldType, int count, const void *values) {
+    return count == 1 && fieldType == TagTypeShort && tag && values && first >= 0 &&
+           static_cast<size_t>(first) < tag->values.size() && !watching.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 extern "C" {
@@ -162,7 +182,12 @@ KAV_EXPORT int KAV_CALL TagListNew(TagList **list) {
     if (int f = Enter(OpListNew)) return f;
     if (!list) return StatusBadArgument;
     *list = new (std::nothrow) TagList;
-    return *list ? 0 : StatusNoMemory;
+    if (!*list) return StatusNoMemory;
+    try {
+        (*list)->tags.reserve(32);  // a page's tags, without growing the list on each add
+    } catch (...) {
+    }
+    return 0;
 }
 
 KAV_EXPORT int KAV_CALL TagListFree(TagList *list) {
@@ -264,8 +289,7 @@ KAV_EXPORT int KAV_CALL TagSetValues(Tag *tag, int first, int fieldType, int cou
     // A colour map arrives one SHORT value per call into a tag already
     // sized, thousands of calls per page: that case stores its value here,
     // in a frame small enough to need no saved registers.
-    if (count == 1 && fieldType == TagTypeShort && tag && values && first >= 0 &&
-        static_cast<size_t>(first) < tag->values.size() && !watching.load(std::memory_order_relaxed)) {
+    if (OneShortInRange(tag, first, fieldType, count, values)) {
         const Value v = ReadElement(TagTypeShort, values, 0);
         Value &slot = tag->values[static_cast<size_t>(first)];
         if (slot != v) {
@@ -286,15 +310,12 @@ KAV_EXPORT int KAV_CALL TagGetCount(Tag *tag, int32_t *count) {
 
 KAV_EXPORT int KAV_CALL TagGetValues(Tag *tag, int first, int fieldType, int count,
                                      void *buffer) {
-    if (int f = Enter(OpGetValues)) return f;
-    if (!tag || first < 0 || count < 0 || (count > 0 && !buffer) || !KnownType(fieldType))
-        return StatusBadArgument;
-    if (static_cast<size_t>(first) + static_cast<size_t>(count) > tag->values.size())
-        return StatusOutOfRange;
-    for (int i = 0; i < count; ++i) {
-        WriteElement(fieldType, tag->values[static_cast<size_t>(first) + i], buffer, i);
+    // A colour map is written out one SHORT value per call, as it came in.
+    if (OneShortInRange(tag, first, fieldType, count, buffer)) {
+        WriteElement(TagTypeShort, tag->values[static_cast<size_t>(first)], buffer, 0);
+        return 0;
     }
-    return 0;
+    return GetValues(tag, first, fieldType, count, buffer);
 }
 
 KAV_EXPORT int KAV_CALL TagGetFlags(Tag *tag, uint32_t *flags) {

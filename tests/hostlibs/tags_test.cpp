@@ -126,6 +126,36 @@ TEST(HostTags, SingleShortValuesStoreGrowFlagAndFailAsAnyValues) {
     KavtClearFailures();
 }
 
+// And one SHORT value per call is how a colour map is written out.
+TEST(HostTags, SingleShortValuesReadBackAndFailAsAnyValues) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        if (watched) KavtClearFailures();
+        TagListPtr list = MakeTagList();
+        Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+        const uint16_t values[3] = {65535, 257, 0};
+        ASSERT_EQ(TagSetValues(tag, 0, TagTypeShort, 3, values), 0);
+        for (int k = 0; k < 3; ++k) {
+            uint16_t one = 1234;
+            ASSERT_EQ(TagGetValues(tag, k, TagTypeShort, 1, &one), 0);
+            EXPECT_EQ(one, values[k]);
+        }
+        uint16_t untouched = 1234;
+        EXPECT_EQ(TagGetValues(tag, 3, TagTypeShort, 1, &untouched), -2);  // past the values
+        EXPECT_EQ(TagGetValues(tag, -1, TagTypeShort, 1, &untouched), -1);
+        EXPECT_EQ(TagGetValues(nullptr, 0, TagTypeShort, 1, &untouched), -1);
+        EXPECT_EQ(TagGetValues(tag, 0, TagTypeShort, 1, nullptr), -1);
+        EXPECT_EQ(untouched, 1234);
+        if (watched) {
+            EXPECT_EQ(KavtCallCount("TagGetValues"), 7);
+            KavtFailOperation("TagGetValues", 0, -9);
+            EXPECT_EQ(TagGetValues(tag, 0, TagTypeShort, 1, &untouched), -9);
+            EXPECT_EQ(untouched, 1234);
+        }
+    }
+    KavtClearFailures();
+}
+
 TEST(HostTags, ReadingPastTheValuesFails) {
     TagListPtr list = MakeTagList();
     Tag *tag = AddTag(list.get(), 320, TagTypeShort);
