@@ -72,24 +72,53 @@ int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
     if (io.readOnly_) return KavErrAccessDenied;
     const size_t end = static_cast<size_t>(io.pos_) + count;
     if (end > INT32_MAX) return KavErrDiskFull;
-    if (io.file_.size() < end) io.file_.resize(end);  // a gap left by a seek reads as zeros
-    if (count) std::memcpy(io.file_.data() + io.pos_, buffer, count);
+    const auto *from = static_cast<const uint8_t *>(buffer);
+    const auto pos = static_cast<size_t>(io.pos_);
+    if (pos == io.file_.size()) {
+        // Appending, as the driver writes a new file: no zeros filled in first.
+        if (count == 1) {
+            io.file_.push_back(*from);
+        } else {
+            io.file_.insert(io.file_.end(), from, from + count);
+        }
+    } else {
+        if (io.file_.size() < end) io.file_.resize(end);  // a gap left by a seek reads as zeros
+        if (count) std::memcpy(io.file_.data() + pos, from, count);
+    }
     io.pos_ = static_cast<int64_t>(end);
     return cut ? KavErrDiskFull : 0;
 }
 
-int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
-    MemoryIo &io = Io();
+// The bytes a read of `count` gets at the file's position, moved on. The
+// driver reads every length byte alone: one byte is stored, not copied.
+inline int32_t CopyOut(MemoryIo &io, void *buffer, uint32_t count) {
+    const int64_t size = static_cast<int64_t>(io.Size());
+    const int64_t left = io.pos_ < size ? size - io.pos_ : 0;
+    const int64_t n = count < left ? count : left;
+    if (n == 1) {
+        *static_cast<uint8_t *>(buffer) = io.View()[io.pos_];
+    } else if (n > 0) {
+        std::memcpy(buffer, io.View() + io.pos_, static_cast<size_t>(n));
+    }
+    io.pos_ += n;
+    return static_cast<int32_t>(n);
+}
+
+// A read when the call armed with FailCall is this one.
+[[gnu::noinline]] int32_t ReadArmed(MemoryIo &io, IoHandle handle, void *buffer, uint32_t count) {
     int32_t failed = 0;
     bool cut = false;
     if (io.Failing(count, failed, cut)) return failed;
     if (handle != TheHandle) return KavErrInvalidHandle;
-    const int64_t size = static_cast<int64_t>(io.Size());
-    const int64_t left = io.pos_ < size ? size - io.pos_ : 0;
-    const int64_t n = count < left ? count : left;
-    if (n > 0) std::memcpy(buffer, io.View() + io.pos_, static_cast<size_t>(n));
-    io.pos_ += n;
-    return static_cast<int32_t>(n);
+    return CopyOut(io, buffer, count);
+}
+
+int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
+    MemoryIo &io = Io();
+    if (io.calls_ == io.failAt_) return ReadArmed(io, handle, buffer, count);
+    ++io.calls_;
+    if (handle != TheHandle) return KavErrInvalidHandle;
+    return CopyOut(io, buffer, count);
 }
 
 int32_t KAV_CALL MemSeek(IoHandle handle, int32_t distance, int32_t method) {
