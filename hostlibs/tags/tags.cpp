@@ -3,6 +3,7 @@
 // TagFlagChanged bookkeeping the driver relies on.
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "abi/hosttags.h"
@@ -87,7 +88,7 @@ bool GrowTo(Tag *tag, size_t size) {
 
 inline bool Grow(Tag *tag, size_t size) { return tag->values.size() >= size || GrowTo(tag, size); }
 
-Value ReadElement(int type, const void *values, int i) {
+inline Value ReadElement(int type, const void *values, int i) {
     Value v;
     switch (type) {
         case TagTypeAscii: v.num = static_cast<const uint8_t *>(values)[i]; break;
@@ -109,7 +110,7 @@ Value ReadElement(int type, const void *values, int i) {
     return v;
 }
 
-void WriteElement(int type, const Value &v, void *buffer, int i) {
+inline void WriteElement(int type, const Value &v, void *buffer, int i) {
     uint8_t *out = static_cast<uint8_t *>(buffer);
     switch (type) {
         case TagTypeAscii: out[i] = static_cast<uint8_t>(v.num); break;
@@ -129,6 +130,40 @@ void WriteElement(int type, const Value &v, void *buffer, int i) {
     }
 }
 
+// The element loops of the full paths, one per field type, so that a
+// colour map of 768 values set or got in one call converts each value
+// without choosing its type again.
+template <int Type>
+bool StoreAll(Value *slot, const void *values, int count) {
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        const Value v = ReadElement(Type, values, i);
+        if (slot[i] != v) {
+            slot[i] = v;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+template <int Type>
+bool LoadAll(const Value *slot, void *buffer, int count) {
+    for (int i = 0; i < count; ++i) WriteElement(Type, slot[i], buffer, i);
+    return true;
+}
+
+// Calls `loop` with the field type as a constant; a known type only.
+template <typename Loop>
+bool ForType(int type, Loop loop) {
+    switch (type) {
+        case TagTypeAscii: return loop(std::integral_constant<int, TagTypeAscii>());
+        case TagTypeShort: return loop(std::integral_constant<int, TagTypeShort>());
+        case TagTypeUnicode: return loop(std::integral_constant<int, TagTypeUnicode>());
+        case TagTypeRational: return loop(std::integral_constant<int, TagTypeRational>());
+        default: return loop(std::integral_constant<int, TagTypeLong>());
+    }
+}
+
 bool KnownType(int type) {
     return type == TagTypeAscii || type == TagTypeShort || type == TagTypeLong ||
            type == TagTypeRational || type == TagTypeUnicode;
@@ -141,16 +176,8 @@ bool KnownType(int type) {
     if (!tag || first < 0 || count < 0 || (count > 0 && !values) || !KnownType(fieldType))
         return StatusBadArgument;
     if (!Grow(tag, static_cast<size_t>(first) + static_cast<size_t>(count))) return StatusNoMemory;
-    bool changed = false;
-    Value *slot = tag->values.data() + first;
-    for (int i = 0; i < count; ++i) {
-        const Value v = ReadElement(fieldType, values, i);
-        if (slot[i] != v) {
-            slot[i] = v;
-            changed = true;
-        }
-    }
-    if (changed) MarkChanged(tag);
+    if (ForType(fieldType, [&](auto type) { return StoreAll<type()>(tag->values.data() + first, values, count); }))
+        MarkChanged(tag);
     return 0;
 }
 
@@ -161,9 +188,7 @@ bool KnownType(int type) {
         return StatusBadArgument;
     if (static_cast<size_t>(first) + static_cast<size_t>(count) > tag->values.size())
         return StatusOutOfRange;
-    for (int i = 0; i < count; ++i) {
-        WriteElement(fieldType, tag->values[static_cast<size_t>(first) + i], buffer, i);
-    }
+    ForType(fieldType, [&](auto type) { return LoadAll<type()>(tag->values.data() + first, buffer, count); });
     return 0;
 }
 
