@@ -143,7 +143,13 @@ void GiflibPut(GifFileType *gif, const Fixture &fixture) {
 int ReadFromMemory(GifFileType *gif, unsigned char *to, int n) {
     auto *m = static_cast<MemoryRead *>(gif->UserData);
     const size_t take = std::min(static_cast<size_t>(n), m->bytes->size() - m->pos);
-    std::memcpy(to, m->bytes->data() + m->pos, take);
+    // As the driver's in-memory table (tests/support/memory_io.cpp) reads:
+    // a single byte is stored, not copied, so that both readers pay the same.
+    if (take == 1) {
+        *to = (*m->bytes)[m->pos];
+    } else {
+        std::memcpy(to, m->bytes->data() + m->pos, take);
+    }
     m->pos += take;
     return static_cast<int>(take);
 }
