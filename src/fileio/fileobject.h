@@ -22,6 +22,21 @@ constexpr uint32_t ShareRead = platform::FileShareRead;
 constexpr uint32_t ShareWrite = platform::FileShareWrite;
 constexpr uint32_t ShareReadWrite = ShareRead | ShareWrite;
 
+// How much of a network resource has come, and how fast, where the service
+// can tell what has arrived before a read waits for it (WININET): the
+// user's limits, read at open, and the current stall window. Where the
+// service cannot tell, availableProc is null and reads go as they come.
+struct NetworkMeter {
+    int64_t stallMicros;   // each window of this much time spent waiting for the server...
+    int64_t windowMicros;  // (waited in the current window)
+    void *availableProc;   // InternetQueryDataAvailable
+    int32_t maxBytes;      // no read goes past this position
+    int32_t stallBytes;    // ...must bring this many bytes
+    int32_t windowBytes;   // come in the current window
+    int32_t position;      // bytes into the resource
+    int32_t cutOff;        // 1 once a limit ended the transfer: reads fail from then on
+};
+
 // One per open or created file. Fields that hold addresses or system handles
 // are pointer-sized, so 32 bits on the 32-bit target.
 struct FileObject {
@@ -40,10 +55,11 @@ struct FileObject {
     char16_t name[FileObjectNameUnits];
     uint32_t access;
     uint32_t share;
+    NetworkMeter meter;              // network sources only
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(FileObject) == 576, "FileObject layout of the 32-bit target");
+static_assert(sizeof(FileObject) == 616, "FileObject layout of the 32-bit target");
 #endif
 
 // A zero-filled record from the local heap, with its handle reserved; null

@@ -7,7 +7,9 @@
 
 #include "fileio/ftpseek.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "platform/internet.h"
 
@@ -38,11 +40,85 @@ bool FitsObjectName(const char16_t *text) {
     return false;
 }
 
+// The meter of a new transfer under the user's limits. The service
+// functions it needs are optional: without InternetQueryDataAvailable reads
+// go as the service gives them, without InternetSetOptionW the service
+// keeps its own receive time-out.
+NetworkMeter NewMeter(const FileObject *object, const platform::TransferLimits &limits) {
+    NetworkMeter meter{};
+    meter.availableProc = platform::FindInternetFunction(object->internetModule, "InternetQueryDataAvailable");
+    meter.maxBytes = limits.maxBytes;
+    meter.stallBytes = limits.stallBytes;
+    meter.stallMicros = int64_t{limits.stallSeconds} * 1000000;
+    return meter;
+}
+
+// A server that sends nothing at all is given no longer than a stall
+// window for each wait, the wait for its answer included.
+void LimitSilence(const FileObject *object, platform::InternetHandle handle,
+                  const platform::TransferLimits &limits) {
+    const auto setOption = ServiceFunction<platform::InternetSetOptionProc>(object, "InternetSetOptionW");
+    if (!setOption) return;
+    uint32_t milliseconds = static_cast<uint32_t>(limits.stallSeconds) * 1000u;
+    setOption(handle, platform::InternetOptionReceiveTimeout, &milliseconds, sizeof milliseconds);
+}
+
+// One read of `count` bytes (fewer only at the end) under the meter. The
+// service is asked what has come before each piece, and only that is read,
+// so no read waits for a full buffer from a trickle; the time spent
+// waiting, not the caller's own pace, makes the stall windows. False when
+// the service fails or a limit ends the transfer, which the meter then
+// keeps.
+bool MeteredRead(NetworkMeter &meter, platform::InternetReadFileProc read, platform::InternetHandle resource,
+                 void *buffer, uint32_t count, uint32_t *done) {
+    *done = 0;
+    if (meter.cutOff) return false;
+    const auto available = reinterpret_cast<platform::InternetQueryDataAvailableProc>(meter.availableProc);
+    if (!available) return read(resource, buffer, count, done) != 0 && *done <= count;
+    while (*done < count) {
+        const auto start = std::chrono::steady_clock::now();
+        uint32_t ready = 0;
+        uint32_t got = 0;
+        bool ok = available(resource, &ready, 0, 0) != 0;
+        const uint32_t room =
+            meter.position < meter.maxBytes ? static_cast<uint32_t>(meter.maxBytes - meter.position) : 0;
+        if (ok && ready > 0 && room == 0) {
+            meter.cutOff = 1;  // more than the size limit
+            return false;
+        }
+        if (ok && ready > 0) {
+            const uint32_t piece = std::min({ready, count - *done, room});
+            ok = read(resource, static_cast<char *>(buffer) + *done, piece, &got) != 0 && got <= piece;
+        }
+        if (!ok) {
+            // Failed or silent for a whole receive time-out.
+            meter.cutOff = 1;
+            return false;
+        }
+        meter.windowMicros +=
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        meter.windowBytes += static_cast<int32_t>(got);
+        meter.position += static_cast<int32_t>(got);
+        *done += got;
+        if (meter.windowMicros >= meter.stallMicros) {
+            if (meter.windowBytes < meter.stallBytes) {
+                meter.cutOff = 1;
+                return false;
+            }
+            meter.windowMicros = 0;
+            meter.windowBytes = 0;
+        }
+        if (got == 0) break;  // the end
+    }
+    return true;
+}
+
 // A resource missing from the system's cache is read once, in full, through
 // an ordinary connection, which leaves it in the cache. False when any step
-// fails; no temporary handle is left open either way.
+// fails or a limit ends the transfer; no temporary handle is left open
+// either way.
 bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::InternetOpenProc open,
-                    platform::InternetOpenUrlProc openUrl) {
+                    platform::InternetOpenUrlProc openUrl, const platform::TransferLimits &limits) {
     const auto read = ServiceFunction<platform::InternetReadFileProc>(object, "InternetReadFile");
     const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle");
     if (!read || !close) return false;
@@ -50,14 +126,16 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     if (!scratch) return false;
     bool fetched = false;
     if (platform::InternetHandle service = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, 0)) {
+        LimitSilence(object, service, limits);
         if (platform::InternetHandle resource = openUrl(service, url, nullptr, 0, OpenUrlFlags, 0)) {
             // The data is not kept: reading it to its end is what fills the cache.
+            NetworkMeter meter = NewMeter(object, limits);
             for (;;) {
                 uint32_t done = 0;
-                if (!read(resource, scratch, FetchChunk, &done) || done == 0) break;
+                if (!MeteredRead(meter, read, resource, scratch, FetchChunk, &done) || done == 0) break;
             }
             close(resource);
-            fetched = true;
+            fetched = meter.cutOff == 0;
         }
         close(service);
     }
@@ -104,9 +182,14 @@ bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseL
     if (!open || !openUrl) return false;
     object->internetRoot = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, OpenFlagOffline);
     if (!object->internetRoot) return false;
+    // The limits hold for the reads of the source as well: a service that
+    // serves the offline open from the network after all reads it there.
+    const platform::TransferLimits limits = platform::ReadTransferLimits();
+    LimitSilence(object, object->internetRoot, limits);
+    object->meter = NewMeter(object, limits);
     platform::InternetHandle resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
     if (!resource) {
-        if (!FetchIntoCache(object, combined, open, openUrl)) return false;
+        if (!FetchIntoCache(object, combined, open, openUrl, limits)) return false;
         resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
         if (!resource) return false;
     }
@@ -127,7 +210,7 @@ int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count) {
     const uint32_t asked = count < MaxReadCount ? count : MaxReadCount;
     uint32_t done = 0;
     const auto read = reinterpret_cast<platform::InternetReadFileProc>(object->readProc);
-    if (!read(object->resource, buffer, asked, &done) || done > asked) return -1;
+    if (!MeteredRead(object->meter, read, object->resource, buffer, asked, &done)) return -1;
     if (object->isFtp == 1) {
         // Positions are 32-bit: a resource longer than that cannot be followed.
         if (done > static_cast<uint32_t>(INT32_MAX - object->ftpPos)) return -1;
@@ -144,7 +227,9 @@ int32_t NetworkSeek(FileObject *object, IoHandle handle, int32_t distance, int32
     if (!object->setPointerProc) return -1;
     const uint32_t moveMethod = method == IoSeekCurrent ? 1 : method == IoSeekEnd ? 2 : 0;
     const auto setPointer = reinterpret_cast<platform::InternetSetFilePointerProc>(object->setPointerProc);
-    return static_cast<int32_t>(setPointer(object->resource, distance, nullptr, moveMethod, 0));
+    const auto position = static_cast<int32_t>(setPointer(object->resource, distance, nullptr, moveMethod, 0));
+    if (position >= 0) object->meter.position = position;
+    return position;
 }
 
 void NetworkRelease(FileObject *object) {
@@ -167,5 +252,6 @@ bool FtpReopen(FileObject *object) {
     close(object->resource);
     object->resource = openUrl(object->internetRoot, object->name, nullptr, 0, OpenUrlFlags, 0);
     object->ftpPos = 0;
+    object->meter.position = 0;
     return object->resource != nullptr;
 }

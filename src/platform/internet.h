@@ -1,11 +1,15 @@
 // The system's internet service, in the shape of the Windows one: a library
 // loaded on demand whose functions are found by name and called with the
 // Windows signatures below. On Windows it is WININET itself; on POSIX the
-// same six functions are served by libcurl (loaded on demand, so a machine
-// without it still reads local files) over a cache of downloaded copies.
+// six functions from InternetCombineUrlW to InternetCloseHandle are served
+// by libcurl (loaded on demand, so a machine without it still reads local
+// files) over a cache of downloaded copies, which applies the download
+// limits itself. The POSIX service has no InternetQueryDataAvailable and
+// no InternetSetOptionW: the driver uses those only where they are found.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -42,10 +46,37 @@ using InternetSetFilePointerProc = uint32_t(KAV_SYSTEM_CALL *)(InternetHandle re
                                                                int32_t *distanceHigh, uint32_t moveMethod,
                                                                uintptr_t context);
 using InternetCloseHandleProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle);
+// InternetQueryDataAvailable(resource, available, flags, context): waits
+// until some data has come (or the receive time-out passes) and tells how
+// many bytes a read takes without waiting; *available 0 at the end.
+using InternetQueryDataAvailableProc = int(KAV_SYSTEM_CALL *)(InternetHandle resource, uint32_t *available,
+                                                              uint32_t flags, uintptr_t context);
+// InternetSetOptionW(handle, option, buffer, length).
+using InternetSetOptionProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle, uint32_t option, void *buffer,
+                                                     uint32_t length);
 
 constexpr uint32_t InternetOpenTypePreconfig = 0;
 constexpr uint32_t InternetFlagOffline = 0x01000000;
 constexpr uint32_t InternetInvalidPosition = 0xFFFFFFFFu;
+constexpr uint32_t InternetOptionReceiveTimeout = 6;  // milliseconds, 32-bit
+
+// What a server may make a download do, as the user set it in the
+// environment (README): the largest resource taken, and the bytes each
+// window of stallSeconds must bring. Read afresh at each call.
+struct TransferLimits {
+    int32_t maxBytes;
+    int32_t stallBytes;
+    int32_t stallSeconds;
+};
+// Positions are 32-bit signed: no resource is taken beyond this.
+constexpr int32_t MaxTransferBytes = 0x7FFFFFFF;
+TransferLimits ReadTransferLimits();
+
+namespace detail {
+// A variable of the process's environment as the system holds it now;
+// false when it is not set.
+bool EnvironmentText(const char *name, std::string &value);
+}  // namespace detail
 
 // Loads the service with the system's file-open error box off, from the
 // system's own directories only. Null when it cannot be loaded.

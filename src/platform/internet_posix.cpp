@@ -17,9 +17,9 @@
 // no loaded handle of the service remains, and the directory goes with it.
 // A directory that a killed process left behind is removed by the next one.
 //
-// A server cannot push a download past the size and stall limits below,
-// which the user may set through the environment (README); they are read at
-// each download. A transfer ended by a limit fails the open, as any failed
+// A server cannot push a download past the size and stall limits the user
+// may set through the environment (README, ReadTransferLimits); they are
+// read at each download. A transfer ended by a limit fails the open, as any failed
 // transfer does.
 //
 // TLS peers are verified as libcurl does by default. CURL_CA_BUNDLE, when
@@ -52,24 +52,9 @@ namespace {
 
 constexpr char CurlLibrary[] = "libcurl.so.4";
 // Positions are 32-bit signed: a bigger resource cannot be served.
-constexpr int64_t MaxResourceSize = 0x7FFFFFFF;
+constexpr int64_t MaxResourceSize = MaxTransferBytes;
 constexpr long ConnectTimeoutSeconds = 60;
 constexpr long MaxRedirects = 10;
-
-// A whole number from 1 up in `variable` sets the limit (a larger one than
-// `most` counts as `most`); anything else leaves `fallback`.
-struct Limit {
-    const char *variable;
-    int64_t fallback;
-    int64_t most;
-};
-
-// Positions are 32-bit, so the size default is also its upper bound. A
-// transfer that brings fewer than the stall bytes in the stall seconds has
-// stalled.
-constexpr Limit MaxBytesLimit = {"KAVGIF_NET_MAX_BYTES", MaxResourceSize, MaxResourceSize};
-constexpr Limit StallBytesLimit = {"KAVGIF_NET_STALL_BYTES", 1024, MaxResourceSize};
-constexpr Limit StallSecondsLimit = {"KAVGIF_NET_STALL_SECONDS", 30, 24 * 60 * 60};
 
 // The libcurl functions used, found by name once the library is loaded.
 struct CurlApi {
@@ -209,19 +194,6 @@ int NewCopyFile() {
     return fd;
 }
 
-// The limit's value from its variable, or its default.
-int64_t LimitValue(const Limit &limit) {
-    const char *text = std::getenv(limit.variable);
-    if (!text || !*text) return limit.fallback;
-    int64_t value = 0;
-    for (const char *c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return limit.fallback;
-        value = value * 10 + (*c - '0');
-        if (value > limit.most) return limit.most;
-    }
-    return value > 0 ? value : limit.fallback;
-}
-
 struct Sink {
     int fd;
     int64_t written;
@@ -283,8 +255,9 @@ std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url
     copy->fd = fd;
     CURL *easy = curl.easyInit();
     if (!easy) return nullptr;
-    Sink sink{fd, 0, LimitValue(MaxBytesLimit), LimitValue(StallBytesLimit),
-              std::chrono::seconds(LimitValue(StallSecondsLimit)), std::chrono::steady_clock::now(), 0};
+    const TransferLimits limits = ReadTransferLimits();
+    Sink sink{fd, 0, limits.maxBytes, limits.stallBytes, std::chrono::seconds(limits.stallSeconds),
+              std::chrono::steady_clock::now(), 0};
     const char *caBundle = std::getenv("CURL_CA_BUNDLE");
     const curl_write_callback write = WriteToCopy;
     const curl_xferinfo_callback progress = CheckStall;
@@ -458,6 +431,17 @@ const ServiceFunction ServiceFunctions[] = {
 };
 
 }  // namespace
+
+bool detail::EnvironmentText(const char *name, std::string &value) {
+    const char *text = std::getenv(name);
+    if (!text) return false;
+    try {
+        value = text;
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
 
 Library LoadInternetLibrary() {
     const char *replaced = testLibrary.load();

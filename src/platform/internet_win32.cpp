@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 
 #include "platform/internet.h"
 
@@ -33,6 +34,29 @@ void *FindInternetFunction(Library library, const char *name) {
 
 void FreeInternetLibrary(Library library) {
     if (library) FreeLibrary(static_cast<HMODULE>(library));
+}
+
+// The system's copy of the environment, which SetEnvironmentVariable
+// changes; the C runtime's getenv keeps its own from the start.
+bool detail::EnvironmentText(const char *name, std::string &value) {
+    try {
+        value.assign(32, '\0');
+        for (;;) {
+            SetLastError(0);
+            const DWORD units = GetEnvironmentVariableA(name, &value[0], static_cast<DWORD>(value.size()));
+            if (units == 0) {
+                value.clear();
+                return GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+            }
+            if (units < value.size()) {
+                value.resize(units);
+                return true;
+            }
+            value.assign(units, '\0');
+        }
+    } catch (...) {
+        return false;
+    }
 }
 
 void InternetUseLibraryForTesting(const char *name) { testLibrary.store(name && *name ? name : nullptr); }

@@ -29,7 +29,12 @@ constexpr size_t ResourceSize = 1000;
 #if defined(_WIN32)
 constexpr const char *NoTestAuthority =
     "wine's WININET verifies against the host's own authorities, to which the test's cannot be added";
-constexpr const char *NoLimits = "the transfer limits are those of the POSIX service; WININET keeps its own";
+constexpr const char *NoReceiveTimeout =
+    "wine's WININET applies no receive time-out to the wait for an answer: the open waits for as long as the "
+    "server stays silent";
+#else
+constexpr const char *WholeInTheOpen =
+    "the POSIX service downloads the whole trickle in the open, which takes two minutes";
 #endif
 
 IoHandle Open(const std::u16string &name, const char16_t *base = nullptr) { return OpenSource(name, base); }
@@ -289,43 +294,99 @@ TEST(InternetCombine, BytesNoUrlMayHoldAreEncoded) {
     platform::FreeInternetLibrary(library);
 }
 
-TEST_F(NetworkGuards, ATricklingServerIsCutOffWithTheOpensError) {
+// Opens `url` and reads it to its end: the open's error when the open
+// fails, -1 when a read does, 0 when the whole resource came (into
+// `bytes`). Where the download is made in the open (the POSIX service, and
+// WININET when it fetches a resource into its cache) a limit fails the
+// open. Wine's WININET has no offline cache: it serves the open from the
+// network, the download happens in the reads, and a limit fails a read.
+int32_t Fetch(const std::u16string &url, std::vector<uint8_t> *bytes = nullptr) {
+    const IoHandle h = Open(url);
+    if (h <= 0) return h;
+    std::vector<uint8_t> got;
+    uint8_t buffer[300];
+    int32_t result = 0;
+    for (;;) {
+        const int32_t n = FileRead(h, buffer, sizeof buffer);
+        if (n < 0) result = n;
+        if (n <= 0) break;
+        got.insert(got.end(), buffer, buffer + n);
+    }
+    EXPECT_EQ(FileClose(h), 0);
+    if (bytes) *bytes = got;
+    return result;
+}
+
+// What a transfer ended by a limit gives on this platform.
+void ExpectCutOff(int32_t result) {
 #if defined(_WIN32)
-    GTEST_SKIP() << NoLimits;
+    if (result != KavErrOpen) {
+        EXPECT_EQ(result, -1);
+    }
+#else
+    EXPECT_EQ(result, KavErrOpen);
 #endif
+}
+
+TEST_F(NetworkGuards, ATricklingServerIsCutOffWithTheOpensError) {
     LocalServer *http = Server(LocalServer::Kind::Http);
     REQUIRE_SERVER(http);
     // The server sends a byte every fifth of a second: fewer than the 1024
     // bytes a second asked for here (a minute for all it promises).
     const EnvironmentValue seconds("KAVGIF_NET_STALL_SECONDS", "1");
-    EXPECT_EQ(Open(http->Url(u"trickle")), KavErrOpen);
+    ExpectCutOff(Fetch(http->Url(u"trickle")));
     EXPECT_EQ(http->Requests("/trickle"), 1);
     // A server that sends what it has at once passes the same limit.
-    const IoHandle h = Open(http->Url(u"counting.bin"));
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(Fetch(http->Url(u"counting.bin"), &bytes), 0);
+    EXPECT_EQ(bytes, CountingBytes(ResourceSize));
+}
+
+TEST_F(NetworkGuards, ATrickleOfEnoughBytesForTheLimitIsNotCutOff) {
+#if !defined(_WIN32)
+    GTEST_SKIP() << WholeInTheOpen;
+#endif
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    // Five bytes a second, each second: the window's 4 bytes come in time.
+    // The first 15 bytes take three windows.
+    const EnvironmentValue seconds("KAVGIF_NET_STALL_SECONDS", "1");
+    const EnvironmentValue bytes("KAVGIF_NET_STALL_BYTES", "4");
+    const IoHandle h = Open(http->Url(u"trickle"));
     ASSERT_GT(h, 0);
-    EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+    uint8_t buffer[15];
+    EXPECT_EQ(FileRead(h, buffer, sizeof buffer), 15);
+    EXPECT_EQ(buffer[14], 't');
     EXPECT_EQ(FileClose(h), 0);
 }
 
-TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) {
+TEST_F(NetworkGuards, ASilentServerIsCutOffWithTheOpensError) {
 #if defined(_WIN32)
-    GTEST_SKIP() << NoLimits;
+    GTEST_SKIP() << NoReceiveTimeout;
 #endif
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    // The server takes the request and answers nothing for a minute.
+    const EnvironmentValue seconds("KAVGIF_NET_STALL_SECONDS", "1");
+    ExpectCutOff(Fetch(http->Url(u"silent")));
+    EXPECT_GE(http->Requests("/silent"), 1);
+}
+
+TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) {
     LocalServer *http = Server(LocalServer::Kind::Http);
     REQUIRE_SERVER(http);
     for (const char16_t *path : {u"counting.bin", u"unsized/counting.bin"}) {
         SCOPED_TRACE(Narrow(path));
         {
             const EnvironmentValue limit("KAVGIF_NET_MAX_BYTES", "999");
-            EXPECT_EQ(Open(http->Url(path)), KavErrOpen);
+            ExpectCutOff(Fetch(http->Url(path)));
         }
         for (const char *limit : {"1000", "not a number", "0", "99999999999999999999"}) {
             SCOPED_TRACE(limit);
             const EnvironmentValue value("KAVGIF_NET_MAX_BYTES", limit);
-            const IoHandle h = Open(http->Url(path));
-            ASSERT_GT(h, 0);
-            EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
-            EXPECT_EQ(FileClose(h), 0);
+            std::vector<uint8_t> bytes;
+            EXPECT_EQ(Fetch(http->Url(path), &bytes), 0);
+            EXPECT_EQ(bytes, CountingBytes(ResourceSize));
         }
     }
 }

@@ -18,6 +18,7 @@ Two paths of the http kinds are no files:
                     TRICKLE_SECONDS, until the client goes or all are sent
   /unsized/NAME     the file NAME without a Content-Length: its end is the
                     end of the connection
+  /silent           answers nothing for SILENT_SECONDS, then closes
 
 Only 127.0.0.1 is listened on, on a port the system picks. The server stops
 by itself when STATE/stop appears, when STATE goes, when the process that
@@ -34,6 +35,7 @@ LIFETIME_SECONDS = 900
 POLL_SECONDS = 0.05
 TRICKLE_BYTES = 600
 TRICKLE_SECONDS = 0.2
+SILENT_SECONDS = 60
 
 
 def write_atomically(path, text):
@@ -111,6 +113,9 @@ def http_server(kind, root, state, log):
                 self.trickle()
             elif self.path.startswith("/unsized/"):
                 self.unsized(self.path[len("/unsized/"):])
+            elif self.path == "/silent":
+                time.sleep(SILENT_SECONDS)
+                self.close_connection = True
             else:
                 super().do_GET()
 
