@@ -193,10 +193,11 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
     if (FindIoDriver(object, Wide(name))) {
         return DriverOpen(object, Wide(name), fileFormat, ioCode, baseLocation, openMode);
     }
-    if (NetworkOpen(object, Wide(name), Wide(baseLocation))) return FileObjectHandle(object);
+    const NetworkAttempt attempt = NetworkOpen(object, Wide(name), Wide(baseLocation));
+    if (attempt == NetworkAttempt::Opened) return FileObjectHandle(object);
     // What the network refused (a missing resource, a certificate nobody
     // vouches for) is not looked for on the disk instead.
-    if (IsUrlName(Wide(name))) {
+    if (attempt == NetworkAttempt::Refused) {
         Discard(object);
         return KavErrOpen;
     }

@@ -143,6 +143,14 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     return fetched;
 }
 
+// A name that is a whole local path on its own (from the root, a drive or a
+// share): no file of the working directory can stand in for it.
+bool IsAbsoluteLocalName(const char16_t *name) {
+    if (name[0] == u'/' || name[0] == u'\\') return true;
+    const bool drive = (name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z');
+    return drive && name[1] == u':' && (name[2] == u'/' || name[2] == u'\\');
+}
+
 }  // namespace
 
 bool IsUrlName(const char16_t *name) {
@@ -154,34 +162,39 @@ bool InternetUnavailable() { return internetUnavailable.load(std::memory_order_a
 
 bool IsNetworkSource(const FileObject *object) { return object->resource || object->isFtp == 1; }
 
-bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation) {
+NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation) {
     const char16_t *base = baseLocation ? baseLocation : u"";
+    // A URL name, or a name relative to a URL base, is the network's: what
+    // the network does not serve of it is not opened from the disk instead.
+    // A whole local path keeps its local route whatever the base.
+    const bool local = !IsUrlName(name) && (!IsUrlName(base) || IsAbsoluteLocalName(name));
+    const NetworkAttempt unserved = local ? NetworkAttempt::LocalName : NetworkAttempt::Refused;
     if (!InternetUnavailable() && (base[0] != 0 || IsUrlName(name))) {
         object->internetModule = platform::LoadInternetLibrary();
         if (!object->internetModule) {
             internetUnavailable.store(true, std::memory_order_release);
-            return false;
+            return unserved;
         }
     }
-    if (!object->internetModule) return false;
+    if (!object->internetModule) return unserved;
 
     char16_t combined[CombinedUrlUnits] = {};
     uint32_t length = CombinedUrlLength;
     const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
-    if (!combine || !combine(base, name, combined, &length, 0)) combined[0] = 0;
+    if (!combine || !combine(base, name, combined, &length, 0)) return unserved;
     combined[CombinedUrlUnits - 1] = 0;
     // A base location that is a local directory gives no URL: the local
     // route then opens the name itself, not the combined text.
-    if (!IsUrlName(combined)) return false;
+    if (!IsUrlName(combined)) return IsUrlName(name) ? NetworkAttempt::Refused : NetworkAttempt::LocalName;
     // The URL is kept in the object to reopen ftp sources; one that does
     // not fit is refused before anything is fetched.
-    if (!FitsObjectName(combined)) return false;
+    if (!FitsObjectName(combined)) return unserved;
 
     const auto open = ServiceFunction<platform::InternetOpenProc>(object, "InternetOpenW");
     const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
-    if (!open || !openUrl) return false;
+    if (!open || !openUrl) return unserved;
     object->internetRoot = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, OpenFlagOffline);
-    if (!object->internetRoot) return false;
+    if (!object->internetRoot) return unserved;
     // The limits hold for the reads of the source as well: a service that
     // serves the offline open from the network after all reads it there.
     const platform::TransferLimits limits = platform::ReadTransferLimits();
@@ -189,9 +202,9 @@ bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseL
     object->meter = NewMeter(object, limits);
     platform::InternetHandle resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
     if (!resource) {
-        if (!FetchIntoCache(object, combined, open, openUrl, limits)) return false;
+        if (!FetchIntoCache(object, combined, open, openUrl, limits)) return unserved;
         resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
-        if (!resource) return false;
+        if (!resource) return unserved;
     }
     object->resource = resource;
     if (NameBeginsWithNoCase(combined, "ftp:")) {
@@ -200,7 +213,7 @@ bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseL
         object->ftpEnd = 0;
     }
     StoreObjectName(object, combined);
-    return true;
+    return NetworkAttempt::Opened;
 }
 
 int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count) {

@@ -19,11 +19,21 @@ constexpr uint32_t FetchChunk = 32000;
 // where a planted file would replace what the server refused).
 bool IsUrlName(const char16_t *name);
 
-// The network attempt of the built-in open: true when the object became an
-// open network source (resource set, name holding the combined URL). When
-// false the open goes on as a local file with the same object, which keeps
-// whatever the attempt left in it.
-bool NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation);
+// What the network attempt of the built-in open came to.
+enum class NetworkAttempt {
+    // The object is an open network source (resource set, name holding the
+    // combined URL).
+    Opened,
+    // The name is not the network's: the open goes on as a local file with
+    // the same object, which keeps whatever the attempt left in it.
+    LocalName,
+    // The name is a URL, or a name relative to a URL base, that the network
+    // did not serve: no local file stands in for it (a relative name against
+    // an http base would otherwise open a planted file of that name in the
+    // working directory). A whole local path is never refused for its base.
+    Refused,
+};
+NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation);
 // True for an object that the network attempt made a source, including an
 // ftp source whose reopen failed and that holds no resource any more.
 bool IsNetworkSource(const FileObject *object);

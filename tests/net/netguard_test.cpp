@@ -219,6 +219,49 @@ TEST_F(NetworkGuards, ADocumentOfAMissingUrlNeitherReadsNorMakesALocalFile) {
 #endif
 }
 
+// A relative name against an http base is the server's as well: a file of
+// that name in the working directory is not opened when the server has none.
+TEST_F(NetworkGuards, ARelativeNameAgainstAnHttpBaseIsNeverReadFromALocalFile) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const std::vector<uint8_t> planted = {'p', 'l', 'a', 'n', 't', 'e', 'd'};
+    TempDir cwd;
+    const WorkingIn here(cwd);
+    ASSERT_TRUE(here.Ok());
+    ASSERT_TRUE(cwd.Write(u"absent.bin", planted));
+    ASSERT_TRUE(cwd.Write(u"counting.bin", planted));
+    const std::u16string base = http->Url();
+    // Without a base the plant is what the name opens.
+    const IoHandle local = Open(u"absent.bin");
+    ASSERT_GT(local, 0);
+    EXPECT_EQ(ReadToEnd(local), planted);
+    EXPECT_EQ(FileClose(local), 0);
+#if defined(_WIN32)
+    // WININET may hand over the server's error page as the resource; it is
+    // the server's answer either way, never the plant.
+    const IoHandle h = Open(u"absent.bin", base.c_str());
+    if (h > 0) {
+        EXPECT_NE(ReadToEnd(h), planted);
+        EXPECT_EQ(FileClose(h), 0);
+    } else {
+        EXPECT_EQ(h, KavErrOpen);
+    }
+#else
+    EXPECT_EQ(Open(u"absent.bin", base.c_str()), KavErrOpen);
+#endif
+    // A whole local path keeps its local route whatever the base.
+    const IoHandle whole = Open(cwd.File(u"absent.bin"), base.c_str());
+    ASSERT_GT(whole, 0);
+    EXPECT_EQ(ReadToEnd(whole), planted);
+    EXPECT_EQ(FileClose(whole), 0);
+    // A name the server has is still read from the server.
+    const IoHandle served = Open(u"counting.bin", base.c_str());
+    ASSERT_GT(served, 0);
+    EXPECT_EQ(ReadToEnd(served), CountingBytes(ResourceSize));
+    EXPECT_EQ(FileClose(served), 0);
+    EXPECT_EQ(cwd.Read(u"absent.bin"), planted);
+}
+
 TEST_F(NetworkGuards, ANameWithASpaceIsFetchedEncoded) {
     LocalServer *http = Server(LocalServer::Kind::Http);
     REQUIRE_SERVER(http);
