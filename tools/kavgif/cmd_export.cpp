@@ -14,6 +14,7 @@
 #include "hostdoc.h"
 #include "lzw/lzw.h"
 #include "hostfiles.h"
+#include "outputfile.h"
 #include "pictures.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
+#include "outputfile.h"
 
 int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
     const char *file = args.operands[0];

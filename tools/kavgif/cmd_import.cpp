@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "gifpages.h"
 #include "hostfiles.h"
+#include "outputfile.h"
 #include "lzw/lzw.h"
 #include "memorytable.h"
 #include "pictures.h"

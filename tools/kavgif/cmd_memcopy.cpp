@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
+#include "outputfile.h"
 #include "memio/vedorod_ext.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "outputfile.h"
 #include "platform/platform.h"
 
 #if defined(_WIN32)
@@ -93,11 +92,6 @@ bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason)
                     std::fflush(stdout) == 0;
     if (!ok) reason = std::strerror(errno);
     return ok;
-}
-
-bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
-    OutputFile out(name);
-    return out.Write(bytes, reason) && out.Commit(reason);
 }
 
 FILE *ReportStream(const char *outName) { return IsStandardStream(outName) ? stderr : stdout; }

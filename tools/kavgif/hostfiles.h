@@ -17,10 +17,6 @@ bool IsLocalFileName(const char *name);
 // Reads the whole file, or standard input for "-" (read once, its bytes
 // kept for every later "-"). On failure `reason` holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
-// Writes the bytes as the whole file (through an OutputFile: a file that
-// cannot be written in full is left as it was), or to standard output for
-// "-".
-bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
 
 // Writes the bytes to standard output, flushed.
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason);

@@ -186,3 +186,8 @@ bool OutputFile::Commit(std::string &reason) {
     committed_ = true;
     return true;
 }
+
+bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
+    OutputFile out(name);
+    return out.Write(bytes, reason) && out.Commit(reason);
+}

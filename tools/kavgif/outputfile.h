@@ -43,3 +43,8 @@ private:
     bool inPlace_ = false;
     bool committed_ = false;
 };
+
+// Writes the bytes as the whole file through an OutputFile (a file that
+// cannot be written in full is left as it was), or to standard output for
+// "-".
+bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);
