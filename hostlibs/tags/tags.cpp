@@ -1,8 +1,11 @@
 // Stand-in for the host tag library: tag lists that own their tags, values
 // grown on demand and converted between the integer field types, and the
 // TagFlagChanged bookkeeping the driver relies on.
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -15,11 +18,66 @@ struct Value {
     bool operator!=(const Value &o) const { return num != o.num || den != o.den; }
 };
 
+// The values of one tag. Nearly every tag holds a single value: up to two
+// live in the tag itself, so that making a page's dozen tags costs no
+// allocation per tag; more (a colour map, a text) go to the heap. As a
+// vector, a size that cannot be had throws std::bad_alloc and leaves the
+// values as they were.
+class ValueStore {
+public:
+    ValueStore() = default;
+    ~ValueStore() {
+        if (data_ != inline_) std::free(data_);
+    }
+    ValueStore(const ValueStore &) = delete;
+    ValueStore &operator=(const ValueStore &) = delete;
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Value *data() { return data_; }
+    const Value *data() const { return data_; }
+    Value &operator[](size_t i) { return data_[i]; }
+    const Value &operator[](size_t i) const { return data_[i]; }
+
+    // n values; those added are Value{}.
+    void resize(size_t n) {
+        Reserve(n);
+        if (n > size_) std::fill_n(data_ + size_, n - size_, Value{});
+        size_ = n;
+    }
+    void assign(size_t n, const Value &v) {
+        Reserve(n);
+        std::fill_n(data_, n, v);
+        size_ = n;
+    }
+
+private:
+    static constexpr size_t InlineValues = 2;
+    // Room for n values at least; growing value by value doubles the room,
+    // as a vector's does.
+    void Reserve(size_t n) {
+        if (n <= capacity_) return;
+        constexpr size_t Most = SIZE_MAX / sizeof(Value);
+        if (n > Most) throw std::bad_alloc();
+        const size_t room = capacity_ > Most / 2 ? n : std::max(n, 2 * capacity_);
+        auto *grown = static_cast<Value *>(std::malloc(room * sizeof(Value)));
+        if (!grown) throw std::bad_alloc();
+        if (size_) std::memcpy(grown, data_, size_ * sizeof(Value));
+        if (data_ != inline_) std::free(data_);
+        data_ = grown;
+        capacity_ = room;
+    }
+    Value inline_[InlineValues];
+    Value *data_ = inline_;
+    size_t size_ = 0;
+    size_t capacity_ = InlineValues;
+};
+
 struct Tag {
     int number = 0;
     int type = 0;
     uint32_t flags = 0;
-    std::vector<Value> values;
+    ValueStore values;
 };
 
 struct TagList {
@@ -193,10 +251,14 @@ bool KnownType(int type) {
 }
 
 // The per-value call of a colour map, which needs none of the full path:
-// one SHORT value inside a tag already sized, while no test watches.
-inline bool OneShortInRange(const Tag *tag, int first, int fieldType, int count, const void *values) {
-    return count == 1 && fieldType == TagTypeShort && tag && values && first >= 0 &&
-           static_cast<size_t>(first) < tag->values.size() && !watching.load(std::memory_order_relaxed);
+// one SHORT value inside a tag already sized, while no test watches. The
+// tests are folded so that the common case takes few branches; a negative
+// index becomes one of 2^31 or more, past any tag's values.
+inline Value *OneShortSlot(Tag *tag, int first, int fieldType, int count, const void *values) {
+    if (!tag || !values || ((count ^ 1) | (fieldType ^ TagTypeShort)) != 0) return nullptr;
+    const size_t index = static_cast<uint32_t>(first);
+    if (index >= tag->values.size() || watching.load(std::memory_order_relaxed)) return nullptr;
+    return tag->values.data() + index;
 }
 
 }  // namespace
@@ -314,13 +376,11 @@ KAV_EXPORT int KAV_CALL TagSetValues(Tag *tag, int first, int fieldType, int cou
     // A colour map arrives one SHORT value per call into a tag already
     // sized, thousands of calls per page: that case stores its value here,
     // in a frame small enough to need no saved registers.
-    if (OneShortInRange(tag, first, fieldType, count, values)) {
+    if (Value *slot = OneShortSlot(tag, first, fieldType, count, values)) {
         const Value v = ReadElement(TagTypeShort, values, 0);
-        Value &slot = tag->values[static_cast<size_t>(first)];
-        if (slot != v) {
-            slot = v;
-            MarkChanged(tag);
-        }
+        const bool changed = *slot != v;
+        *slot = v;
+        if (changed) MarkChanged(tag);
         return 0;
     }
     return SetValues(tag, first, fieldType, count, values);
@@ -336,8 +396,8 @@ KAV_EXPORT int KAV_CALL TagGetCount(Tag *tag, int32_t *count) {
 KAV_EXPORT int KAV_CALL TagGetValues(Tag *tag, int first, int fieldType, int count,
                                      void *buffer) {
     // A colour map is written out one SHORT value per call, as it came in.
-    if (OneShortInRange(tag, first, fieldType, count, buffer)) {
-        WriteElement(TagTypeShort, tag->values[static_cast<size_t>(first)], buffer, 0);
+    if (const Value *slot = OneShortSlot(tag, first, fieldType, count, buffer)) {
+        WriteElement(TagTypeShort, *slot, buffer, 0);
         return 0;
     }
     return GetValues(tag, first, fieldType, count, buffer);

@@ -156,6 +156,41 @@ TEST(HostTags, SingleShortValuesReadBackAndFailAsAnyValues) {
     KavtClearFailures();
 }
 
+// A tag's values grow from the one or two it holds itself to many, one
+// value at a time or by a count, keeping what they held; values a count
+// cut off and a later count brings back are zero again.
+TEST(HostTags, ValuesKeepWhatTheyHeldAsTheyGrowAndShrink) {
+    TagListPtr list = MakeTagList();
+    Tag *tag = AddTag(list.get(), 320, TagTypeLong);
+    ASSERT_EQ(TagSetValue(tag, 11), 0);
+    for (int k = 1; k < 40; ++k) {
+        const int32_t v = 100 + k;
+        ASSERT_EQ(TagSetValues(tag, k, TagTypeLong, 1, &v), 0);
+    }
+    int32_t count = 0;
+    ASSERT_EQ(TagGetCount(tag, &count), 0);
+    EXPECT_EQ(count, 40);
+    ASSERT_EQ(TagSetCount(tag, 1000), 0);
+    int32_t all[1000] = {};
+    ASSERT_EQ(TagGetValues(tag, 0, TagTypeLong, 1000, all), 0);
+    EXPECT_EQ(all[0], 11);
+    for (int k = 1; k < 40; ++k) EXPECT_EQ(all[k], 100 + k) << k;
+    for (int k = 40; k < 1000; ++k) ASSERT_EQ(all[k], 0) << k;
+
+    ASSERT_EQ(TagSetCount(tag, 2), 0);
+    ASSERT_EQ(TagSetCount(tag, 5), 0);
+    int32_t five[5] = {-1, -1, -1, -1, -1};
+    ASSERT_EQ(TagGetValues(tag, 0, TagTypeLong, 5, five), 0);
+    EXPECT_EQ(five[0], 11);
+    EXPECT_EQ(five[1], 101);
+    EXPECT_EQ(five[2], 0);
+    EXPECT_EQ(five[3], 0);
+    EXPECT_EQ(five[4], 0);
+    uint32_t rational[2] = {};
+    ASSERT_EQ(TagGetValues(tag, 4, TagTypeRational, 1, rational), 0);
+    EXPECT_EQ(rational[1], 1u);  // a new value is 0/1
+}
+
 TEST(HostTags, ReadingPastTheValuesFails) {
     TagListPtr list = MakeTagList();
     Tag *tag = AddTag(list.get(), 320, TagTypeShort);
