@@ -42,17 +42,28 @@ public:
     // n values; those added are Value{}.
     void resize(size_t n) {
         Reserve(n);
-        if (n > size_) std::fill_n(data_ + size_, n - size_, Value{});
+        if (n > size_) Fill(data_ + size_, n - size_, Value{});
         size_ = n;
     }
     void assign(size_t n, const Value &v) {
         Reserve(n);
-        std::fill_n(data_, n, v);
+        Fill(data_, n, v);
         size_ = n;
     }
 
 private:
     static constexpr size_t InlineValues = 2;
+    // n copies of v, made by doubling what is already there: a colour map's
+    // 768 values in ten block copies rather than a store each.
+    static void Fill(Value *at, size_t n, const Value &v) {
+        if (n == 0) return;
+        at[0] = v;
+        for (size_t done = 1; done < n;) {
+            const size_t k = std::min(done, n - done);
+            std::memcpy(at + done, at, k * sizeof(Value));
+            done += k;
+        }
+    }
     // Room for n values at least; growing value by value doubles the room,
     // as a vector's does.
     void Reserve(size_t n) {
