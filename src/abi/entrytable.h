@@ -14,6 +14,10 @@ struct IoFunctionTable;
 // The interface version reported by the set-up functions.
 constexpr int KavInterfaceVersion = 66;
 
+// The pages a document indexes: a file's first KavMaxPages images open as
+// pages 1 to KavMaxPages, and a document holds no more.
+constexpr int KavMaxPages = 256;
+
 // The slots of the entry table, in their order: the one place that order is
 // written. Both set-up functions write the slots before DriverBaseSlotCount;
 // KavIFSetupEx writes the others when the host's table has room for them.

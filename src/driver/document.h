@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "abi/entrytable.h"
 #include "abi/hosttags.h"
 #include "fileio/iowrappers.h"
 
@@ -20,7 +21,7 @@ struct PageListLink {
 // 256-entry global colour table.
 constexpr size_t HeaderBufferSize = 781;
 constexpr size_t HeaderColorTableOffset = 13;
-constexpr int MaxPages = 256;
+constexpr int MaxPages = KavMaxPages;
 
 struct GifDocument {
     int32_t headerValid;

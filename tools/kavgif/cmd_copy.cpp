@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "abi/entrytable.h"
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "gifpages.h"
@@ -109,16 +110,12 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
     return WriteGifPages(driver, out, held);
 }
 
-// The driver indexes this many images of a file; a source that fills the
-// index may hold more.
-constexpr size_t DriverPageIndexSize = 256;
-
 // Said once, on standard error: what the copy leaves behind.
 void NoteWhatIsNotCarried(size_t pageCount) {
     std::fprintf(stderr,
                  "kavgif: copy: note: the copy does not carry image positions or extension blocks (delays, "
                  "transparency, comments, loop counts)%s\n",
-                 pageCount >= DriverPageIndexSize
+                 pageCount >= static_cast<size_t>(KavMaxPages)
                      ? "; the source fills the 256 images the driver indexes, so any image after the 256th is "
                        "not copied"
                      : "");

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "abi/entrytable.h"
 #include "abi/tags.h"
 #include "commands.h"
 #include "gifpages.h"
@@ -103,6 +104,11 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
 int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
     const size_t inputs = args.operands.size() - 1;
+    if (inputs > static_cast<size_t>(KavMaxPages)) {
+        std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
+                     inputs, KavMaxPages);
+        return 1;
+    }
     // Every input is read and turned into a page before OUT is made, so a
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
