@@ -1,13 +1,13 @@
 // Stand-in for the host tag library: tag lists that own their tags, values
 // grown on demand and converted between the integer field types, and the
 // TagFlagChanged bookkeeping the driver relies on.
-#include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "abi/hosttags.h"
 #include "tags/vudorede_ext.h"
@@ -20,69 +20,8 @@ struct Value {
 
 // The values of one tag. Nearly every tag holds a single value: up to two
 // live in the tag itself, so that making a page's dozen tags costs no
-// allocation per tag; more (a colour map, a text) go to the heap. As a
-// vector, a size that cannot be had throws std::bad_alloc and leaves the
-// values as they were.
-class ValueStore {
-public:
-    ValueStore() = default;
-    ~ValueStore() {
-        if (data_ != inline_) std::free(data_);
-    }
-    ValueStore(const ValueStore &) = delete;
-    ValueStore &operator=(const ValueStore &) = delete;
-
-    size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    Value *data() { return data_; }
-    const Value *data() const { return data_; }
-    Value &operator[](size_t i) { return data_[i]; }
-    const Value &operator[](size_t i) const { return data_[i]; }
-
-    // n values; those added are Value{}.
-    void resize(size_t n) {
-        Reserve(n);
-        if (n > size_) Fill(data_ + size_, n - size_, Value{});
-        size_ = n;
-    }
-    void assign(size_t n, const Value &v) {
-        Reserve(n);
-        Fill(data_, n, v);
-        size_ = n;
-    }
-
-private:
-    static constexpr size_t InlineValues = 2;
-    // n copies of v, made by doubling what is already there: a colour map's
-    // 768 values in ten block copies rather than a store each.
-    static void Fill(Value *at, size_t n, const Value &v) {
-        if (n == 0) return;
-        at[0] = v;
-        for (size_t done = 1; done < n;) {
-            const size_t k = std::min(done, n - done);
-            std::memcpy(at + done, at, k * sizeof(Value));
-            done += k;
-        }
-    }
-    // Room for n values at least; growing value by value doubles the room,
-    // as a vector's does.
-    void Reserve(size_t n) {
-        if (n <= capacity_) return;
-        constexpr size_t Most = SIZE_MAX / sizeof(Value);
-        if (n > Most) throw std::bad_alloc();
-        const size_t room = capacity_ > Most / 2 ? n : std::max(n, 2 * capacity_);
-        auto *grown = static_cast<Value *>(std::malloc(room * sizeof(Value)));
-        if (!grown) throw std::bad_alloc();
-        if (size_) std::memcpy(grown, data_, size_ * sizeof(Value));
-        if (data_ != inline_) std::free(data_);
-        data_ = grown;
-        capacity_ = room;
-    }
-    Value inline_[InlineValues];
-    Value *data_ = inline_;
-    size_t size_ = 0;
-    size_t capacity_ = InlineValues;
-};
+// allocation per tag; more (a colour map, a text) go to the heap.
+using ValueStore = boost::container::small_vector<Value, 2>;
 
 struct Tag {
     int number = 0;
