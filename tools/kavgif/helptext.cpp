@@ -67,8 +67,9 @@ const Command Commands[] = {
      "the page size.",
      "An image of more than 256 colours is refused with its colour count (reduce its colours first), "
      "and so is one with any pixel not fully opaque, since the pages written hold no transparency; "
-     "more than 256 images are refused, as the driver indexes 256 pages. Every image is read before OUT is made: a refused one leaves no file. IN - reads standard input; "
-     "OUT - writes the GIF to standard output.",
+     "more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
+     "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
+     "standard output.",
      {}},
 };
 

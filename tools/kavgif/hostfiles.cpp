@@ -40,16 +40,11 @@ bool IsLocalFileName(const char *name) {
     return true;
 }
 
-namespace {
-
-std::u16string WideName(const char *name) {
-    const size_t count = std::strlen(name) + 1;
-    std::u16string wide(platform::NarrowToWide(name, count, nullptr, 0), u'\0');
-    if (wide.empty() || platform::NarrowToWide(name, count, &wide[0], wide.size()) == 0) return {};
+std::u16string WideName(const std::string &name) {
+    std::u16string wide(platform::NarrowToWide(name.data(), name.size(), nullptr, 0), u'\0');
+    if (wide.empty() || platform::NarrowToWide(name.data(), name.size(), &wide[0], wide.size()) == 0) return {};
     return wide;
 }
-
-}  // namespace
 
 bool NamesSameFile(const char *a, const char *b) {
     if (IsStandardStream(a) || IsStandardStream(b)) return false;

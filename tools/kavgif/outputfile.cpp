@@ -27,17 +27,11 @@ constexpr int NameTries = 16;
 // Links followed to the file they name, at most (the system's own limit).
 constexpr int MaxLinks = 40;
 
-std::u16string Wide(const std::string &narrow) {
-    std::u16string wide(platform::NarrowToWide(narrow.data(), narrow.size(), nullptr, 0), u'\0');
-    if (!wide.empty()) platform::NarrowToWide(narrow.data(), narrow.size(), &wide[0], wide.size());
-    return wide;
-}
-
 // The file a name the user gave reaches, as the driver's files see it: its
 // narrow text read as the driver reads it (the ANSI code page on Windows,
 // UTF-8 elsewhere), so that the tool and the driver name the same file.
 fs::path PathOf(const std::string &name) {
-    const std::u16string wide = Wide(name);
+    const std::u16string wide = WideName(name);
 #if defined(_WIN32)
     return fs::path(std::wstring(wide.begin(), wide.end()));
 #else
