@@ -51,8 +51,6 @@ namespace platform {
 namespace {
 
 constexpr char CurlLibrary[] = "libcurl.so.4";
-// Positions are 32-bit signed: a bigger resource cannot be served.
-constexpr int64_t MaxResourceSize = MaxTransferBytes;
 constexpr long ConnectTimeoutSeconds = 60;
 constexpr long MaxRedirects = 10;
 
@@ -399,7 +397,7 @@ uint32_t SetResourcePointer(InternetHandle handle, int32_t distance, int32_t *di
     default: return InternetInvalidPosition;
     }
     const int64_t target = from + distance;
-    if (target < 0 || target > MaxResourceSize) return InternetInvalidPosition;
+    if (target < 0 || target > MaxTransferBytes) return InternetInvalidPosition;
     resource->position = target;
     return static_cast<uint32_t>(target);
 }

@@ -1,6 +1,5 @@
 // The download limits a user may set through the environment, read the same
 // way by both internet services.
-#include <cstring>
 #include <string>
 
 #include "platform/internet.h"
