@@ -6,13 +6,9 @@
 # of what it does not carry.
 # usage: cli_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
-work=$1 kavgif=$2 makesample=$3
-shift 3
-emulator=("$@")
 python=/usr/bin/python3
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
 . "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
 
 # The tool with standard output and standard error kept apart: stdout in
 # out.bin (bytes as written), stderr in err.txt (line ends made plain).

@@ -5,12 +5,8 @@
 # usage: info_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 # Exits 77 (skipped) when a GIF maker is missing and everything else passed.
 set -u
-work=$1 kavgif=$2 makesample=$3
-shift 3
-emulator=("$@")
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
 . "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
 
 # Runs kavgif info on a name relative to the work directory (the Windows
 # build under wine sees the same directory as its current one).

@@ -4,12 +4,8 @@
 # local file is made for a "mem:" name.
 # usage: memcopy_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
-work=$1 kavgif=$2 makesample=$3
-shift 3
-emulator=("$@")
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
 . "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 size=$(stat -c %s sample.gif)

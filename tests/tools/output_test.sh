@@ -5,12 +5,8 @@
 # byte-identical, a missing one missing, and nothing else in its directory.
 # usage: output_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
-work=$1 kavgif=$2 makesample=$3
-shift 3
-emulator=("$@")
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
 . "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 run export sample.gif 1 one.png >/dev/null || fail "export of the sample's page 1"
@@ -49,14 +45,17 @@ left_alone() {  # WHAT
   cmp -s was o/out || fail "$1: the file that was there changed"
   [ "$(ls -A o)" == "out" ] || fail "$1: the directory holds more than the file: $(ls -A o | tr '\n' ' ')"
 }
-check() {  # WHAT-IT-SAYS COMMAND ARGUMENTS...
-  local says=$1
-  shift
+# RUNNER runs the command; NOTE says how, in the failure messages.
+refused() {  # RUNNER NOTE WHAT-IT-SAYS COMMAND ARGUMENTS...
+  local runner=$1 note=$2 says=$3
+  shift 3
   prepare
-  if out=$(run "$@"); then fail "$* succeeded: $out"; fi
-  grep -qF -- "$says" <<<"$out" || fail "$* does not say '$says': $out"
-  left_alone "$*"
+  if out=$("$runner" "$@"); then fail "$*$note succeeded: $out"; fi
+  grep -qF -- "$says" <<<"$out" || fail "$*$note does not say '$says': $out"
+  left_alone "$*$note"
 }
+# WHAT-IT-SAYS COMMAND ARGUMENTS...
+check() { refused run "" "$@"; }
 
 # Refusals found before any writing.
 check "page 2: Interlaced GIF's are not supported" copy mixed.gif o/out
@@ -119,14 +118,8 @@ run export sample.gif 1 p1.png >/dev/null && cmp -s p1.png pages/page-001.png ||
 # Windows build runs under wine, whose server must not get the limit.
 if [ ${#emulator[@]} -eq 0 ]; then
   limited() { (trap '' XFSZ; ulimit -f 20; "$kavgif" "$@") 2>&1; }
-  part_way() {  # WHAT-IT-SAYS COMMAND ARGUMENTS... (OUT is o/out)
-    local says=$1
-    shift
-    prepare
-    if out=$(limited "$@"); then fail "$* succeeded beyond the size limit: $out"; fi
-    grep -qF -- "$says" <<<"$out" || fail "$* beyond the size limit does not say '$says': $out"
-    left_alone "$* beyond the size limit"
-  }
+  # WHAT-IT-SAYS COMMAND ARGUMENTS... (OUT is o/out)
+  part_way() { refused limited " beyond the size limit" "$@"; }
   # The driver's failure is named where it happened: a page it could not
   # write or finish.
   part_way "o/out: cannot write a page: error" copy big.gif o/out

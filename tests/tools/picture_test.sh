@@ -6,13 +6,9 @@
 # table's bits export the right pixels, and so do their copies.
 # usage: picture_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
-work=$1 kavgif=$2 makesample=$3
-shift 3
-emulator=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-
 . "$here/toolcheck.sh"
+tool_test_start "$@"
 
 if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
   echo "skipped: Pillow is not installed for /usr/bin/python3 (package python3-pil)"

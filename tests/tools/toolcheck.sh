@@ -1,5 +1,16 @@
-# Shared by the tool test scripts, which source it after setting `kavgif`
-# and `emulator` (empty, or how the Windows build is run).
+# Shared by the tool test scripts. Most start with tool_test_start; one
+# with arguments of its own sets `kavgif` and `emulator` (empty, or how the
+# Windows build is run) itself.
+
+# The arguments WORKDIR KAVGIF MAKESAMPLE [EMULATOR...] into `work`,
+# `kavgif`, `makesample` and `emulator`; the test then runs in a WORKDIR
+# made empty.
+tool_test_start() {
+  work=$1 kavgif=$2 makesample=$3
+  shift 3
+  emulator=("$@")
+  rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+}
 
 failures=0
 skipped=()
