@@ -72,6 +72,7 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->headerValid = 0;
     d->creating = 0;
     d->imagesBeyondIndex = 0;
+    d->trailerAt = -1;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         KavGifFree(d);

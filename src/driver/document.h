@@ -40,6 +40,9 @@ struct GifDocument {
     IoFunctionTable io;
     int32_t defaultIo;
     int32_t imagesBeyondIndex;  // 1 when the stream holds more images than MaxPages
+    // Where a trailer byte is known to stand, else -1: the page appended
+    // there needs no trailer written first to keep the file readable.
+    int32_t trailerAt;
 };
 
 // Pages are numbered from 1; callers check 1 <= k <= MaxPages first.

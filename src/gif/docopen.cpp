@@ -39,6 +39,7 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     doc->creating = 1;
     doc->pageCount = 0;
     doc->imagesBeyondIndex = 0;
+    doc->trailerAt = -1;
     doc->headerValid = 0;
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;

@@ -117,6 +117,7 @@ int32_t GifScanStream(GifDocument *doc) {
     }
     doc->pageCount = 0;
     doc->imagesBeyondIndex = 0;
+    doc->trailerAt = -1;
     for (;;) {
         int32_t start = doc->filePos;
         uint8_t introducer;
@@ -134,7 +135,10 @@ int32_t GifScanStream(GifDocument *doc) {
             if (rc != 0) return rc;
             continue;
         }
-        if (introducer == GifTrailer) return doc->pageCount >= 1 ? 0 : KavErrNotGif;
+        if (introducer == GifTrailer) {
+            doc->trailerAt = start;
+            return doc->pageCount >= 1 ? 0 : KavErrNotGif;
+        }
         return KavErrNotGif;
     }
 }

@@ -26,7 +26,7 @@ int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
     return rc < 0 ? GifRecordError(doc, rc) : 0;
 }
 
-// Separator, descriptor, the local table when there is one, code size byte.
+// Descriptor, the local table when there is one, code size byte.
 int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packed,
                         const uint8_t *localTable) {
     uint8_t descriptor[GifImageDescriptorSize];
@@ -34,8 +34,7 @@ int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packe
                        static_cast<uint16_t>(image.width), static_cast<uint16_t>(image.height), packed}
         .Store(descriptor);
     const uint8_t codeSize = static_cast<uint8_t>(GifCodeSizeFor(image.bits));
-    int32_t rc = WriteAll(doc, &GifImageSeparator, 1);
-    if (rc == 0) rc = WriteAll(doc, descriptor, sizeof descriptor);
+    int32_t rc = WriteAll(doc, descriptor, sizeof descriptor);
     if (rc == 0 && localTable) rc = WriteAll(doc, localTable, GifColorTableBytes(image.bits));
     if (rc == 0) rc = WriteAll(doc, &codeSize, 1);
     return rc;
@@ -98,8 +97,10 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
     if (rc == 0) rc = WriteAll(doc, header + HeaderColorTableOffset, tableBytes);
     if (rc != 0) return rc;
     PageStartOf(doc, 1) = doc->filePos;
-    // The global table serves the first image: no local one.
-    rc = WriteImageStart(doc, image, 0, nullptr);
+    // The global table serves the first image: no local one. A new file
+    // holds no page to keep readable, so its separator goes first.
+    rc = WriteAll(doc, &GifImageSeparator, 1);
+    if (rc == 0) rc = WriteImageStart(doc, image, 0, nullptr);
     if (rc != 0) return rc;
     dataStart = doc->filePos;
     doc->headerValid = 1;
@@ -111,7 +112,11 @@ int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteI
     const uint8_t packed = GifTablePacked(image.bits);
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, image.colorMap);
-    if (!GifSeekTo(doc, pageStart)) {
+    // The separator's byte at pageStart is left as it is, the trailer of the
+    // file before the page: it is written last, when the page is finished.
+    // A trailer known beyond it is about to be written over.
+    if (doc->trailerAt > pageStart) doc->trailerAt = -1;
+    if (!GifSeekTo(doc, pageStart + 1)) {
         GifRecordError(doc, KavErrSeek);
         return -1;
     }
@@ -119,6 +124,16 @@ int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteI
     if (rc != 0) return rc;
     dataStart = doc->filePos;
     return 0;
+}
+
+int32_t GifEndFileAt(GifDocument *doc, int32_t offset) {
+    if (!GifSeekTo(doc, offset)) {
+        GifRecordError(doc, KavErrSeek);
+        return -1;
+    }
+    const int32_t rc = WriteAll(doc, &GifTrailer, 1);
+    if (rc == 0) doc->trailerAt = offset;
+    return rc;
 }
 
 int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t width, int32_t height) {

@@ -41,11 +41,19 @@ int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image);
 // descriptor and code size byte. 0 or a negative code (also in lastError).
 int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32_t &dataStart);
 
-// The image descriptor with a local colour table and the code size byte at
-// the page's `pageStart`. 0, -1 when the file cannot be positioned there,
-// or the code of a failed write; the code is also in lastError.
+// The image descriptor with a local colour table and the code size byte
+// from the byte after the page's `pageStart` on. The image separator at
+// `pageStart` itself is written when the page is finished: until then the
+// trailer standing there (GifEndFileAt) keeps the file reading as it did. 0,
+// -1 when the file cannot be positioned there, or the code of a failed
+// write; the code is also in lastError.
 int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
                                int32_t &dataStart);
+
+// The trailer at `offset`, where the file ends from then on; trailerAt
+// remembers it. 0, -1 when the file cannot be positioned there, or the
+// write's code; the code is also in lastError.
+int32_t GifEndFileAt(GifDocument *doc, int32_t offset);
 
 // At the close of a written page of the given bits and size: the logical
 // screen grows to the page, takes its colour resolution, and the header is

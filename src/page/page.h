@@ -33,9 +33,7 @@ struct GifPage : PageListLink {  // next, prev come first
     Tag *colorMapTag;
     Tag *photometricTag;
     // The code of a failed write of this page that no later write has made
-    // good yet, else 0. While it is set the trailer stands at pageStart in
-    // place of the image separator (from page 2 on), so that the file reads
-    // as it did before the page.
+    // good yet, else 0: the page is then not finished at close.
     int32_t writeFailure;
 };
 

@@ -19,12 +19,22 @@ int32_t GiveUp(GifPage *page, int32_t code) {
     return GifRecordError(doc, code);
 }
 
+// One byte at pageStart of the page; 0 or the code of what failed.
+int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
+    GifDocument *doc = page->doc;
+    if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
+    const int32_t rc = GifWriteBytes(doc, byte, 1);
+    return rc < 0 ? rc : 0;
+}
+
 // A page whose descriptor never reached the file has nothing of its own
 // there: its pageEnd is unset (a new page) or lies after the old terminator
 // (a page written over), so it is neither counted nor finished and the file
 // stays as valid as it was. Every other write page is finished, whether or
-// not its tags changed: data in the file without its terminator would leave
-// a file that no longer scans. 0, or the first negative code.
+// not its tags changed. The order keeps the file readable at every call:
+// the header, the terminator and a new trailer past the old one, and only
+// then, from page 2 on, the image separator over the trailer that ended the
+// file before the page. 0, or the first negative code.
 int32_t FinishWritePage(GifPage *page) {
     GifDocument *doc = page->doc;
     // A failed write the host did not make good: part of the page's data is
@@ -43,36 +53,23 @@ int32_t FinishWritePage(GifPage *page) {
     int32_t rc = GifWriteBytes(doc, &GifBlockTerminator, 1);
     PageEndOf(doc, k) = doc->filePos;
     if (rc < 0) return GiveUp(page, header ? header : rc);
-    if (k > doc->pageCount) ++doc->pageCount;
     // The trailer stays beyond pageEnd: the next page starts on it.
-    if (k == doc->pageCount) {
-        rc = GifWriteBytes(doc, &GifTrailer, 1);
+    rc = GifWriteBytes(doc, &GifTrailer, 1);
+    if (rc < 0) return GiveUp(page, header ? header : rc);
+    doc->trailerAt = PageEndOf(doc, k);
+    if (k > 1) {
+        rc = PutAtPageStart(page, &GifImageSeparator);
         if (rc < 0) return GiveUp(page, header ? header : rc);
     }
+    if (k > doc->pageCount) ++doc->pageCount;
     return header ? GifRecordError(doc, header) : 0;
-}
-
-// One byte at pageStart of the page; 0 or the code of what failed.
-int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
-    GifDocument *doc = page->doc;
-    if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
-    const int32_t rc = GifWriteBytes(doc, byte, 1);
-    return rc < 0 ? rc : 0;
 }
 
 }  // namespace
 
 int32_t GifPageWriteFailed(GifPage *page, int32_t code) {
     page->writeFailure = code;
-    // Page 1 follows the header, which a file of no image would not.
-    if (page->pageIndex > 1) PutAtPageStart(page, &GifTrailer);
     return GifRecordError(page->doc, code);
-}
-
-int32_t GifPageResumeAfterFailure(GifPage *page) {
-    if (page->pageIndex == 1) return 0;
-    const int32_t rc = PutAtPageStart(page, &GifImageSeparator);
-    return rc == 0 ? 0 : GifPageWriteFailed(page, rc);
 }
 
 extern "C" {

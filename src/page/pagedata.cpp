@@ -87,8 +87,17 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         int32_t rc = GifCheckWriteImage(doc, image);
         if (rc != 0) return rc;  // refused before anything was written
         int32_t dataStart = 0;
-        rc = !doc->headerValid && k == 1 ? GifWriteFirstDescriptor(doc, image, dataStart)
-                                         : GifWriteNextDescriptor(doc, PageStartOf(doc, k), image, dataStart);
+        if (!doc->headerValid && k == 1) {
+            rc = GifWriteFirstDescriptor(doc, image, dataStart);
+        } else {
+            // Until the page is finished the file must read as it did: it
+            // ends where the page starts, on a trailer written there first
+            // unless one stands there already. Page 1 has no page before it
+            // to keep.
+            const int32_t start = PageStartOf(doc, k);
+            if (k > 1 && doc->trailerAt != start) rc = GifEndFileAt(doc, start);
+            if (rc == 0) rc = GifWriteNextDescriptor(doc, start, image, dataStart);
+        }
         if (rc != 0) {
             GifPageWriteFailed(page, doc->lastError);
             return rc;
@@ -97,8 +106,6 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         page->descriptorDone = 1;
         // The page's data ends right after its code size byte so far.
         PageEndOf(doc, k) = page->dataPos;
-    } else if (page->writeFailure && GifPageResumeAfterFailure(page) != 0) {
-        return -1;
     }
     if (!GifSeekOrLose(doc, page->dataPos)) {
         GifPageWriteFailed(page, KavErrSeek);

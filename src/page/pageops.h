@@ -17,14 +17,7 @@ inline int32_t GifPageTagValue(Tag *tag) {
 void GifPageDiscard(GifPage *page);
 
 // After a write of the page failed with `code`: keeps the code in
-// writeFailure and lastError, and puts the trailer at pageStart (best
-// effort: one seek and one byte), so the file reads as it did before the
-// page, without it. Page 1 has no page before it to end the file after.
-// Returns the code.
+// writeFailure and lastError and returns it. Nothing needs putting back:
+// the image separator that makes the page part of the file is written only
+// when the page is finished.
 int32_t GifPageWriteFailed(GifPage *page, int32_t code);
-
-// Before a write that follows a failed one on a page whose descriptor is in
-// the file: the image separator goes back over the trailer at pageStart.
-// 0, or the code of what failed (the page stays failed with it, also in
-// lastError). writeFailure is cleared by the write once it is done.
-int32_t GifPageResumeAfterFailure(GifPage *page);

@@ -34,5 +34,12 @@ bool ChangeWorkingDirectory(const char16_t *path);
 // body returns 0 to 254; the result is that value, or -1 when there is no
 // such place.
 int RunWithoutRootRights(int (*body)(void *context), void *context);
+// Runs body in a child process, a copy of this one, and waits for it to
+// end: the child's exit code (body's result, 0 to 254), or -1 where the
+// system makes no such copies (Windows) or the child ended otherwise.
+int RunInChildProcess(int (*body)(void *context), void *context);
+// Ends the process at once, as a kill does: nothing is flushed, closed or
+// run on the way out. The exit code is `code`.
+[[noreturn]] void EndProcessNow(int code);
 
 }  // namespace platform

@@ -104,14 +104,17 @@ bool ChangeWorkingDirectory(const char16_t *path) {
     return chdir(local.c_str()) == 0 || detail::FailErrno();
 }
 
-int RunWithoutRootRights(int (*body)(void *context), void *context) {
-    if (geteuid() != 0) return body(context);
+namespace {
+
+// body in a forked child, as the unprivileged user when `dropRights`: its
+// result (0 to 254), or -1 when there was no child or it ended otherwise.
+int RunInChild(int (*body)(void *context), void *context, bool dropRights) {
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
         // 65534 is the customary unprivileged "nobody".
-        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(255);
+        if (dropRights && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(255);
         const int result = body(context);
         std::fflush(nullptr);
         _exit(result >= 0 && result < 255 ? result : 254);
@@ -123,6 +126,18 @@ int RunWithoutRootRights(int (*body)(void *context), void *context) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
     return WEXITSTATUS(status);
 }
+
+}  // namespace
+
+int RunWithoutRootRights(int (*body)(void *context), void *context) {
+    if (geteuid() != 0) return body(context);
+    return RunInChild(body, context, true);
+}
+
+int RunInChildProcess(int (*body)(void *context), void *context) { return RunInChild(body, context, false); }
+
+void EndProcessNow(int code) { _exit(code); }
+
 }  // namespace platform
 
 #endif

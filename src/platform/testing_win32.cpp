@@ -131,6 +131,14 @@ int RunWithoutRootRights(int (*body)(void *context), void *context) {
     return ReadOnlyFilesRefuseWriters() ? body(context) : -1;
 }
 
+int RunInChildProcess(int (*)(void *), void *) { return -1; }
+
+void EndProcessNow(int code) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    for (;;) {
+    }  // TerminateProcess does not return for the calling process
+}
+
 }  // namespace platform
 
 #endif

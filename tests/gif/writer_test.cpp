@@ -171,11 +171,13 @@ TEST(Writer, SecondPageOfFourBitsHasALocalTable) {
     const int32_t start = PageStartOf(s.d.Doc(), 2);
     EXPECT_EQ(start, PageEndOf(s.d.Doc(), 1));
     EXPECT_EQ(KavGifPageWrite(s.page, nullptr, 0), 0);
-    EXPECT_EQ(WriteSizes(s.d.Io()), (std::vector<int64_t>{1, 9, 48, 1}));
+    // Everything but the separator: the trailer of page 1 stays in its
+    // place until the page is finished.
+    EXPECT_EQ(WriteSizes(s.d.Io()), (std::vector<int64_t>{9, 48, 1}));
     const std::vector<uint8_t> &f = s.d.File();
     const size_t at = static_cast<size_t>(start);
     ASSERT_GE(f.size(), at + 59);
-    EXPECT_EQ(f[at], 0x2C);
+    EXPECT_EQ(f[at], 0x3B);
     EXPECT_EQ(std::vector<uint8_t>(f.begin() + static_cast<long>(at) + 1, f.begin() + static_cast<long>(at) + 10),
               (std::vector<uint8_t>{0, 0, 0, 0, 5, 0, 6, 0, 0x83}));
     const std::vector<uint8_t> ramp =
@@ -187,6 +189,7 @@ TEST(Writer, SecondPageOfFourBitsHasALocalTable) {
     EXPECT_EQ(s.page->descriptorDone, 1);
     // Closing it: colour resolution of the 4-bit page, table size of page 1.
     KavGifPageClose(s.page);
+    EXPECT_EQ(s.d.File()[at], 0x2C);
     EXPECT_EQ(s.d.File()[10], 0xB7);
     EXPECT_EQ(s.d.Doc()->header[10], 0xB7);
     EXPECT_EQ(s.d.Rescan(), 2);

@@ -398,7 +398,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CloseFailure{"GlobalTable", IoCall::Write, 1, -4505, true},
                     CloseFailure{"SeekToThePageEnd", IoCall::Seek, 1, -4517, false},
                     CloseFailure{"Terminator", IoCall::Write, 2, -4509, false},
-                    CloseFailure{"Trailer", IoCall::Write, 3, -4505, false}),
+                    CloseFailure{"Trailer", IoCall::Write, 3, -4505, false},
+                    CloseFailure{"SeekToThePageStart", IoCall::Seek, 2, -4517, false},
+                    CloseFailure{"Separator", IoCall::Write, 4, -4509, false}),
     [](const testing::TestParamInfo<CloseFailure> &i) { return std::string(i.param.name); });
 
 TEST(PageWrite, DocumentCloseReportsThePageItCouldNotFinishAndStillClosesTheFile) {
@@ -413,9 +415,11 @@ TEST(PageWrite, DocumentCloseReportsThePageItCouldNotFinishAndStillClosesTheFile
     EXPECT_EQ(d.Rescan(), 1);
 }
 
-// A page appended to an existing file whose writing fails: the trailer
-// goes back where it was, so the file still reads its pages, and the page
-// is not finished at close unless a later write made the failure good.
+// A page appended to an existing file whose writing fails: a trailer ends
+// the file where the page starts (put there first, over the comment behind
+// the last image) until the page is finished, so the file still reads its
+// pages, and the page is not finished at close unless a later write made
+// the failure good.
 struct AppendFailure {
     const char *name;
     int skip;         // which write of the first call fails
@@ -436,11 +440,12 @@ TEST_P(AppendFailures, TheFileReadsAsBeforeUntilThePageIsWhole) {
     d.Io().Fail(IoCall::Write, -4509, c.skip);
     EXPECT_LT(KavGifPageWrite(page, data.data(), 600), 0);
     EXPECT_EQ(KavGifError(d.Doc()), -4509);
-    // Up to the end of page 3 the file is as it was, and a trailer follows.
+    // Up to the end of page 3 the file is as it was, and a trailer follows
+    // (the comment, when the trailer could not be written over it).
     const std::vector<uint8_t> f = d.File();
     ASSERT_GT(f.size(), end3);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), f.begin()));
-    EXPECT_EQ(f[end3], 0x3B);
+    EXPECT_EQ(f[end3], c.skip == 0 ? 0x21 : 0x3B);
     {
         RecordedDocument reader;
         reader.io.files["a.gif"] = f;
@@ -469,7 +474,7 @@ TEST_P(AppendFailures, TheFileReadsAsBeforeUntilThePageIsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AppendFailures,
-    testing::Values(AppendFailure{"Separator", 0, false}, AppendFailure{"Descriptor", 1, false},
+    testing::Values(AppendFailure{"TrailerFirst", 0, false}, AppendFailure{"Descriptor", 1, false},
                     AppendFailure{"LocalTable", 2, false}, AppendFailure{"CodeSize", 3, true},
                     AppendFailure{"FirstLengthByte", 4, false}, AppendFailure{"Data", 5, true},
                     AppendFailure{"SecondData", 7, false}, AppendFailure{"ThirdData", 9, true}),
