@@ -4,7 +4,11 @@
 // program, the file afterwards must scan, hold the pages written with the
 // bytes written, and keep every page not written over as it was. The input
 // may also pick one I/O call that fails: then nothing is left open, and
-// every page finished before the failure stays.
+// every page finished before the failure stays. Or that call is where the
+// disk dies (it and every later call fail: the failure is reported too), or
+// where the process is killed: the file as the kill left it holds every
+// page it held when the entry point the kill cut short began, but for the
+// page being written and those after it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -102,14 +106,51 @@ std::vector<uint8_t> DataBytes(size_t n, uint32_t seed) {
 // The code a failing call answers.
 constexpr int32_t FaultCode = KavErrWrite;
 
+// What a kill must leave: the pages the file held when the entry point
+// that the kill cut short began, but for the page that entry point was
+// writing and those after it.
+struct KillWatch {
+    bool armed = false;
+    bool seen = false;
+    std::vector<std::vector<uint8_t>> sure;
+
+    // Called after each entry point that may reach the file, with the pages
+    // before it and the page it was writing (0 for none).
+    void After(const MemoryIo &io, const std::vector<std::vector<uint8_t>> &before, int writing) {
+        if (!armed || seen || !io.FailureCame()) return;
+        seen = true;
+        sure = before;
+        if (writing > 0 && sure.size() >= static_cast<size_t>(writing)) sure.resize(static_cast<size_t>(writing) - 1);
+    }
+};
+
+// The file a kill left holds its sure pages, first and unchanged.
+void CheckKilledFile(MemoryIo &io, const KillWatch &watch) {
+    if (!watch.seen || watch.sure.empty()) return;
+    if (!io.ExistedAtKill()) Broken("a kill lost the file");
+    io.Writable(io.FileAtKill());
+    FuzzDocument after(io, FuzzOpenExisting);
+    if (after.opened != 0) Broken("the file a kill left does not scan");
+    std::vector<std::vector<uint8_t>> pages;
+    if (!FuzzReadAllPages(after.doc, pages)) Broken("a page of the file a kill left does not read");
+    if (pages.size() < watch.sure.size() || !std::equal(watch.sure.begin(), watch.sure.end(), pages.begin())) {
+        Broken("a kill lost a page the file held");
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Input in(data, size);
     // Bit 0: an existing file follows; bit 1: a word follows, the number of
     // the I/O call (from the document's open on) that fails; bit 2: that
-    // call, a read or write, moves half its bytes instead.
+    // call, a read or write, moves half its bytes instead; bit 3: the
+    // process is killed before that call instead (the host goes on, and the
+    // file as the kill left it is checked too); bit 4: the disk dies at that
+    // call, failing it and every call after it.
     const uint8_t mode = in.Byte();
     const bool existing = mode & 1;
     const int faultCall = (mode & 2) ? in.Word() : -1;
+    const bool kill = (mode & 8) != 0;
+    const bool dying = !kill && (mode & 0x10) != 0;
     MemoryIo io;
     std::vector<std::vector<uint8_t>> expected;  // each page's LZW bytes afterwards
     if (existing) {
@@ -123,23 +164,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // After the failing call the host stops, as a careful one does, and
     // closes what it has open. A negative code since that call says the
     // failure was seen; the page being written or closed when it came, and
-    // every page after it, may then be lost, but no page before it.
-    io.FailCall(faultCall, FaultCode, (mode & 4) != 0);
+    // every page after it, may then be lost, but no page before it. A kill
+    // tells the host nothing: it goes on to the end.
+    if (kill) {
+        io.KillAt(faultCall);
+    } else if (dying) {
+        io.DieFrom(faultCall, FaultCode);
+    } else {
+        io.FailCall(faultCall, FaultCode, (mode & 4) != 0);
+    }
+    KillWatch watch;
+    watch.armed = kill && faultCall >= 0;
+    auto failureCame = [&]() { return !kill && io.FailureCame(); };
     bool reported = false;
     auto note = [&](int rc) {
-        if (rc < 0 && io.FailureCame()) reported = true;
+        if (rc < 0 && failureCame()) reported = true;
     };
     size_t unsureFrom = SIZE_MAX;  // the first page that may be lost
     {
+        const std::vector<std::vector<uint8_t>> atStart = expected;
         FuzzDocument d(io, FuzzOpenOrCreate);
+        watch.After(io, atStart, 0);
         note(d.opened);
-        if (d.opened != 0 && !io.FailureCame()) Broken("the document does not open");
+        if (d.opened != 0 && !failureCame()) Broken("the document does not open");
         GifDocument *doc = d.doc;
         // One write page at a time, as a host writes; the page being written
         // and the bytes it took so far.
         GifPage *page = nullptr;
         std::vector<uint8_t> written;
         bool wrote = false;
+        bool begun = false;  // a write of the page was asked for
         auto keep = [&](int k) {
             if (static_cast<size_t>(k) > expected.size()) expected.resize(static_cast<size_t>(k));
             expected[static_cast<size_t>(k) - 1] = written;
@@ -147,18 +201,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         auto closePage = [&]() {
             if (!page) return;
             const int k = page->pageIndex;
-            const bool came = io.FailureCame();
+            const bool came = failureCame();
+            const std::vector<std::vector<uint8_t>> before = expected;
             note(KavGifPageClose(page));
+            watch.After(io, before, begun ? k : 0);
             page = nullptr;
-            if (!came && io.FailureCame()) unsureFrom = std::min(unsureFrom, static_cast<size_t>(k));
+            if (!came && failureCame()) unsureFrom = std::min(unsureFrom, static_cast<size_t>(k));
             if (wrote) keep(k);
         };
-        for (int steps = 0; d.opened == 0 && !io.FailureCame() && in.More() && steps < 64; ++steps) {
+        for (int steps = 0; d.opened == 0 && !failureCame() && in.More() && steps < 64; ++steps) {
             const uint8_t op = in.Byte();
             switch (op % 4) {
             case 0: {
                 closePage();
-                if (io.FailureCame()) break;
+                if (failureCame()) break;
                 const int count = KavGifDocPageCount(doc);
                 const int32_t k = (op & 0x80) ? static_cast<int8_t>(in.Byte()) : count + 1 - (op >> 2) % 3;
                 GifPage *opened = nullptr;
@@ -169,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 if (rc == 0) page = opened;
                 written.clear();
                 wrote = false;
+                begun = false;
                 break;
             }
             case 1:
@@ -177,9 +234,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             case 2: {
                 if (!page) break;
                 const std::vector<uint8_t> bytes = DataBytes(in.Word() % 1200, op);
+                const std::vector<std::vector<uint8_t>> before = expected;
+                begun = true;
                 const int rc = KavGifPageWrite(page, bytes.data(), static_cast<uint32_t>(bytes.size()));
+                watch.After(io, before, page->pageIndex);
                 note(rc);
-                if (io.FailureCame()) {
+                if (failureCame()) {
                     unsureFrom = std::min(unsureFrom, static_cast<size_t>(page->pageIndex));
                 } else if (rc >= 0) {
                     if (static_cast<size_t>(rc) != bytes.size()) Broken("a write took part of its bytes");
@@ -193,28 +253,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 break;
             }
         }
-        if (io.FailureCame()) closePage();
+        if (failureCame()) closePage();
         // A page left open is the document close's to finish, the same way.
         const size_t left = page ? static_cast<size_t>(page->pageIndex) : SIZE_MAX;
+        const int writing = page && begun ? page->pageIndex : 0;
+        const std::vector<std::vector<uint8_t>> before = expected;
         if (page && wrote) keep(page->pageIndex);
-        const bool came = io.FailureCame();
+        const bool came = failureCame();
         note(KavGifDocClose(doc));
-        if (!came && io.FailureCame()) unsureFrom = std::min(unsureFrom, left);
+        watch.After(io, before, writing);
+        if (!came && failureCame()) unsureFrom = std::min(unsureFrom, left);
     }
     if (io.OpenHandles() != 0) Broken("a handle was left open");
+    // A disk that died stays dead: the host cannot have been told nothing.
+    if (dying && io.FailureCame() && !reported) Broken("a dying disk went unreported");
     // A failure that no entry point reported must have cost nothing.
-    const bool lossAllowed = io.FailureCame() && reported;
+    const bool lossAllowed = failureCame() && reported;
     io.FailCall(-1, 0);
 
     const size_t sure = lossAllowed ? std::min(expected.size(), unsureFrom - 1) : expected.size();
-    if (sure == 0) return 0;  // nothing was ever written, or nothing that must have stayed
-    FuzzDocument after(io, FuzzOpenExisting);
-    if (after.opened != 0) Broken("the file written does not scan");
-    std::vector<std::vector<uint8_t>> pages;
-    if (!FuzzReadAllPages(after.doc, pages)) Broken("a page of the file written does not read");
-    if (!lossAllowed && pages != expected) Broken("the pages read back differ from the pages written");
-    if (pages.size() < sure || !std::equal(expected.begin(), expected.begin() + static_cast<long>(sure), pages.begin())) {
-        Broken("a page finished before the failure was lost");
+    if (sure > 0) {
+        FuzzDocument after(io, FuzzOpenExisting);
+        if (after.opened != 0) Broken("the file written does not scan");
+        std::vector<std::vector<uint8_t>> pages;
+        if (!FuzzReadAllPages(after.doc, pages)) Broken("a page of the file written does not read");
+        if (!lossAllowed && pages != expected) Broken("the pages read back differ from the pages written");
+        if (pages.size() < sure ||
+            !std::equal(expected.begin(), expected.begin() + static_cast<long>(sure), pages.begin())) {
+            Broken("a page finished before the failure was lost");
+        }
     }
+    CheckKilledFile(io, watch);
     return 0;
 }

@@ -121,11 +121,13 @@ std::vector<Seed> WriteSeeds(const std::vector<Seed> &gifs) {
         }
     }
     // The same programs on a disk that fails one call, outright (mode bit 1)
-    // or with a short transfer (bit 2): early, in the middle and late.
+    // or with a short transfer (bit 2), in a process killed before the call
+    // (bit 3) and on a disk that dies at it (bit 4): early, in the middle
+    // and late.
     const size_t plain = seeds.size();
     for (size_t i = 0; i < plain; ++i) {
         for (const uint16_t call : {0, 5, 17, 40}) {
-            for (const uint8_t fault : {2, 6}) {
+            for (const uint8_t fault : {2, 6, 0x0A, 0x12}) {
                 std::vector<uint8_t> p = seeds[i].bytes;
                 p[0] = static_cast<uint8_t>(p[0] | fault);
                 p.insert(p.begin() + 1, {static_cast<uint8_t>(call & 0xFF), static_cast<uint8_t>(call >> 8)});

@@ -12,6 +12,7 @@
 #include "driver/document.h"
 #include "fileio/fileobject.h"
 #include "fileio/localfile.h"
+#include "platform/testing.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
@@ -42,6 +43,19 @@ struct LocalSession {
     TempDir dir;
     GifDocument *doc = nullptr;
 };
+
+// The session's file as it was left, read back whole through the driver,
+// against what must hold of it. Where open handles cannot be counted, a
+// file still open refuses to go.
+void ExpectSoundLocalFile(LocalSession &s, FaultSession session, const SessionOutcome &outcome) {
+    const std::vector<uint8_t> after = s.dir.Read(Leaf);
+    ReadBack back;
+    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
+    ExpectSoundFile(session, outcome, after, back);
+    if (s.dir.Exists(Leaf)) {
+        EXPECT_TRUE(platform::DeleteLocalFile(s.dir.File(Leaf).c_str())) << "the file is still open";
+    }
+}
 
 struct SystemFaultCase {
     FaultSession session;
@@ -91,14 +105,7 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
     EXPECT_EQ(LiveFileObjects(), recordsBefore) << "a file record was not released";
 
-    const std::vector<uint8_t> after = s.dir.Read(Leaf);
-    ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
-    ExpectSoundFile(c.session, outcome, after, back);
-    // Where open handles cannot be counted, a file still open refuses to go.
-    if (s.dir.Exists(Leaf)) {
-        EXPECT_TRUE(platform::DeleteLocalFile(s.dir.File(Leaf).c_str())) << "the file is still open";
-    }
+    ExpectSoundLocalFile(s, c.session, outcome);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, FailingSystem, ::testing::ValuesIn(AllCases()),
@@ -107,6 +114,101 @@ INSTANTIATE_TEST_SUITE_P(EachCall, FailingSystem, ::testing::ValuesIn(AllCases()
                                     std::to_string(i.param.call) + "_" + (i.param.partial ? "Short" : "") +
                                     FileCallName(i.param.kind);
                          });
+
+// The two deaths no restore can follow, at each system call of each session
+// in turn: the process killed when it asks for the call (a real kill of a
+// child process that runs the session, where the system makes one; else
+// every call from it on fails, so that nothing from it on reaches the file)
+// and a disk on which that call and every later one fail. The pages the
+// file held are there, byte for byte, and so is every page whose close had
+// returned; a dying disk is reported and leaves nothing open.
+int SeamCalls(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
+
+struct CleanRun {
+    int calls = 0;
+    SessionOutcome outcome;
+};
+
+CleanRun CleanRunOf(FaultSession session) {
+    LocalSession s(session);
+    SystemFaults faults;
+    CleanRun run;
+    run.outcome = RunFaultSession(session, s.doc, SeamCalls, &faults);
+    run.calls = static_cast<int>(faults.Calls().size());
+    return run;
+}
+
+int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
+
+std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
+
+struct KilledRun {
+    LocalSession *session;
+    FaultSession kind;
+    int call;
+};
+
+// In the child: the session, ended by a kill at the call; 0 if it never came.
+int RunUntilKilled(void *context) {
+    const auto *run = static_cast<KilledRun *>(context);
+    SystemFaults faults;
+    faults.KillAt(run->call);
+    RunFaultSession(run->kind, run->session->doc);
+    return 0;
+}
+
+class KilledSystem : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(KilledSystem, ThePagesTheFileHeldSurvive) {
+    const DeathCase &c = GetParam();
+    const CleanRun clean = CleanRunOf(c.session);
+    LocalSession s(c.session);
+    KilledRun run{&s, c.session, c.call};
+    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
+    if (exit < 0) {
+        // No child process here: nothing from the call on reaches the file.
+        SystemFaults faults;
+        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
+        RunFaultSession(c.session, s.doc);
+    } else {
+        ASSERT_EQ(exit, KilledExitCode) << "the session took another course";
+    }
+    if (!s.dir.Exists(Leaf)) {
+        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
+        return;
+    }
+    ExpectSoundLocalFile(s, c.session, KilledOutcome(clean.outcome, c.call));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, KilledSystem, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
+
+class DyingSystem : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(DyingSystem, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
+    const DeathCase &c = GetParam();
+    LocalSession s(c.session);
+    const int openBefore = OpenSystemFiles();
+    const int recordsBefore = LiveFileObjects();
+    SessionOutcome outcome;
+    {
+        SystemFaults faults;
+        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
+        outcome = RunFaultSession(c.session, s.doc);
+    }
+    EXPECT_TRUE(outcome.failed) << "a dying disk went unreported";
+    EXPECT_EQ(KavGifFree(s.doc), 0);
+    s.doc = nullptr;
+    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
+    EXPECT_EQ(LiveFileObjects(), recordsBefore) << "a file record was not released";
+    if (!s.dir.Exists(Leaf)) {
+        EXPECT_EQ(c.session, FaultSession::NewFile);
+        return;
+    }
+    ExpectSoundLocalFile(s, c.session, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, DyingSystem, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
 
 // A close the system reports as failed still ends the file and its record:
 // the document drops the handle, so no later close would come.

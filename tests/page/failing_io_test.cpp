@@ -69,6 +69,18 @@ std::vector<FaultCase> AllCases() {
     return cases;
 }
 
+// The file read back whole through the driver, as a host that only reads.
+ReadBack ReadBackOf(const std::vector<uint8_t> &file) {
+    ReadBack back;
+    RecordedDocument reader;
+    reader.io.files[FileName] = file;
+    reader.SetName(FileName);
+    reader.SetValue(2314, 0);  // read only: nothing is created
+    back.result = KavGifDocOpen(reader.doc);
+    if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages, &back.compressions);
+    return back;
+}
+
 class FailingTable : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FailingTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
@@ -86,16 +98,7 @@ TEST_P(FailingTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     EXPECT_EQ(io.OpenHandles(), 0u);
 
     const std::vector<uint8_t> after = io.files[FileName];
-    ReadBack back;
-    {
-        RecordedDocument reader;
-        reader.io.files[FileName] = after;
-        reader.SetName(FileName);
-        reader.SetValue(2314, 0);  // read only: nothing is created
-        back.result = KavGifDocOpen(reader.doc);
-        if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages, &back.compressions);
-    }
-    ExpectSoundFile(c.session, outcome, after, back);
+    ExpectSoundFile(c.session, outcome, after, ReadBackOf(after));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachCall, FailingTable, ::testing::ValuesIn(AllCases()),
@@ -104,5 +107,74 @@ INSTANTIATE_TEST_SUITE_P(EachCall, FailingTable, ::testing::ValuesIn(AllCases())
                                     std::to_string(i.param.call) + "_" + (i.param.shortTransfer ? "Short" : "") +
                                     KindName(i.param.kind);
                          });
+
+// The two deaths no restore can follow, at each call of each session in
+// turn: the process killed before the call (nothing from it on reaches the
+// file) and a disk on which that call and every later one fail. Either way
+// the pages the file held are there, byte for byte, and so is every page
+// whose close had returned; a dying disk is reported.
+int TableCalls(void *io) { return static_cast<RecordingIo *>(io)->TotalCalls(); }
+
+// A session run undisturbed, with the calls it makes and when each page was
+// finished.
+struct CleanRun {
+    int calls = 0;
+    SessionOutcome outcome;
+};
+
+CleanRun CleanRunOf(FaultSession session) {
+    SessionDocument d(session);
+    CleanRun run;
+    run.outcome = RunFaultSession(session, d.rec.doc, TableCalls, &d.rec.io);
+    run.calls = d.rec.io.TotalCalls();
+    return run;
+}
+
+int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
+
+std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
+
+class KilledTable : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(KilledTable, ThePagesTheFileHeldSurvive) {
+    const DeathCase &c = GetParam();
+    const CleanRun clean = CleanRunOf(c.session);
+    SessionDocument d(c.session);
+    d.rec.io.KillAt(c.call);
+    RunFaultSession(c.session, d.rec.doc);
+    ASSERT_TRUE(d.rec.io.killed) << "the session took another course";
+    const auto left = d.rec.io.filesAtKill.find(FileName);
+    // A new file killed before it was made: nothing to read.
+    if (left == d.rec.io.filesAtKill.end()) {
+        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
+        return;
+    }
+    ExpectSoundFile(c.session, KilledOutcome(clean.outcome, c.call), left->second, ReadBackOf(left->second));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, KilledTable, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
+
+class DyingTable : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(DyingTable, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
+    const DeathCase &c = GetParam();
+    SessionDocument d(c.session);
+    RecordingIo &io = d.rec.io;
+    io.DieFrom(c.call, KavErrWrite);
+    const SessionOutcome outcome = RunFaultSession(c.session, d.rec.doc);
+    EXPECT_TRUE(outcome.failed) << "a dying disk went unreported";
+    EXPECT_EQ(io.OpenHandles(), 0u);
+    EXPECT_EQ(KavGifFree(d.rec.doc), 0);
+    d.rec.doc = nullptr;
+    if (!io.files.count(FileName)) {
+        EXPECT_EQ(c.session, FaultSession::NewFile);
+        return;
+    }
+    const std::vector<uint8_t> after = io.files[FileName];
+    ExpectSoundFile(c.session, outcome, after, ReadBackOf(after));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, DyingTable, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
 
 }  // namespace

@@ -160,7 +160,7 @@ std::vector<GifPageSpec> SessionWrittenPages(FaultSession session) {
     return pages;
 }
 
-SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc) {
+SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*callsMade)(void *), void *context) {
     SessionOutcome o;
     int rc = KavGifDocOpen(doc);
     if (rc == 0 && session == FaultSession::Read) rc = ReadOpenedGifDocument(doc, o.pagesRead);
@@ -168,10 +168,32 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc) {
     const std::vector<GifPageSpec> pages = SessionWrittenPages(session);
     for (size_t i = 0; rc == 0 && i < pages.size(); ++i) {
         rc = WritePage(doc, first + static_cast<int>(i), pages[i]);
-        if (rc == 0) ++o.pagesWritten;
+        if (rc != 0) break;
+        ++o.pagesWritten;
+        if (callsMade) o.finishedAfter.push_back(callsMade(context));
     }
     const int closed = KavGifDocClose(doc);
     o.failed = rc < 0 || closed < 0;
+    return o;
+}
+
+std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession)) {
+    std::vector<DeathCase> cases;
+    for (FaultSession session : FaultSessions) {
+        const int calls = callsOf(session);
+        for (int i = 0; i < calls; ++i) cases.push_back({session, i});
+    }
+    return cases;
+}
+
+std::string DeathCaseName(const DeathCase &c) {
+    return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call);
+}
+
+SessionOutcome KilledOutcome(const SessionOutcome &clean, int call) {
+    SessionOutcome o;
+    o.failed = true;  // nothing after the kill is sure
+    for (int after : clean.finishedAfter) o.pagesWritten += after <= call ? 1 : 0;
     return o;
 }
 

@@ -26,13 +26,33 @@ struct SessionOutcome {
     bool failed = false;   // some entry point returned a negative code
     int pagesWritten = 0;  // write pages whose writes and close all returned success
     std::vector<GifPageSpec> pagesRead;  // Read: what the session read
+    // For each of those pages, the I/O calls made when its close returned
+    // (where the session was given a way to count them).
+    std::vector<int> finishedAfter;
 };
 
 // Runs the session on `doc`, whose tags name the file (existing for Read and
 // Append, missing for NewFile) and which holds the table to use, as a host
 // does that stops at the first negative code and closes what it opened. The
-// document is closed afterwards, not freed.
-SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc);
+// document is closed afterwards, not freed. `callsMade`, when given, counts
+// the I/O calls so far.
+SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*callsMade)(void *) = nullptr,
+                               void *context = nullptr);
+
+// One call of a session at which the process is killed or the disk dies.
+struct DeathCase {
+    FaultSession session;
+    int call;  // 0: the first call of the session
+};
+// Every call of every session, given how many calls a session makes
+// undisturbed; and a case's name for test names.
+std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession));
+std::string DeathCaseName(const DeathCase &c);
+
+// What must hold of a file whose process was killed before its I/O call
+// `call` (0: the first) of a session that runs as `clean` ran undisturbed:
+// every page whose close had returned is there; any later one may be.
+SessionOutcome KilledOutcome(const SessionOutcome &clean, int call);
 
 // The file read back whole through the driver: the open's (or the first
 // failed read's) code, the pages and each page's compression tag.

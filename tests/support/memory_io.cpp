@@ -183,10 +183,31 @@ void MemoryIo::FailCall(int index, int32_t result, bool shortTransfer) {
     failAt_ = index < 0 ? -1 : calls_ + index;
     failResult_ = result;
     failShort_ = shortTransfer;
+    death_ = Death::None;
+    came_ = false;
+}
+
+void MemoryIo::DieFrom(int index, int32_t result) {
+    FailCall(index, result);
+    death_ = Death::Disk;
+}
+
+void MemoryIo::KillAt(int index) {
+    FailCall(index, 0);
+    death_ = Death::Kill;
 }
 
 bool MemoryIo::Failing(uint32_t &count, int32_t &result, bool &cut) {
     if (calls_++ != failAt_) return false;
+    came_ = true;
+    if (death_ == Death::Kill) {
+        existedAtKill_ = exists_;
+        fileAtKill_ = readOnly_ ? Bytes() : file_;
+        return false;
+    }
+    // A dead disk fails the next call too: the armed call moves on with it,
+    // which keeps the common path one comparison.
+    if (death_ == Death::Disk) failAt_ = calls_;
     // Only reads and writes have bytes to cut; they alone pass a count.
     if (failShort_ && count > 0) {
         count /= 2;

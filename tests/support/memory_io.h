@@ -39,8 +39,17 @@ public:
     // -4509, as the built-in layer answers a disk that filled up. A negative
     // index fails nothing.
     void FailCall(int index, int32_t result, bool shortTransfer = false);
-    // Whether the call armed with FailCall has come.
-    bool FailureCame() const { return failAt_ >= 0 && calls_ > failAt_; }
+    // The deaths no restore follows, armed like FailCall: a disk on which
+    // that call and every later one fail with `result` (a close still ends
+    // its handle); or a process killed before that call, which leaves the
+    // file as it stood then in FileAtKill() while the calls go on as usual.
+    void DieFrom(int index, int32_t result);
+    void KillAt(int index);
+    // Whether the call armed with FailCall, DieFrom or KillAt has come.
+    bool FailureCame() const { return came_; }
+    // After a kill: whether the file existed then, and its bytes.
+    bool ExistedAtKill() const { return existedAtKill_; }
+    const std::vector<uint8_t> &FileAtKill() const { return fileAtKill_; }
 
     static MemoryIo *current;
 
@@ -58,6 +67,10 @@ public:
     int failAt_ = -1;
     int32_t failResult_ = 0;
     bool failShort_ = false;
+    enum class Death { None, Disk, Kill } death_ = Death::None;
+    bool came_ = false;
+    bool existedAtKill_ = false;
+    std::vector<uint8_t> fileAtKill_;
     // For the call about to be made, of `count` bytes: true when it fails
     // with `result`; otherwise false, with count cut for a short transfer
     // (and `cut` set).

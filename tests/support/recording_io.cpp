@@ -196,8 +196,23 @@ void RecordingIo::FailCall(int index, int32_t result, bool shortTransfer) {
     failing = {IoCall::Read, 0, result, shortTransfer};
 }
 
+void RecordingIo::DieFrom(int index, int32_t result) {
+    dieFrom = totalCalls + index;
+    failing = {IoCall::Read, 0, result, false};
+}
+
+void RecordingIo::KillAt(int index) {
+    killAt = totalCalls + index;
+    killed = false;
+}
+
 bool RecordingIo::Hit(IoCall::Kind kind, int32_t &result, bool &shortRead, uint32_t count) {
-    if (totalCalls++ == failAt) {
+    const int call = totalCalls++;
+    if (call == killAt) {
+        filesAtKill = files;
+        killed = true;
+    }
+    if (call == failAt || (dieFrom >= 0 && call >= dieFrom)) {
         const bool transfer = kind == IoCall::Read || kind == IoCall::Write;
         shortRead = failing.shortRead && transfer;
         result = shortRead ? static_cast<int32_t>(count / 2) : failing.result;

@@ -52,6 +52,15 @@ public:
     // (rounded down), and the write returns -4509, as the built-in layer
     // answers a disk that filled up. Other calls fail plainly.
     void FailCall(int index, int32_t result, bool shortTransfer = false);
+    // A disk that dies: every call from the call `index` calls from now on
+    // returns `result` and does nothing else (a close still ends its handle).
+    void DieFrom(int index, int32_t result);
+    // A process killed before the call `index` calls from now on: the files
+    // as they stood then are kept in filesAtKill, which is all a kill
+    // leaves; the calls themselves go on as usual.
+    void KillAt(int index);
+    std::map<std::string, std::vector<uint8_t>> filesAtKill;
+    bool killed = false;
     // Every call made through the table so far, failed ones included.
     int TotalCalls() const { return totalCalls; }
 
@@ -79,6 +88,8 @@ public:
     std::vector<Armed> armed;
     int totalCalls = 0;
     int failAt = -1;  // of totalCalls
+    int dieFrom = -1;
+    int killAt = -1;
     Armed failing{};
     // Returns true and sets result when an armed failure hits this call of
     // `count` bytes; for a short transfer, result is the bytes it moves.

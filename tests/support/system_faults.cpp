@@ -12,11 +12,19 @@ void SystemFaults::FailCall(int index, uint32_t error, bool partial) {
     fault_ = {error, partial, 0};
 }
 
+void SystemFaults::DieFrom(int index, uint32_t error) {
+    dieFrom_ = static_cast<int>(calls_.size()) + index;
+    fault_ = {error, false, 0};
+}
+
+void SystemFaults::KillAt(int index) { killAt_ = static_cast<int>(calls_.size()) + index; }
+
 platform::FileFault SystemFaults::Ask(void *context, platform::FileCall call, uint32_t count) {
     auto *self = static_cast<SystemFaults *>(context);
     const int index = static_cast<int>(self->calls_.size());
+    if (index == self->killAt_) platform::EndProcessNow(KilledExitCode);
     self->calls_.push_back(call);
-    if (index != self->failAt_) return {};
+    if (index != self->failAt_ && (self->dieFrom_ < 0 || index < self->dieFrom_)) return {};
     platform::FileFault fault = self->fault_;
     fault.partial = fault.partial && (call == platform::FileCall::Read || call == platform::FileCall::Write);
     fault.limit = count / 2;

@@ -9,6 +9,9 @@
 
 #include "platform/filefault.h"
 
+// The exit code of a process that SystemFaults::KillAt ended.
+constexpr int KilledExitCode = 77;
+
 class SystemFaults {
 public:
     SystemFaults();
@@ -20,6 +23,12 @@ public:
     // system error `error`; with `partial`, a read or write instead moves
     // half the bytes asked for (rounded down). See platform::FileFault.
     void FailCall(int index, uint32_t error, bool partial = false);
+    // A disk that dies: every call from the call `index` calls from now on
+    // fails with the system error `error` (a close still releases its file).
+    void DieFrom(int index, uint32_t error);
+    // The process ends, as a kill ends it, when the call `index` calls from
+    // now on is asked for: that call and every later one never happen.
+    void KillAt(int index);
     // The calls so far, in order.
     const std::vector<platform::FileCall> &Calls() const { return calls_; }
 
@@ -27,6 +36,8 @@ private:
     static platform::FileFault Ask(void *context, platform::FileCall call, uint32_t count);
     std::vector<platform::FileCall> calls_;
     int failAt_ = -1;
+    int dieFrom_ = -1;
+    int killAt_ = -1;
     platform::FileFault fault_{};
 };
 
