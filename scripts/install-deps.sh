@@ -7,7 +7,7 @@ need=(cmake g++ make libboost-dev googletest libgtest-dev libcurl4-openssl-dev n
 if [ "$what" = all ]; then
   need+=(clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386
          python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools gifsicle netpbm
-         help2man zip unzip pkg-config libbenchmark-dev)
+         help2man zip unzip pkg-config libbenchmark-dev strace)
 fi
 missing=()
 for p in "${need[@]}"; do

@@ -1,8 +1,11 @@
 // A file the user named as a command's output, written in full or not at
 // all: the bytes go to a new temporary file beside it (its name plus a
 // suffix no other file has, created exclusively), which takes the name only
-// once it is complete, replacing what was there in one step. On any failure
-// the temporary file is removed: a file that was there stays as it was, a
+// once it is complete and its data synced, replacing what was there in one
+// step (the folder synced after it). The temporary file is held open and
+// locked from its create on, and what a killed run left for the same name
+// is removed before a new one is made. On any failure the temporary file
+// is removed: a file that was there stays as it was, a
 // missing one stays missing. Standard output ("-") and files that are no
 // regular files (devices, pipes) are written in place, as they cannot be
 // replaced.
@@ -12,6 +15,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "partfile.h"
 
 class OutputFile {
 public:
@@ -31,15 +36,19 @@ public:
     // Writes the bytes as the whole of the file, made first. False with the
     // system's reason.
     bool Write(const std::vector<uint8_t> &bytes, std::string &reason);
-    // Puts the complete temporary file in place of the user's file. False
-    // with the system's reason, the temporary file removed.
+    // Puts the complete temporary file, synced, in place of the user's file.
+    // False with the system's reason, the temporary file removed (or, when
+    // only the folder could not be synced, in place).
     bool Commit(std::string &reason);
 
 private:
+    void Discard();  // removes the temporary file
+
     std::string name_;
     std::filesystem::path target_;  // the file replaced: links followed
     std::filesystem::path temp_;    // empty when written in place
     std::string writeName_;
+    PartFile part_;
     bool inPlace_ = false;
     bool committed_ = false;
 };

@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# How a named output file is replaced: the new file's data is synced before
+# it takes the name and the folder after (seen with strace, on Linux); a
+# failed sync is a failed command that leaves the old file and no temporary
+# one; the temporary file of a live run is locked and never removed by
+# another run, while what a killed run left for the same name is removed,
+# and nothing that only looks like it.
+# usage: replace_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+. "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+old='the file that was there before'
+printf '%s' "$old" >was
+hex=0123456789abcdef
+
+# The temporary files beside OUT: what a killed run left, and names and
+# files that only look like it. Each is a file holding its own name, unless
+# it is no file.
+rm -rf c && mkdir c
+printf '%s' "$old" >c/out.gif
+stale=(out.gif.$hex.part out.gif.fedcba9876543210.part)
+kept=(out.gif.${hex:1}.part out.gif.${hex}0.part out.gif.${hex^^}.part out.gif.$hex.partx out.gif.$hex.part.old
+      xout.gif.$hex.part other.gif.$hex.part out.gif.$hex.PART)
+for f in "${stale[@]}" "${kept[@]}"; do printf '%s' "$f" >"c/$f"; done
+mkdir c/out.gif.2222222222222222.part
+kept+=(out.gif.2222222222222222.part)
+printf '%s' "$old" >c/victim
+if [ ${#emulator[@]} -eq 0 ]; then
+  # Wine sees through a link and a pipe: only the native build tells them
+  # from a file.
+  ln -s victim c/out.gif.1111111111111111.part
+  mkfifo c/out.gif.5555555555555555.part
+  kept+=(out.gif.1111111111111111.part out.gif.5555555555555555.part)
+fi
+if [ "$(id -u)" -eq 0 ]; then
+  printf 'not mine' >c/out.gif.4444444444444444.part
+  chown nobody c/out.gif.4444444444444444.part
+  kept+=(out.gif.4444444444444444.part)
+else
+  skipped+=("a temporary file of another user (needs root)")
+fi
+held=out.gif.3333333333333333.part
+if [ ${#emulator[@]} -eq 0 ] && command -v flock >/dev/null; then
+  # This shell holds the lock, as a live run does, while the tool looks.
+  printf '%s' "$held" >"c/$held"
+  exec 9<"c/$held"
+  flock -x 9 || fail "flock of the held file"
+  kept+=("$held")
+fi
+run copy sample.gif c/out.gif 9<&- >/dev/null || fail "copy over a folder of leftovers"
+exec 9<&-
+for f in "${stale[@]}"; do [ -e "c/$f" ] && fail "the leftover $f was not removed"; done
+for f in "${kept[@]}"; do
+  if [ ! -e "c/$f" ] && [ ! -L "c/$f" ]; then fail "$f was removed"; continue; fi
+  [ -f "c/$f" ] && [ ! -L "c/$f" ] && [ "$f" != out.gif.4444444444444444.part ] && [ "$(cat "c/$f")" != "$f" ] \
+    && fail "$f was changed"
+done
+[ -L c/out.gif.1111111111111111.part ] || [ ${#emulator[@]} -ne 0 ] || fail "the link named like a leftover went"
+cmp -s c/victim was || fail "the file a link named like a leftover points at changed"
+[ -d c/out.gif.2222222222222222.part ] || fail "the directory named like a leftover went"
+expected=$(printf '%s\n' out.gif victim "${kept[@]}" | sort | tr '\n' ' ')
+[ "$(ls -A c | sort | tr '\n' ' ')" == "$expected" ] || fail "the folder holds: $(ls -A c | tr '\n' ' ')"
+run copy sample.gif fresh.gif >/dev/null || fail "copy of the sample"
+cmp -s c/out.gif fresh.gif || fail "the copy over a folder of leftovers differs from a copy"
+
+# The same for a file the tool writes itself: a page of export all.
+rm -rf pages && mkdir pages
+printf 'left' >pages/page-002.png.$hex.part
+printf 'kept' >pages/page-002.png.${hex^^}.part
+run export sample.gif all pages >/dev/null || fail "export all over a leftover"
+[ "$(cd pages && ls -A | tr '\n' ' ')" == "page-001.png page-002.png page-002.png.${hex^^}.part page-003.png " ] \
+  || fail "export all over a leftover left: $(ls -A pages | tr '\n' ' ')"
+
+# What strace alone shows: the order of syncs and renames, syncs that fail,
+# and a run killed or paused while its temporary file is there.
+if [ ${#emulator[@]} -ne 0 ]; then
+  finish
+fi
+if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+  skipped+=("the order of syncs and renames (needs strace, allowed to trace)")
+  finish
+fi
+w=$PWD
+# The syncs and renames of a run as lines "sync PATH" and "rename FROM TO",
+# the 16 hex digits of a temporary file's name as HEX; a call that failed
+# is left out.
+events() {  # COMMAND ARGUMENTS...
+  strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 "$kavgif" "$@" >/dev/null 2>&1 \
+    || fail "$* under strace failed"
+  sed -nE -e 's/^([0-9]+ +)?f(data)?sync\([0-9]+<([^>]*)>\) += 0$/sync \3/p' \
+    -e 's/^([0-9]+ +)?rename\("([^"]*)", "([^"]*)"\) += 0$/rename \2 \3/p' \
+    -e 's/^([0-9]+ +)?renameat2?\([^,]*, "([^"]*)", [^,]*, "([^"]*)"(, [^)]*)?\) += 0$/rename \2 \3/p' trace.txt \
+    | sed -E 's/\.[0-9a-f]{16}\.part/.HEX.part/g'
+}
+# The events of replacing each file named.
+replaces() {  # FILE...
+  for f in "$@"; do
+    printf 'sync %s.HEX.part\nrename %s.HEX.part %s\nsync %s\n' "$f" "$f" "$f" "$(dirname "$f")"
+  done
+}
+rm -rf s && mkdir s && printf '%s' "$old" >s/out.gif
+got=$(events copy sample.gif "$w/s/out.gif")
+[ "$got" == "$(replaces "$w/s/out.gif")" ] || fail "copy syncs and renames: $got"
+got=$(events export sample.gif all "$w/s/pages")
+[ "$got" == "$(replaces "$w"/s/pages/page-00{1,2,3}.png)" ] || fail "export all syncs and renames: $got"
+# Standard output and a pipe are written in place, and not synced.
+got=$(events copy sample.gif -)
+[ -z "$got" ] || fail "copy to standard output syncs or renames: $got"
+rm -f pipe && mkfifo pipe
+cat pipe >/dev/null &
+got=$(events extract sample.gif 1 pipe)
+wait
+[ -z "$got" ] || fail "extract to a pipe syncs or renames: $got"
+
+# A sync that fails: of the new file, a failed command that leaves the old
+# one and no temporary file; of the folder, a failed command with the new
+# file in place.
+injected() {  # WHICH-FSYNC COMMAND ARGUMENTS...
+  local when=$1
+  shift
+  strace -f -o /dev/null -e trace=fsync -e inject=fsync:error=EIO:when="$when" "$kavgif" "$@" 2>&1
+}
+for command in "copy sample.gif s/out.gif" "extract sample.gif 1 s/out.gif" "export sample.gif 1 s/out.gif"; do
+  read -ra args <<<"$command"
+  rm -rf s && mkdir s && printf '%s' "$old" >s/out.gif
+  if out=$(injected 1 "${args[@]}"); then fail "$command succeeded with a failing sync: $out"; fi
+  grep -qF "s/out.gif: cannot " <<<"$out" && grep -qF "Input/output error" <<<"$out" \
+    || fail "$command with a failing sync says: $out"
+  cmp -s was s/out.gif || fail "$command with a failing sync changed the file"
+  [ "$(ls -A s)" == out.gif ] || fail "$command with a failing sync left: $(ls -A s | tr '\n' ' ')"
+done
+rm -rf s && mkdir s && printf '%s' "$old" >s/out.gif
+if out=$(injected 2 copy sample.gif s/out.gif); then fail "copy succeeded with a failing folder sync: $out"; fi
+grep -qF "the folder could not be synced" <<<"$out" && grep -qF "Input/output error" <<<"$out" \
+  || fail "copy with a failing folder sync says: $out"
+cmp -s s/out.gif fresh.gif || fail "copy with a failing folder sync did not put the new file in place"
+[ "$(ls -A s)" == out.gif ] || fail "copy with a failing folder sync left: $(ls -A s | tr '\n' ' ')"
+
+# A run paused before its sync, its temporary file complete: another run
+# to the same OUT leaves that file alone, and the first then puts it in
+# place. Killed instead, it leaves the file for the next run to remove.
+# The tool runs as the shell's own child (strace -D, and exec from the
+# background subshell), so that it can be killed. Run only in the
+# background.
+paused() { exec strace -D -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 "$kavgif" "$@"; }
+part_appears() {  # FOLDER: waits up to 10 s for a temporary file in it
+  for _ in $(seq 1 100); do
+    compgen -G "$1/out.gif.*.part" >/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+rm -rf s && mkdir s
+paused copy sample.gif s/out.gif >/dev/null 2>&1 &
+first=$!
+part_appears s || fail "no temporary file of the paused run"
+"$kavgif" extract sample.gif 1 s/out.gif >/dev/null 2>&1 || fail "extract while another run writes the same file"
+wait "$first" || fail "the paused copy failed once another run had written the same file"
+cmp -s s/out.gif fresh.gif || fail "the paused copy's file is not in place"
+[ "$(ls -A s)" == out.gif ] || fail "the two runs left: $(ls -A s | tr '\n' ' ')"
+rm -rf s && mkdir s
+paused copy sample.gif s/out.gif >/dev/null 2>&1 &
+first=$!
+part_appears s || fail "no temporary file of the run to kill"
+sleep 0.5
+kill -KILL "$first"
+wait "$first" 2>/dev/null
+left=$(ls -A s)
+[[ "$left" =~ ^out\.gif\.[0-9a-f]{16}\.part$ ]] || fail "the killed run left: $left"
+run copy sample.gif s/out.gif >/dev/null || fail "copy after a killed run"
+[ "$(ls -A s)" == out.gif ] || fail "the leftover of a killed run was not removed: $(ls -A s | tr '\n' ' ')"
+
+finish
