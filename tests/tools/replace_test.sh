@@ -6,6 +6,7 @@
 # another run, while what a killed run left for the same name is removed,
 # and nothing that only looks like it.
 # usage: replace_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+# KAV_PART_HOLDER names the partholder program (tests/tools/partholder.cpp).
 set -u
 . "$(dirname "$0")/toolcheck.sh"
 tool_test_start "$@"
@@ -73,8 +74,46 @@ run export sample.gif all pages >/dev/null || fail "export all over a leftover"
 [ "$(cd pages && ls -A | tr '\n' ' ')" == "page-001.png page-002.png page-002.png.${hex^^}.part page-003.png " ] \
   || fail "export all over a leftover left: $(ls -A pages | tr '\n' ' ')"
 
-# What strace alone shows: the order of syncs and renames, syncs that fail,
-# and a run killed or paused while its temporary file is there.
+# A temporary file held as a live run holds it (by partholder, with the
+# tool's own code): another run to the same OUT leaves it alone, and the
+# holder then puts it in place. Killed, the holder leaves it for the next
+# run to remove.
+holder=${KAV_PART_HOLDER:-}
+if [ -n "$holder" ]; then
+  hold() {  # starts the holder of h/out.gif; its pid in `held_by`, its file in `held_name`
+    rm -rf h && mkdir h && rm -f hold.fifo && mkfifo hold.fifo
+    "${emulator[@]}" "$holder" h/out.gif <hold.fifo >held.txt 2>&1 &
+    held_by=$!
+    exec 8>hold.fifo
+    held_name=
+    for _ in $(seq 1 300); do
+      held_name=$(tr -d '\r' <held.txt)
+      [ -n "$held_name" ] && break
+      sleep 0.1
+    done
+    [[ "$held_name" =~ ^h/out\.gif\.[0-9a-f]{16}\.part$ ]] || fail "partholder says: $held_name"
+  }
+  hold
+  run copy sample.gif h/out.gif 8>&- >/dev/null || fail "copy while another run holds its temporary file"
+  [ -f "$held_name" ] || fail "the temporary file of a live run was removed"
+  exec 8>&-
+  wait "$held_by" || fail "partholder failed: $(cat held.txt)"
+  [ "$(ls -A h)" == out.gif ] || fail "a live run and another left: $(ls -A h | tr '\n' ' ')"
+  [ "$(cat h/out.gif)" == "held by partholder" ] || fail "the live run's file is not in place"
+  hold
+  kill -KILL "$held_by"
+  wait "$held_by" 2>/dev/null
+  exec 8>&-
+  [ "$(ls -A h)" == "$(basename "$held_name")" ] || fail "the killed holder left: $(ls -A h | tr '\n' ' ')"
+  run copy sample.gif h/out.gif >/dev/null || fail "copy after a killed run"
+  [ "$(ls -A h)" == out.gif ] || fail "the leftover of a killed run was not removed: $(ls -A h | tr '\n' ' ')"
+  cmp -s h/out.gif fresh.gif || fail "the copy after a killed run differs from a copy"
+else
+  skipped+=("a temporary file held by a live run (KAV_PART_HOLDER names no partholder)")
+fi
+
+# What strace alone shows: the order of syncs and renames, and syncs that
+# fail.
 if [ ${#emulator[@]} -ne 0 ]; then
   finish
 fi
@@ -83,6 +122,9 @@ if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; the
   finish
 fi
 w=$PWD
+# The leak checker of a sanitizer build cannot run under ptrace; the runs
+# without strace above check for leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # The syncs and renames of a run as lines "sync PATH" and "rename FROM TO",
 # the 16 hex digits of a temporary file's name as HEX; a call that failed
 # is left out.
@@ -137,39 +179,5 @@ grep -qF "the folder could not be synced" <<<"$out" && grep -qF "Input/output er
   || fail "copy with a failing folder sync says: $out"
 cmp -s s/out.gif fresh.gif || fail "copy with a failing folder sync did not put the new file in place"
 [ "$(ls -A s)" == out.gif ] || fail "copy with a failing folder sync left: $(ls -A s | tr '\n' ' ')"
-
-# A run paused before its sync, its temporary file complete: another run
-# to the same OUT leaves that file alone, and the first then puts it in
-# place. Killed instead, it leaves the file for the next run to remove.
-# The tool runs as the shell's own child (strace -D, and exec from the
-# background subshell), so that it can be killed. Run only in the
-# background.
-paused() { exec strace -D -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=3000000:when=1 "$kavgif" "$@"; }
-part_appears() {  # FOLDER: waits up to 10 s for a temporary file in it
-  for _ in $(seq 1 100); do
-    compgen -G "$1/out.gif.*.part" >/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-rm -rf s && mkdir s
-paused copy sample.gif s/out.gif >/dev/null 2>&1 &
-first=$!
-part_appears s || fail "no temporary file of the paused run"
-"$kavgif" extract sample.gif 1 s/out.gif >/dev/null 2>&1 || fail "extract while another run writes the same file"
-wait "$first" || fail "the paused copy failed once another run had written the same file"
-cmp -s s/out.gif fresh.gif || fail "the paused copy's file is not in place"
-[ "$(ls -A s)" == out.gif ] || fail "the two runs left: $(ls -A s | tr '\n' ' ')"
-rm -rf s && mkdir s
-paused copy sample.gif s/out.gif >/dev/null 2>&1 &
-first=$!
-part_appears s || fail "no temporary file of the run to kill"
-sleep 0.5
-kill -KILL "$first"
-wait "$first" 2>/dev/null
-left=$(ls -A s)
-[[ "$left" =~ ^out\.gif\.[0-9a-f]{16}\.part$ ]] || fail "the killed run left: $left"
-run copy sample.gif s/out.gif >/dev/null || fail "copy after a killed run"
-[ "$(ls -A s)" == out.gif ] || fail "the leftover of a killed run was not removed: $(ls -A s | tr '\n' ' ')"
 
 finish

@@ -92,8 +92,9 @@ PartFile::Made PartFile::Create(const fs::path &path, std::string &reason) {
     Close();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        reason = SystemReason();
-        return errno == EEXIST ? Made::Taken : Made::Failed;
+        const int error = errno;
+        reason = std::strerror(error);
+        return error == EEXIST ? Made::Taken : Made::Failed;
     }
     // A cleaner that found the new file before the lock was taken holds the
     // lock, or has removed the file: either way the name is given up. Where
@@ -104,6 +105,7 @@ PartFile::Made PartFile::Create(const fs::path &path, std::string &reason) {
             struct stat st{};
             if (::fstat(fd, &st) == 0 && StillNames(AT_FDCWD, path.c_str(), st)) ::unlink(path.c_str());
             ::close(fd);
+            reason = std::strerror(EEXIST);
             return Made::Taken;
         }
     }
@@ -116,6 +118,7 @@ PartFile::Made PartFile::Create(const fs::path &path, std::string &reason) {
     }
     if (st.st_nlink == 0) {
         ::close(fd);
+        reason = std::strerror(EEXIST);
         return Made::Taken;
     }
     path_ = path;
