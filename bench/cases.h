@@ -21,3 +21,6 @@ void RegisterTransferCases();
 void RegisterCopyCases(const std::string &programDirectory);
 // The host's LZW codec against giflib's on the same pixels.
 void RegisterCodecCases();
+// giflib's GIF of the codec's frames256 (256 decodable images of 96 x 64),
+// written once to the scratch directory.
+std::string FramesGifPath();

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -258,4 +259,16 @@ void RegisterCodecShape(const CodecShape &shape) {
 
 void RegisterCodecCases() {
     for (const CodecShape &shape : CodecShapes) RegisterCodecShape(shape);
+}
+
+std::string FramesGifPath() {
+    static const std::string path = [] {
+        const std::string made = ScratchPath("frames256.gif");
+        const std::vector<uint8_t> &bytes = CodecFixtureOf(CodecShapes[1]).giflibFile;
+        std::ofstream out(made, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) Fail("cannot write " + made);
+        return made;
+    }();
+    return path;
 }

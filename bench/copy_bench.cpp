@@ -1,6 +1,7 @@
 // `kavgif copy` of a file as a whole process, against a giflib program
-// copying the same raw blocks; each with the peak resident memory of the
-// process (counter peak_MiB, the largest of the iterations).
+// copying the same raw blocks, and `kavgif export ... all` of many small
+// pages; each with the peak resident memory of the process (counter
+// peak_MiB, the largest of the iterations).
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -70,4 +71,12 @@ void RegisterCopyCases(const std::string &programDirectory) {
                 ->Iterations(1);
         }
     }
+    // export all of 256 small pages: one replaced file each, a sync of its
+    // data and of the folder per page.
+    RegisterCase("export/kavgif_all/frames256", [tool, peakRun](benchmark::State &state) {
+        const std::vector<std::string> argv = {tool, "export", FramesGifPath(), "all", ScratchPath("pages")};
+        int64_t peak = 0;
+        for (auto _ : state) peak = std::max(peak, RunToEnd(peakRun, argv));
+        state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
+    })->Iterations(1);
 }
