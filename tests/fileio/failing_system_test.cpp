@@ -68,18 +68,7 @@ std::vector<SystemFaultCase> AllCases() {
     std::vector<SystemFaultCase> cases;
     for (FaultSession session : FaultSessions) {
         LocalSession s(session);
-        std::vector<FileCall> calls;
-        {
-            SystemFaults faults;
-            RunFaultSession(session, s.doc);
-            calls = faults.Calls();
-        }
-        for (size_t i = 0; i < calls.size(); ++i) {
-            cases.push_back({session, static_cast<int>(i), calls[i], false});
-            if (calls[i] == FileCall::Read || calls[i] == FileCall::Write) {
-                cases.push_back({session, static_cast<int>(i), calls[i], true});
-            }
-        }
+        for (const FaultCall &f : EachFaultCall(session, s.doc)) cases.push_back({session, f.index, f.call, f.partial});
     }
     return cases;
 }

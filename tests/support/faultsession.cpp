@@ -8,6 +8,7 @@
 #include "lzw/lzw.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
+#include "support/system_faults.h"
 #ifdef KAV_TEST_GIFLIB
 #include "external/giflib_view.h"
 #endif
@@ -246,4 +247,21 @@ void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const 
         EXPECT_EQ(giflib.images[k].raster, pictures[k].pixels) << "giflib shows other pixels on page " << k + 1;
     }
 #endif
+}
+
+std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc) {
+    std::vector<platform::FileCall> calls;
+    {
+        SystemFaults faults;
+        RunFaultSession(session, doc);
+        calls = faults.Calls();
+    }
+    std::vector<FaultCall> cases;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        cases.push_back({static_cast<int>(i), calls[i], false});
+        if (calls[i] == platform::FileCall::Read || calls[i] == platform::FileCall::Write) {
+            cases.push_back({static_cast<int>(i), calls[i], true});
+        }
+    }
+    return cases;
 }

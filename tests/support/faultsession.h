@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filefault.h"
 #include "support/namedgif.h"
 
 struct GifDocument;
@@ -61,6 +62,16 @@ struct ReadBack {
     std::vector<GifPageSpec> pages;
     std::vector<int32_t> compressions;
 };
+
+// Each system call of the session run on `doc` (left closed): its index
+// and kind, and a read or write once more as a short transfer, the cases of
+// a test that fails each call in turn.
+struct FaultCall {
+    int index;
+    platform::FileCall call;
+    bool partial;
+};
+std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc);
 
 // Test assertions on the file the session left, `after`, and on how it reads
 // back: nothing of the start file's pages is lost or changed and the file

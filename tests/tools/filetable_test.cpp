@@ -1,12 +1,17 @@
-// The command-line host's own I/O table for local files (mapped or buffered
-// reads, buffered writes): whole sessions on local files through it, while
+// The command-line host's own I/O table for local files (buffered reads and
+// writes): whole sessions on local files through it, while
 // the system fails one call, each call in turn. Whatever fails, no file or
 // handle is left open, nothing of the file that was there is lost, no
 // failure is reported as success, and without a failure the file and the
-// pages read are those of the driver's own table.
+// pages read are those of the driver's own table. A file cut short while
+// it is read fails its reads, and a write failure a flush finds is noted
+// with its own code for the tool's report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "abi/entrytable.h"
@@ -35,10 +40,9 @@ IoFunctionTable BuiltinTable() {
 }
 
 // A document naming the session's file, with the tool's table in front of
-// the built-in one; files are read from a map or through the read buffer.
+// the built-in one.
 struct ToolTableSession {
-    ToolTableSession(FaultSession session, bool mapped) {
-        MapFilesForReading(mapped);
+    explicit ToolTableSession(FaultSession session) {
         if (session != FaultSession::NewFile) {
             EXPECT_TRUE(dir.Write(Leaf, SessionStartFile()));
         }
@@ -51,7 +55,6 @@ struct ToolTableSession {
     }
     ~ToolTableSession() {
         if (doc) KavGifFree(doc);
-        MapFilesForReading(true);
     }
     TempDir dir;
     GifDocument *doc = nullptr;
@@ -59,36 +62,22 @@ struct ToolTableSession {
 
 struct ToolFaultCase {
     FaultSession session;
-    bool mapped;
     int call;
     FileCall kind;
     bool partial;
 };
 
 std::string CaseName(const ToolFaultCase &c) {
-    return std::string(FaultSessionName(c.session)) + (c.mapped ? "Mapped_" : "Buffered_") +
+    return std::string(FaultSessionName(c.session)) + "_" +
            (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
 }
 
 std::vector<ToolFaultCase> AllCases() {
     std::vector<ToolFaultCase> cases;
     for (FaultSession session : FaultSessions) {
-        for (bool mapped : {true, false}) {
-            cases.push_back({session, mapped, -1, FileCall::Open, false});
-            std::vector<FileCall> calls;
-            {
-                ToolTableSession s(session, mapped);
-                SystemFaults faults;
-                RunFaultSession(session, s.doc);
-                calls = faults.Calls();
-            }
-            for (size_t i = 0; i < calls.size(); ++i) {
-                cases.push_back({session, mapped, static_cast<int>(i), calls[i], false});
-                if (calls[i] == FileCall::Read || calls[i] == FileCall::Write) {
-                    cases.push_back({session, mapped, static_cast<int>(i), calls[i], true});
-                }
-            }
-        }
+        cases.push_back({session, -1, FileCall::Open, false});
+        ToolTableSession s(session);
+        for (const FaultCall &f : EachFaultCall(session, s.doc)) cases.push_back({session, f.index, f.call, f.partial});
     }
     return cases;
 }
@@ -97,7 +86,7 @@ class ToolFileTable : public ::testing::TestWithParam<ToolFaultCase> {};
 
 TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     const ToolFaultCase &c = GetParam();
-    ToolTableSession s(c.session, c.mapped);
+    ToolTableSession s(c.session);
     const int openBefore = OpenSystemFiles();
     const int handlesBefore = FileTableOpenHandles();
     SessionOutcome outcome;
@@ -197,6 +186,226 @@ TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     }
     EXPECT_EQ(dir.Read(u"out.gif"), (std::vector<uint8_t>{4, 5, 0x3B, 0x00, 0x3B}));
     EXPECT_EQ(table.close(h), KavErrInvalidHandle);
+}
+
+// Bytes that tell their place in the file: a byte out of place shows.
+std::vector<uint8_t> PlacedBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    return bytes;
+}
+
+struct CutCase {
+    const char *name;
+    uint32_t readSize;  // each read asks for this many bytes
+    uint32_t cutTo;     // the size the file is cut to after the first read
+};
+
+class ToolFileTableCut : public ::testing::TestWithParam<CutCase> {};
+
+// Another program truncates a file the table reads. The table's file shares
+// reading only: Windows refuses the truncation, and the reads go on to the
+// file's end. Elsewhere the reads go on as far as the bytes read before the
+// cut reach, each of them right, and then fail, never reporting the file's
+// end, and go on failing; the file's note says so until it is forgotten.
+TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
+    const CutCase &c = GetParam();
+    constexpr uint32_t FileSize = 300000;
+    TempDir dir;
+    const std::vector<uint8_t> bytes = PlacedBytes(FileSize);
+    ASSERT_TRUE(dir.Write(Leaf, bytes));
+    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const std::u16string name = dir.File(Leaf);
+    FileTableForget(name.c_str());
+    const IoHandle h = table.open(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(h, 0);
+    std::vector<uint8_t> got(c.readSize);
+    ASSERT_EQ(table.read(h, got.data(), c.readSize), static_cast<int32_t>(c.readSize));
+    std::error_code error;
+    std::filesystem::resize_file(std::filesystem::path(name), c.cutTo, error);
+
+    uint32_t total = c.readSize;
+    int32_t rc = 0;
+    while ((rc = table.read(h, got.data(), c.readSize)) > 0) {
+        ASSERT_LE(total + static_cast<uint32_t>(rc), FileSize);
+        ASSERT_TRUE(std::equal(got.begin(), got.begin() + rc, bytes.begin() + total)) << "at " << total;
+        total += static_cast<uint32_t>(rc);
+    }
+#if defined(_WIN32)
+    EXPECT_TRUE(error) << "Windows let another handle cut the file short";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(total, FileSize);
+    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_EQ(table.close(h), 0);
+#else
+    ASSERT_FALSE(error) << error.message();
+    EXPECT_EQ(rc, KavErrRead) << "the shortened file read as a whole one";
+    EXPECT_LT(total, FileSize);
+    EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead);
+    EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
+    EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead) << "a read of the shortened file went through";
+    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_EQ(table.close(h), 0);
+    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead) << "the note went with the handle";
+    FileTableForget(name.c_str());
+    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, ToolFileTableCut,
+    ::testing::Values(CutCase{"SmallReadsCutToNothing", 100, 0}, CutCase{"SmallReadsCutAhead", 1000, 200000},
+                      CutCase{"LargeReadsCutBehind", 100000, 50000}, CutCase{"LargeReadsCutAhead", 100000, 250000}),
+    [](const ::testing::TestParamInfo<CutCase> &i) { return std::string(i.param.name); });
+
+// A new file created through the table, nothing of a former session on it noted.
+struct CreatedFile {
+    CreatedFile() {
+        FileTableForget(name.c_str());
+        handle = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+        EXPECT_GT(handle, 0);
+    }
+    TempDir dir;
+    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const std::u16string name = dir.File(u"out.gif");
+    IoHandle handle = 0;
+};
+
+struct FlushCase {
+    const char *name;
+    // Makes the table write its buffer: the call's result.
+    int32_t (*flush)(const IoFunctionTable &table, IoHandle h);
+    bool closes;
+};
+
+class ToolFileTableFlush : public ::testing::TestWithParam<FlushCase> {};
+
+// Whichever call writes the buffer out, the first write that fails stays in
+// the file's note, open or closed, for the code the tool reports of a
+// session on the file: the write's own in place of the driver's.
+TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
+    const FlushCase &c = GetParam();
+    CreatedFile f;
+    const IoFunctionTable &table = f.table;
+    const std::u16string &name = f.name;
+    const std::u16string other = f.dir.File(u"other.gif");
+    const IoHandle h = f.handle;
+    ASSERT_GT(h, 0);
+    const uint8_t held[3] = {1, 2, 3};
+    ASSERT_EQ(table.write(h, held, sizeof held), 0);
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+    {
+        SystemFaults faults;
+        faults.FailCall(0, 112);  // ERROR_DISK_FULL
+        EXPECT_EQ(c.flush(table, h), KavErrDiskFull);
+        ASSERT_FALSE(faults.Calls().empty());
+        EXPECT_EQ(faults.Calls()[0], FileCall::Write);
+        if (!c.closes) {
+            // A later failure of another kind leaves the first one noted.
+            ASSERT_EQ(table.write(h, held, sizeof held), 0);
+            faults.FailCall(0, 1117);  // ERROR_IO_DEVICE
+            EXPECT_EQ(table.seek(h, 0, IoSeekStart), KavErrWrite);
+        }
+    }
+    EXPECT_EQ(FileTableNoteOf(name.c_str()).writeFailure, KavErrDiskFull);
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull);
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrClose), KavErrDiskFull);
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), 7), 7) << "a success became a failure";
+    EXPECT_EQ(FileTableSessionCode(other.c_str(), KavErrSeek), KavErrSeek) << "another file took the note";
+    if (!c.closes) {
+        EXPECT_EQ(table.close(h), 0);
+    }
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull) << "the note went with the handle";
+    FileTableForget(name.c_str());
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachCall, ToolFileTableFlush,
+    ::testing::Values(
+        FlushCase{"Seek", [](const IoFunctionTable &t, IoHandle h) { return t.seek(h, 0, IoSeekStart); }, false},
+        FlushCase{"Read",
+                  [](const IoFunctionTable &t, IoHandle h) {
+                      uint8_t byte = 0;
+                      return t.read(h, &byte, 1);
+                  },
+                  false},
+        FlushCase{"Write",
+                  [](const IoFunctionTable &t, IoHandle h) {
+                      const std::vector<uint8_t> more(FileTableBufferSize - 1, 9);  // does not fit beside the 3
+                      return t.write(h, more.data(), static_cast<uint32_t>(more.size()));
+                  },
+                  false},
+        FlushCase{"Close", [](const IoFunctionTable &t, IoHandle h) { return t.close(h); }, true}),
+    [](const ::testing::TestParamInfo<FlushCase> &i) { return std::string(i.param.name); });
+
+struct ShortWriteCase {
+    const char *name;
+    uint32_t count;
+    bool held;       // written into the buffer and flushed by a seek; else written straight through
+    int32_t result;  // of the call that writes
+};
+
+class ToolFileTableShortWrite : public ::testing::TestWithParam<ShortWriteCase> {};
+
+// The system takes half of a write, as POSIX allows: the rest is written
+// after it, and only a write that moves nothing is a failure.
+TEST_P(ToolFileTableShortWrite, TheRestOfAShortWriteIsWrittenAfterIt) {
+    const ShortWriteCase &c = GetParam();
+    CreatedFile f;
+    const IoFunctionTable &table = f.table;
+    const IoHandle h = f.handle;
+    ASSERT_GT(h, 0);
+    const std::vector<uint8_t> bytes = PlacedBytes(c.count);
+    size_t writes = 0;
+    {
+        SystemFaults faults;
+        if (c.held) {
+            ASSERT_EQ(table.write(h, bytes.data(), c.count), 0);
+            faults.FailCall(0, 112, true);
+            EXPECT_EQ(table.seek(h, 0, IoSeekEnd), c.result == 0 ? static_cast<int32_t>(c.count) : c.result);
+        } else {
+            faults.FailCall(0, 112, true);
+            EXPECT_EQ(table.write(h, bytes.data(), c.count), c.result);
+        }
+        writes = static_cast<size_t>(std::count(faults.Calls().begin(), faults.Calls().end(), FileCall::Write));
+    }
+    EXPECT_EQ(table.close(h), 0);
+    EXPECT_EQ(writes, c.result == 0 ? 2u : 1u);
+    EXPECT_EQ(FileTableNoteOf(f.name.c_str()).writeFailure, c.result);
+    EXPECT_EQ(f.dir.Read(u"out.gif"), c.result == 0 ? bytes : std::vector<uint8_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, ToolFileTableShortWrite,
+                         ::testing::Values(ShortWriteCase{"Flushed", 1000, true, 0},
+                                           ShortWriteCase{"StraightThrough", 3 * FileTableBufferSize / 2, false, 0},
+                                           ShortWriteCase{"NothingMoves", 1, true, KavErrDiskFull}),
+                         [](const ::testing::TestParamInfo<ShortWriteCase> &i) { return std::string(i.param.name); });
+
+// A page's close whose flush finds the disk full: whatever code the driver
+// gives for it, the tool's code for the session is the full disk's.
+TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
+    ToolTableSession s(FaultSession::NewFile);
+    const std::u16string name = s.dir.File(Leaf);
+    FileTableForget(name.c_str());
+    ASSERT_EQ(KavGifDocOpen(s.doc), 0);
+    const GifPageSpec spec = SessionWrittenPages(FaultSession::NewFile)[0];
+    GifPage *page = nullptr;
+    ASSERT_EQ(KavGifPageOpen(s.doc, &page, 1, 1), 0);
+    ASSERT_EQ(SetGifPageTags(page, spec), 0);
+    const auto size = static_cast<uint32_t>(spec.data.size());
+    ASSERT_EQ(KavGifPageWrite(page, spec.data.data(), size), static_cast<int>(size));
+    int closed = 0;
+    {
+        SystemFaults faults;
+        faults.FailCall(0, 112);
+        closed = KavGifPageClose(page);
+        ASSERT_FALSE(faults.Calls().empty());
+        EXPECT_EQ(faults.Calls()[0], FileCall::Write) << "the page's bytes were written before its close";
+    }
+    const int32_t code = closed == -1 ? KavGifError(s.doc) : closed;
+    ASSERT_LT(code, 0) << "a page the disk did not take was reported finished";
+    EXPECT_EQ(FileTableSessionCode(name.c_str(), code), KavErrDiskFull) << "the driver gave " << code;
 }
 
 }  // namespace

@@ -241,7 +241,8 @@ int SetBaseLocation(TagList *tags, const char16_t *base) {
 // Records why the file is refused.
 void Refuse(FileReport &report, const char *what, int code, bool opening) {
     report.error = code;
-    report.errorMessage = ErrorMessage(code, opening ? report.file : nullptr);
+    report.errorMessage =
+        opening ? ErrorMessage(code, report.file) : ErrorMessageWithReason(code, ReadChangeReason(report.file));
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", report.file, what, code, report.errorMessage.c_str());
 }
 

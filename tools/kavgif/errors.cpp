@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "abi/errors.h"
+#include "filetable.h"
 #include "hostfiles.h"
 
 namespace {
@@ -59,8 +60,17 @@ std::string LocalOpenReason(const char *file) {
     return std::strerror(errno);
 }
 
+std::string ReadChangeReason(const char *file) {
+    if (!IsLocalFileName(file)) return {};
+    const std::u16string name = WideName(file);
+    if (name.empty() || !FileTableNoteOf(name.c_str()).changedWhileRead) return {};
+    return "the file changed while it was read";
+}
+
 std::string ErrorMessage(int code, const char *file) {
-    return ErrorMessageWithReason(code, file ? LocalOpenReason(file) : std::string());
+    if (!file) return DriverErrorMeaning(code);
+    const std::string reason = LocalOpenReason(file);
+    return ErrorMessageWithReason(code, reason.empty() ? ReadChangeReason(file) : reason);
 }
 
 std::string ErrorMessageWithReason(int code, const std::string &reason) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/entrytable.h"
@@ -16,26 +18,24 @@ using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
 using SetIoProc = int(KAV_CALL *)(GifDocument *, const IoFunctionTable *);
 
 constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
-// A mapped file's memory is given back once the reads since the last time
-// span this many bytes, wherever they went.
-constexpr int64_t ReleaseSpan = 4 << 20;
 constexpr uint32_t ErrorDiskFull = 112;      // ERROR_DISK_FULL
 constexpr uint32_t ErrorHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
 constexpr uint8_t GifTrailer = 0x3B;
 constexpr uint8_t GifBlockTerminator = 0x00;
 
-bool mapFiles = true;
 IoFunctionTable behind;  // the table other names go to
 bool useTable = true;
 
-enum class Kind { Forwarded, Mapped, Reading, Writing };
+enum class Kind { Forwarded, Reading, Writing };
 
 // One open handle of the table.
 struct Slot {
     Kind kind = Kind::Forwarded;
     IoHandle forwarded = 0;
     platform::FileHandle file = platform::NoFile;
-    platform::FileView view;
+    std::u16string name;   // as the driver named the file
+    FileTableNote note;    // what went wrong with the file so far
+    int64_t openSize = -1; // reading: the file's size when it was opened, -1 unknown
     int64_t position = 0;  // where the driver's next transfer happens
     // Reading: file bytes [bufferStart, bufferStart + bufferLength).
     // Writing: bytes not yet written, due at bufferStart.
@@ -45,10 +45,15 @@ struct Slot {
     int64_t filePosition = 0;  // where the system's file stands
     int64_t written = 0;       // writing: the end of what was handed to the system
     int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
-    int64_t spanStart = 0;     // mapped: the bytes read since memory was
-    int64_t spanEnd = 0;       // last given back lie in [spanStart, spanEnd)
 };
 std::vector<std::unique_ptr<Slot>> slots;
+// The notes of closed handles that found something, by the file's name.
+std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
+
+void AddNote(FileTableNote &to, const FileTableNote &from) {
+    if (to.writeFailure == 0) to.writeFailure = from.writeFailure;
+    to.changedWhileRead = to.changedWhileRead || from.changedWhileRead;
+}
 
 IoHandle NewSlot(std::unique_ptr<Slot> slot) {
     size_t k = 0;
@@ -97,17 +102,36 @@ bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
     return true;
 }
 
+// Writes the bytes at the system's file position: 0 or the failure. A
+// system may take part of a write (POSIX allows it); the rest is written
+// again, and only a failed write or one that moves nothing is a failure.
+// The first failure stays in the handle's note: the driver, which takes
+// the code of a failed seek, read or close for its own, reports another.
+int32_t WriteThrough(Slot &s, const uint8_t *bytes, uint32_t count) {
+    uint32_t total = 0;
+    int32_t rc = 0;
+    // Once even for nothing: a write of nothing still tells whether the file takes writes.
+    do {
+        uint32_t done = 0;
+        if (!platform::WriteLocalFile(s.file, bytes + total, count - total, &done)) {
+            rc = SystemFailure(KavErrWrite);
+        } else if (done == 0 && count > 0) {
+            rc = KavErrDiskFull;
+        }
+        total += done;
+    } while (rc == 0 && total < count);
+    s.filePosition += total;
+    s.written = std::max(s.written, s.filePosition);
+    if (rc != 0 && s.note.writeFailure == 0) s.note.writeFailure = rc;
+    return rc;
+}
+
 // Writes the buffered bytes: 0, or the failure of the write, which the
 // call that needed the buffer written returns (the bytes not written are
 // dropped, as a failed write of them would have dropped them).
 int32_t Flush(Slot &s) {
     if (s.bufferLength == 0) return 0;
-    uint32_t done = 0;
-    int32_t rc = 0;
-    if (!platform::WriteLocalFile(s.file, s.buffer.get(), s.bufferLength, &done)) rc = SystemFailure(KavErrWrite);
-    else if (done != s.bufferLength) rc = KavErrDiskFull;
-    s.filePosition += done;
-    s.written = std::max(s.written, s.filePosition);
+    const int32_t rc = WriteThrough(s, s.buffer.get(), s.bufferLength);
     s.bufferStart = s.filePosition;
     s.bufferLength = 0;
     // Where the failed write left the file is unknown to the driver, which
@@ -124,16 +148,17 @@ IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, 
     if (file == platform::NoFile) return Forwarded(behind.open(name, format, code, base, mode));
     auto slot = std::make_unique<Slot>();
     slot->file = file;
-    if (mapFiles && platform::MapFileForReading(file, &slot->view)) {
-        slot->kind = Kind::Mapped;
-    } else {
-        slot->kind = Kind::Reading;
-        slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
-        if (!slot->buffer) {
-            platform::CloseLocalFile(file);
-            return KavErrNoMemory;
-        }
+    slot->name = static_cast<const char16_t *>(name);
+    slot->kind = Kind::Reading;
+    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
+    if (!slot->buffer) {
+        platform::CloseLocalFile(file);
+        return KavErrNoMemory;
     }
+    // The end of a file that can seek: a read that finds the end before it
+    // finds a file that shrank. (A pipe or a device has none; the first
+    // read seeks back.)
+    if (!Seek(*slot, 0, platform::FileFromEnd, &slot->openSize)) slot->openSize = -1;
     return NewSlot(std::move(slot));
 }
 
@@ -143,6 +168,7 @@ IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code
     }
     auto slot = std::make_unique<Slot>();
     slot->kind = Kind::Writing;
+    slot->name = static_cast<const char16_t *>(name);
     slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
     if (!slot->buffer) return KavErrNoMemory;
     slot->file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead | platform::FileAccessWrite,
@@ -164,9 +190,14 @@ int32_t KAV_CALL FileTableClose(IoHandle handle) {
         rc = behind.close(s->forwarded);
     } else {
         if (s->kind == Kind::Writing) rc = Flush(*s);
-        platform::UnmapFileView(&s->view);
         // The file is closed whatever the flush gave; the first failure is the result.
         if (!platform::CloseLocalFile(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
+        if (s->note.writeFailure != 0 || s->note.changedWhileRead) {
+            auto known = std::find_if(closedNotes.begin(), closedNotes.end(),
+                                      [s](const auto &n) { return n.first == s->name; });
+            if (known == closedNotes.end()) closedNotes.emplace_back(s->name, s->note);
+            else AddNote(known->second, s->note);
+        }
     }
     slots[static_cast<size_t>(handle) - 1].reset();
     return rc;
@@ -192,12 +223,7 @@ int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t co
     if (count >= FileTableBufferSize || s->position < s->written) {
         const int32_t flushed = Flush(*s);
         if (flushed != 0) return flushed;
-        uint32_t done = 0;
-        int32_t rc = 0;
-        if (!platform::WriteLocalFile(s->file, buffer, count, &done)) rc = SystemFailure(KavErrWrite);
-        else if (done != count) rc = KavErrDiskFull;
-        s->filePosition += done;
-        s->written = std::max(s->written, s->filePosition);
+        const int32_t rc = WriteThrough(*s, static_cast<const uint8_t *>(buffer), count);
         s->position = s->bufferStart = s->filePosition;
         return rc;
     }
@@ -212,8 +238,13 @@ int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t co
     return 0;
 }
 
-// Reads through the read buffer, refilled at `position`.
+// Reads through the read buffer, refilled at `position`. A file that ends
+// before the size it had when it was opened was cut short while it was
+// read (another program truncated it): what is left of it, or what was
+// written there since, is no longer the file the driver indexed, and
+// every read of the handle from then on fails.
 int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
+    if (s.note.changedWhileRead) return KavErrRead;
     uint32_t copied = 0;
     while (copied < count) {
         const int64_t end = s.bufferStart + s.bufferLength;
@@ -236,10 +267,17 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
             return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
         }
         s.filePosition += done;
+        if (done == 0 && s.filePosition < s.openSize) {
+            s.note.changedWhileRead = true;
+            return KavErrRead;
+        }
         if (direct) {
+            // A read of part of what was asked goes on: the end, or a file
+            // cut short, shows as a read of nothing.
             copied += done;
             s.position += done;
-            break;
+            if (done == 0) break;
+            continue;
         }
         s.bufferStart = s.position;
         s.bufferLength = done;
@@ -254,21 +292,6 @@ int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
     auto *out = static_cast<uint8_t *>(buffer);
     switch (s->kind) {
         case Kind::Forwarded: return behind.read(s->forwarded, buffer, count);
-        case Kind::Mapped: {
-            const int64_t size = static_cast<int64_t>(s->view.size);
-            const int64_t n = s->position < size ? std::min<int64_t>(count, size - s->position) : 0;
-            if (n <= 0) return 0;
-            std::memcpy(out, s->view.data + s->position, static_cast<size_t>(n));
-            s->spanStart = std::min(s->spanStart, s->position);
-            s->position += n;
-            s->spanEnd = std::max(s->spanEnd, s->position);
-            if (s->spanEnd - s->spanStart >= ReleaseSpan) {
-                platform::ReleaseFileViewPages(s->view, static_cast<uint64_t>(s->spanStart),
-                               static_cast<uint64_t>(s->spanEnd - s->spanStart));
-                s->spanStart = s->spanEnd = s->position;
-            }
-            return static_cast<int32_t>(n);
-        }
         case Kind::Reading: return BufferedRead(*s, out, std::min<uint32_t>(count, MaxPosition));
         case Kind::Writing: {
             const int32_t flushed = Flush(*s);
@@ -303,8 +326,6 @@ int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method
         to = s->position + distance;
     } else if (method == IoSeekStart) {
         to = distance;
-    } else if (s->kind == Kind::Mapped) {
-        to = static_cast<int64_t>(s->view.size) + distance;
     } else {
         int64_t size = 0;
         if (!Seek(*s, 0, platform::FileFromEnd, &size)) return SystemFailure(KavErrSeek);
@@ -340,7 +361,33 @@ IoFunctionTable FileTableOver(const IoFunctionTable &table) {
             FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
 }
 
-void MapFilesForReading(bool map) { mapFiles = map; }
+FileTableNote FileTableNoteOf(const char16_t *name) {
+    FileTableNote note;
+    if (!name) return note;
+    for (const auto &closed : closedNotes) {
+        if (closed.first == name) AddNote(note, closed.second);
+    }
+    for (const auto &slot : slots) {
+        if (slot && slot->kind != Kind::Forwarded && slot->name == name) AddNote(note, slot->note);
+    }
+    return note;
+}
+
+int32_t FileTableSessionCode(const char16_t *name, int32_t code) {
+    if (code >= 0) return code;
+    const int32_t written = FileTableNoteOf(name).writeFailure;
+    return written != 0 ? written : code;
+}
+
+void FileTableForget(const char16_t *name) {
+    if (!name) return;
+    closedNotes.erase(std::remove_if(closedNotes.begin(), closedNotes.end(),
+                                     [name](const auto &n) { return n.first == name; }),
+                      closedNotes.end());
+    for (const auto &slot : slots) {
+        if (slot && slot->kind != Kind::Forwarded && slot->name == name) slot->note = {};
+    }
+}
 
 int FileTableOpenHandles() {
     int n = 0;

@@ -1,12 +1,13 @@
 // The tool's own I/O table for the local files it opens. The driver's
 // built-in table makes one system call per length byte and per sub-block
 // (it is unbuffered by design); a host is free to do better, and the tool
-// does: a file opened for reading is read from a read-only memory map of
-// it, or through a 64 KiB read buffer where it cannot be mapped (pipes,
-// devices, empty files), the map's memory given back behind the reader as
-// it moves on, so that a large file costs no more than a small one; a file
-// the driver creates is written through a
-// 64 KiB buffer, flushed on every seek, read and close.
+// does: a file opened for reading is read through a 64 KiB read buffer, so
+// that a large file costs no more than a small one; a file the driver
+// creates is written through a 64 KiB buffer, flushed on every seek, read
+// and close. (A memory map of the input is slower in the benchmarks, and a
+// mapped file that another program truncates kills its reader with a
+// signal; a read finds the shorter file instead: a file that ends before
+// the size it had when it was opened fails every read from then on.)
 //
 // Names the table does not serve itself go on to the table behind it (the
 // built-in one), unchanged: "mem:" and other prefixed names, URLs, names
@@ -14,7 +15,10 @@
 // Where its own open or create fails, the table behind is asked in its
 // place, so that the driver's own codes describe the failure. A write
 // failure found by a flush is returned by the call that flushed (seek,
-// read, write or close). What a page's close writes over (the header) goes
+// read, write or close), and kept in the file's note: the driver takes the
+// code of a failed seek or close for its own, and the tool reports the
+// write's code in its place. A write the system takes only part of is
+// written on for the rest. What a page's close writes over (the header) goes
 // through at once, and so does the trailer byte written right after a
 // block terminator, so that a page the driver reports finished is in the
 // file; no seek lands past the bytes that reached the file.
@@ -33,9 +37,23 @@ constexpr uint32_t FileTableBufferSize = 64 * 1024;
 // The table, with `behind` as the table it passes other names to. One
 // table behind serves the whole process.
 IoFunctionTable FileTableOver(const IoFunctionTable &behind);
-// Whether files opened for reading are mapped (tests: false makes the read
-// buffer serve every file).
-void MapFilesForReading(bool map);
+// What went wrong with a file the table served: the code of the first
+// write of it that failed (0: none did), and whether it shrank while it was
+// read. Kept from the file's first open or create after FileTableForget of
+// its name, across its handles, open or closed.
+struct FileTableNote {
+    int32_t writeFailure = 0;
+    bool changedWhileRead = false;
+};
+// `name` as the driver named the file.
+FileTableNote FileTableNoteOf(const char16_t *name);
+// Drops the note of the name: a new session on the file starts clean.
+void FileTableForget(const char16_t *name);
+// A failed call's code (negative) as the tool reports it for a document on
+// the file: the code of the write the note holds, where one failed (a full
+// disk found by a flush that a seek or a close made, which the driver
+// reports as its own seek or close failure), else `code` itself.
+int32_t FileTableSessionCode(const char16_t *name, int32_t code);
 // Handles of the table not closed yet (its own and those passed on).
 int FileTableOpenHandles();
 

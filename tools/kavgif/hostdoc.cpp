@@ -1,5 +1,6 @@
 #include "hostdoc.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include "abi/errors.h"
 #include "errors.h"
 #include "filetable.h"
+#include "hostfiles.h"
 #include "memorytable.h"
 
 #include "abi/hostloc.h"
@@ -42,6 +44,9 @@ HostDocument::~HostDocument() {
 int HostDocument::Open(const char *file, int32_t openFlags) {
     if (!doc_) return made_;
     const char *name = DriverFileName(file, openFlags != OpenExistingForReading);
+    // What the table noted of an earlier session on the file is not this one's.
+    fileName_ = IsLocalFileName(name) ? WideName(name) : std::u16string();
+    if (!fileName_.empty()) FileTableForget(fileName_.c_str());
     int installed = InstallFileTable(driver, doc_);
     if (installed != 0) return installed;
     if (IsMemoryName(name)) {
@@ -55,10 +60,14 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     }
     auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
     const int rc = SetOpenTags(tags, name, openFlags);
-    return rc != 0 ? rc : driver.Entry<DocProc>(SlotDocOpen)(doc_);
+    return rc != 0 ? rc : SessionCode(driver.Entry<DocProc>(SlotDocOpen)(doc_));
 }
 
-int HostDocument::Close() { return doc_ ? driver.Entry<DocProc>(SlotDocClose)(doc_) : made_; }
+int HostDocument::Close() { return doc_ ? SessionCode(driver.Entry<DocProc>(SlotDocClose)(doc_)) : made_; }
+
+int HostDocument::SessionCode(int code) const {
+    return fileName_.empty() ? code : FileTableSessionCode(fileName_.c_str(), code);
+}
 
 int HostDocument::PageCount() const { return driver.Entry<DocProc>(SlotDocPageCount)(doc_); }
 int HostDocument::LastError() const { return driver.Entry<DocProc>(SlotError)(doc_); }
@@ -68,6 +77,7 @@ HostPage::HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode) : 
     if (opened_ == 0) return;
     page_ = nullptr;
     if (opened_ == -1) opened_ = doc.LastError();  // a file access failed
+    opened_ = doc.SessionCode(opened_);
 }
 
 HostPage::~HostPage() { Close(); }
@@ -76,7 +86,7 @@ int HostPage::Close() {
     if (!page_) return 0;
     const int rc = doc_.driver.Entry<PageProc>(SlotPageClose)(page_);
     page_ = nullptr;
-    return rc;
+    return doc_.SessionCode(rc);
 }
 
 TagList *HostPage::Tags() const {
@@ -92,7 +102,7 @@ int HostPage::ReadSome(uint8_t *data, int32_t count, size_t &got) const {
     }
     // The end of the page's data is the one failure that ends a read.
     const int code = doc_.LastError();
-    return code == KavErrPageEnd ? 0 : code;
+    return code == KavErrPageEnd ? 0 : doc_.SessionCode(code);
 }
 
 int HostPage::ReadAll(std::vector<uint8_t> &data) const {
@@ -108,8 +118,7 @@ int HostPage::ReadAll(std::vector<uint8_t> &data) const {
 
 int HostPage::Write(const uint8_t *data, size_t count) const {
     const int rc = doc_.driver.Entry<PageWriteProc>(SlotPageWrite)(page_, data, static_cast<uint32_t>(count));
-    if (rc == -1) return doc_.LastError();
-    return rc < 0 ? rc : 0;
+    return doc_.SessionCode(rc == -1 ? doc_.LastError() : std::min(rc, 0));
 }
 
 int HostPage::Write(const std::vector<uint8_t> &data) const { return Write(data.data(), data.size()); }
@@ -128,7 +137,8 @@ int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
 }
 
 int ReportFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code).c_str());
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
+                 ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
     return 1;
 }
 

@@ -47,6 +47,9 @@ public:
     // Closes the document (KavGifDocClose) before it is freed: 0, or the
     // close's code for a copy that could not be finished.
     int Close();
+    // A failed call's code as the tool reports it: that of a write of the
+    // document's file that failed first, where one did (FileTableSessionCode).
+    int SessionCode(int code) const;
     GifDocument *Doc() const { return doc_; }
 
     const LoadedDriver &driver;
@@ -54,6 +57,7 @@ public:
 private:
     GifDocument *doc_ = nullptr;
     int made_ = 0;
+    std::u16string fileName_;  // a local file's name as the driver reads it, else empty
 };
 
 // One page of a document, closed when it goes out of scope.
