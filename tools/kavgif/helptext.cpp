@@ -7,13 +7,13 @@
 
 namespace {
 
-// Local files are read from a memory map (or a read buffer) and written
-// through a write buffer, by the tool's own I/O table; --direct leaves the
+// Local files are read through a read buffer and written through a write
+// buffer, by the tool's own I/O table; --direct leaves the
 // driver's built-in table, one system call per transfer, for comparison.
 const CommandOption DirectOption = {
     "--direct", nullptr,
     "use the driver's own file operations (one system call per transfer) instead of the tool's "
-    "memory-mapped reads and buffered writes"};
+    "buffered reads and writes"};
 
 const Command Commands[] = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
