@@ -384,9 +384,6 @@ void FileTableForget(const char16_t *name) {
     closedNotes.erase(std::remove_if(closedNotes.begin(), closedNotes.end(),
                                      [name](const auto &n) { return n.first == name; }),
                       closedNotes.end());
-    for (const auto &slot : slots) {
-        if (slot && slot->kind != Kind::Forwarded && slot->name == name) slot->note = {};
-    }
 }
 
 int FileTableOpenHandles() {

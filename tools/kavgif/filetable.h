@@ -47,7 +47,9 @@ struct FileTableNote {
 };
 // `name` as the driver named the file.
 FileTableNote FileTableNoteOf(const char16_t *name);
-// Drops the note of the name: a new session on the file starts clean.
+// Drops the note the closed handles of the name left: a new session on the
+// file starts clean. (A handle still open keeps its own: a file cut short
+// under it stays so.)
 void FileTableForget(const char16_t *name);
 // A failed call's code (negative) as the tool reports it for a document on
 // the file: the code of the write the note holds, where one failed (a full
