@@ -264,6 +264,13 @@ uint32_t LastSystemError() { return lastSystemError; }
 
 void SetLastSystemError(uint32_t error) { lastSystemError = error; }
 
+bool SameLocalFile(const char16_t *a, const char16_t *b) {
+    std::string pathA, pathB;
+    struct stat aboutA = {}, aboutB = {};
+    return detail::LocalPath(a, pathA) && detail::LocalPath(b, pathB) && stat(pathA.c_str(), &aboutA) == 0 &&
+           stat(pathB.c_str(), &aboutB) == 0 && aboutA.st_dev == aboutB.st_dev && aboutA.st_ino == aboutB.st_ino;
+}
+
 }  // namespace platform
 
 #endif

@@ -115,6 +115,26 @@ uint32_t LastSystemError() { return GetLastError(); }
 
 void SetLastSystemError(uint32_t error) { SetLastError(error); }
 
+namespace {
+
+bool Identify(const char16_t *name, BY_HANDLE_FILE_INFORMATION *about) {
+    const HANDLE h = CreateFileW(detail::WideName(name), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool known = GetFileInformationByHandle(h, about) != FALSE;
+    CloseHandle(h);
+    return known;
+}
+
+}  // namespace
+
+bool SameLocalFile(const char16_t *a, const char16_t *b) {
+    BY_HANDLE_FILE_INFORMATION aboutA = {}, aboutB = {};
+    return a && b && Identify(a, &aboutA) && Identify(b, &aboutB) &&
+           aboutA.dwVolumeSerialNumber == aboutB.dwVolumeSerialNumber &&
+           aboutA.nFileIndexHigh == aboutB.nFileIndexHigh && aboutA.nFileIndexLow == aboutB.nFileIndexLow;
+}
+
 }  // namespace platform
 
 #endif

@@ -88,24 +88,6 @@ bool DeleteLocalFile(const char16_t *name);
 // cannot be read.
 uint32_t LocalFileAttributes(const char16_t *name);
 
-// Read-only views of whole local files, for hosts that read documents from
-// memory (the driver itself never maps a file).
-struct FileView {
-    const uint8_t *data = nullptr;
-    uint64_t size = 0;
-    intptr_t mapping = 0;  // the system's object behind the view
-};
-// Maps the whole of an open file for reading. False, with the last error
-// set, where the file cannot be mapped: pipes, devices, empty files, or a
-// file larger than the address space.
-bool MapFileForReading(FileHandle file, FileView *view);
-// Lets the system take back the memory of bytes [offset, offset + length)
-// of a view (whole pages within them), which stay readable: they are read
-// again from the file when next touched. A reader moving through a large
-// file keeps its resident memory small with it.
-void ReleaseFileViewPages(const FileView &view, uint64_t offset, uint64_t length);
-// Ends a view from MapFileForReading; a view without data is left alone.
-void UnmapFileView(FileView *view);
 // Whether two names reach the same existing file; false when either does
 // not exist or cannot be examined.
 bool SameLocalFile(const char16_t *a, const char16_t *b);
