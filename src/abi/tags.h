@@ -26,6 +26,21 @@ enum DocumentTag : int {
     TagBaseLocation = 2324,
     TagOpenFlags = 2314,
     TagNotOpenable = 2329,
+    // The driver's own, for hosts that ask for them. Set to a nonzero value
+    // before the open, TagKeepWholeImages opens a stream that breaks (cut
+    // short, no trailer, a block that does not parse) after at least one
+    // whole image with the images before the break; such a document takes
+    // no write pages. Where the stream broke, or holds more images than the
+    // page index, the open reports it in the three tags after it, which the
+    // driver adds to the list: the whole images of the stream (also those
+    // past the index), the offset right after the last of them, and the
+    // offset of the first block that is not whole (-1 when the stream ends
+    // with its trailer). The driver reads the tag only in those two cases,
+    // so a host that never sets it sees every call it always saw.
+    TagKeepWholeImages = 2340,
+    TagImagesInStream = 2341,
+    TagWholeImagesEnd = 2342,
+    TagStreamBreak = 2343,
 };
 
 // The file format value (tag 2311) of GIF, also handed to the file operations.

@@ -73,6 +73,9 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->creating = 0;
     d->imagesBeyondIndex = 0;
     d->trailerAt = -1;
+    d->wholeImages = 0;
+    d->wholeImagesEnd = -1;
+    d->streamBreak = -1;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         KavGifFree(d);

@@ -43,6 +43,12 @@ struct GifDocument {
     // Where a trailer byte is known to stand, else -1: the page appended
     // there needs no trailer written first to keep the file readable.
     int32_t trailerAt;
+    // What a scan found of the stream's whole images (see TagKeepWholeImages):
+    // how many, where the last one ends, and where the stream broke (-1 when
+    // it ends with its trailer).
+    int32_t wholeImages;
+    int32_t wholeImagesEnd;
+    int32_t streamBreak;
 };
 
 // Pages are numbered from 1; callers check 1 <= k <= MaxPages first.

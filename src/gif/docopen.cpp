@@ -6,17 +6,54 @@
 #include "gif/scanner.h"
 #include "gif/writer.h"
 
+namespace {
+
+// A document tag's value, 0 when the list has no such tag or it no value.
+int32_t DocumentTagValue(TagList *tags, int number) {
+    int32_t value = 0;
+    if (TagGetValue(TagListFind(tags, number), &value) != 0) return 0;
+    return value;
+}
+
+// Sets the tag's value, adding the tag to the list first when it has none.
+int32_t SetReportTag(TagList *tags, int number, int32_t value) {
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) {
+        tag = TagNew(number, TagTypeLong, 0);
+        if (!tag) return KavErrNoMemory;
+        const int32_t rc = TagListAdd(tags, tag);
+        if (rc != 0) return rc;
+    }
+    return TagSetValue(tag, value);
+}
+
+// A scan that found more than the index shows, a stream broken after whole
+// images or holding more than the index takes, asks the host whether it
+// wants them: only then, so that a host that never asks sees every tag call
+// it always saw. The scan's result, or 0 with the whole images indexed and
+// reported, or the code of a failed report.
+int32_t KeepWholeImages(GifDocument *doc, int32_t scanned) {
+    const bool broken = scanned < 0 && doc->streamBreak >= 0 && doc->wholeImages > 0;
+    if (!broken && !(scanned == 0 && doc->imagesBeyondIndex)) return scanned;
+    if (DocumentTagValue(doc->docTags, TagKeepWholeImages) == 0) return scanned;
+    if (broken) GifIndexWholeImages(doc);
+    int32_t rc = SetReportTag(doc->docTags, TagImagesInStream, doc->wholeImages);
+    if (rc == 0) rc = SetReportTag(doc->docTags, TagWholeImagesEnd, doc->wholeImagesEnd);
+    if (rc == 0) rc = SetReportTag(doc->docTags, TagStreamBreak, doc->streamBreak);
+    return rc;
+}
+
+}  // namespace
+
 extern "C" {
 
 int KAV_CALL KavGifDocOpen(GifDocument *doc) {
-    int32_t notOpenable = 0;
-    if (TagGetValue(TagListFind(doc->docTags, TagNotOpenable), &notOpenable) == 0 && notOpenable != 0)
-        return KavErrNotGif;
+    if (DocumentTagValue(doc->docTags, TagNotOpenable) != 0) return KavErrNotGif;
 
     doc->fileHandle = OpenDocumentFile(doc->io, doc->docTags);
     if (doc->fileHandle >= 0) {
         doc->creating = 0;
-        const int32_t rc = GifScanStream(doc);
+        const int32_t rc = KeepWholeImages(doc, GifScanStream(doc));
         if (rc < 0) {
             KavGifDocClose(doc);
             doc->lastError = rc;
@@ -40,6 +77,7 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     doc->pageCount = 0;
     doc->imagesBeyondIndex = 0;
     doc->trailerAt = -1;
+    doc->streamBreak = -1;
     doc->headerValid = 0;
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;

@@ -102,6 +102,40 @@ int32_t GifSkipExtension(GifDocument *doc) {
     return e.subBlocks ? GifSkipSubBlocks(doc) : 0;
 }
 
+namespace {
+
+// The blocks after the header, to the trailer; the first error ends it.
+// `start` is left on the introducer of the block being read.
+int32_t ScanBlocks(GifDocument *doc, int32_t &start) {
+    for (;;) {
+        start = doc->filePos;
+        uint8_t introducer;
+        int32_t rc = ReadStream(doc, &introducer, 1);
+        if (rc != 0) return rc;
+        while (introducer == GifExtensionIntroducer) {
+            rc = GifSkipExtension(doc);
+            if (rc != 0) return rc;
+            start = doc->filePos;
+            rc = ReadStream(doc, &introducer, 1);
+            if (rc != 0) return rc;
+        }
+        if (introducer == GifImageSeparator) {
+            rc = ScanImage(doc, start);
+            if (rc != 0) return rc;
+            ++doc->wholeImages;
+            doc->wholeImagesEnd = doc->filePos;
+            continue;
+        }
+        if (introducer == GifTrailer) {
+            doc->trailerAt = start;
+            return doc->pageCount >= 1 ? 0 : KavErrNotGif;
+        }
+        return KavErrNotGif;
+    }
+}
+
+}  // namespace
+
 int32_t GifScanStream(GifDocument *doc) {
     if (!GifSeekTo(doc, 0)) return KavErrSeek;
     uint8_t *header = doc->header;
@@ -118,27 +152,17 @@ int32_t GifScanStream(GifDocument *doc) {
     doc->pageCount = 0;
     doc->imagesBeyondIndex = 0;
     doc->trailerAt = -1;
-    for (;;) {
-        int32_t start = doc->filePos;
-        uint8_t introducer;
-        rc = ReadStream(doc, &introducer, 1);
-        if (rc != 0) return rc;
-        while (introducer == GifExtensionIntroducer) {
-            rc = GifSkipExtension(doc);
-            if (rc != 0) return rc;
-            start = doc->filePos;
-            rc = ReadStream(doc, &introducer, 1);
-            if (rc != 0) return rc;
-        }
-        if (introducer == GifImageSeparator) {
-            rc = ScanImage(doc, start);
-            if (rc != 0) return rc;
-            continue;
-        }
-        if (introducer == GifTrailer) {
-            doc->trailerAt = start;
-            return doc->pageCount >= 1 ? 0 : KavErrNotGif;
-        }
-        return KavErrNotGif;
-    }
+    doc->wholeImages = 0;
+    doc->wholeImagesEnd = -1;
+    doc->streamBreak = -1;
+    int32_t start = doc->filePos;
+    rc = ScanBlocks(doc, start);
+    // Damage of the file, not a failed call of it (which loses the position).
+    if (rc != 0 && doc->filePos >= 0) doc->streamBreak = start;
+    return rc;
+}
+
+void GifIndexWholeImages(GifDocument *doc) {
+    doc->pageCount = static_cast<int16_t>(doc->wholeImages < MaxPages ? doc->wholeImages : MaxPages);
+    doc->imagesBeyondIndex = doc->wholeImages > MaxPages ? 1 : 0;
 }

@@ -11,6 +11,11 @@
 // Only the first MaxPages images are indexed; the rest of the stream is
 // still walked and checked.
 int32_t GifScanStream(GifDocument *doc);
+// A scan also counts the stream's whole images (indexed or not) and notes
+// where the last one ends; a scan that fails on the file's contents, not on
+// a failed call, notes in streamBreak the block where the stream broke.
+// This indexes the whole images before the break, for a host that asked.
+void GifIndexWholeImages(GifDocument *doc);
 
 // After the extension introducer 0x21: reads the label and skips the
 // extension, leaving the file on the next block introducer.

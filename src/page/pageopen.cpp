@@ -101,8 +101,9 @@ int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber,
     if (!out || !PageNumberUsable(doc, pageNumber, write)) return GifRecordError(doc, KavErrInvalidParameter);
     if (doc->fileHandle < 0) return GifRecordError(doc, KavErrInvalidHandle);
     // The index ends at MaxPages: a page written there would be finished
-    // with a trailer that cuts off every image behind the index.
-    if (write && doc->imagesBeyondIndex) return GifRecordError(doc, KavErrNotGif);
+    // with a trailer that cuts off every image behind the index. A stream
+    // opened up to where it broke is read, not written into.
+    if (write && (doc->imagesBeyondIndex || doc->streamBreak >= 0)) return GifRecordError(doc, KavErrNotGif);
 
     auto *page = static_cast<GifPage *>(platform::LocalBlockAlloc(sizeof(GifPage), false));
     if (!page) return GifRecordError(doc, KavErrNoMemory);
