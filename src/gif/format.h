@@ -7,11 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-// Bytes that introduce or end blocks.
-constexpr uint8_t GifExtensionIntroducer = 0x21;
-constexpr uint8_t GifImageSeparator = 0x2C;
-constexpr uint8_t GifTrailer = 0x3B;
-constexpr uint8_t GifBlockTerminator = 0x00;
+#include "abi/gifbytes.h"
 // A data sub-block holds at most this many bytes after its length byte.
 constexpr uint32_t GifMaxSubBlockBytes = 255;
 

@@ -116,7 +116,8 @@ grep -qF "256" err.txt && fail "a 3-page copy speaks of 256 images: $(cat err.tx
   for _ in $(seq 1 257); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
   printf ';'; } >many.gif
 run_apart copy many.gif many-copy.gif || fail "copy of 257 images: $(cat err.txt)"
-grep -qF "fills the 256 images the driver indexes" err.txt || fail "copy does not name the 256-image index: $(cat err.txt)"
+grep -qF "holds 257 whole images and the driver indexes the first 256, so 1 image is not copied" err.txt \
+  || fail "copy does not name the 256-image index: $(cat err.txt)"
 [ "$(grep -c "does not carry" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
 out=$(run info many-copy.gif) || fail "info of the 256-image copy: $out"
 grep -qx "  pages: 256" <<<"$out" || fail "the copy of 257 images does not hold 256: $out"

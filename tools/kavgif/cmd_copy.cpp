@@ -94,13 +94,17 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 }
 
 // 0, or 1 after the reason was printed; `pageCount` the pages copied.
-int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount) {
+// `stream` what the driver found of a source that breaks or holds more
+// images than it indexes.
+int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
+             StreamReport &stream) {
     std::vector<PageContent> held;
     {
         HostDocument source(driver);
-        int rc = source.Open(in, OpenExistingForReading);
+        int rc = source.OpenForReading(in);
         if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
         pageCount = static_cast<size_t>(source.PageCount());
+        stream = source.Stream();
         rc = CheckSource(source, in);
         if (rc != 0) return rc;
         if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out);
@@ -111,30 +115,38 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
 }
 
 // Said once, on standard error: what the copy leaves behind.
-void NoteWhatIsNotCarried(size_t pageCount) {
+void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
+    const int32_t notCopied = stream.images - static_cast<int32_t>(pageCount);
+    const std::string left = notCopied > 0 ? "; the source holds " + std::to_string(stream.images) +
+                                                 " whole images and the driver indexes the first " +
+                                                 std::to_string(pageCount) + ", so " + std::to_string(notCopied) +
+                                                 (notCopied == 1 ? " image is" : " images are") + " not copied"
+                                           : "";
     std::fprintf(stderr,
                  "kavgif: copy: note: the copy does not carry image positions or extension blocks (delays, "
                  "transparency, comments, loop counts)%s\n",
-                 pageCount >= static_cast<size_t>(KavMaxPages)
-                     ? "; the source fills the 256 images the driver indexes, so any image after the 256th is "
-                       "not copied"
-                     : "");
+                 left.c_str());
 }
 
 }  // namespace
 
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
     size_t pageCount = 0;
-    const int rc = MakeCopy(driver, in, out, pageCount);
+    StreamReport stream;
+    const int rc = MakeCopy(driver, in, out, pageCount, stream);
     if (rc != 0) return rc;
-    NoteWhatIsNotCarried(pageCount);
+    NoteWhatIsNotCarried(pageCount, stream);
     std::string reason;
     if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
         std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
         return 1;
     }
     std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
-    return 0;
+    // The whole images of a source that breaks are copied, and the copy is
+    // a whole file, but the source was not what it should be.
+    if (!stream.Broken()) return 0;
+    std::fprintf(stderr, "kavgif: %s: note: the file %s\n", in, StreamNote(stream, static_cast<int>(pageCount)).c_str());
+    return 1;
 }
 
 int CommandCopy(const LoadedDriver &driver, const Arguments &args) {

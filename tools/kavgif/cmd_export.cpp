@@ -114,15 +114,16 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 2;
     }
     HostDocument doc(driver);
-    const int rc = doc.Open(in, OpenExistingForReading);
+    const int rc = doc.OpenForReading(in);
     if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
     const int32_t pages = doc.PageCount();
     if (!all) {
         if (pageNumber > pages) {
             std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
+            NoteStream(doc, in);
             return 1;
         }
-        return ExportPage(doc, in, pageNumber, out);
+        return ExportPage(doc, in, pageNumber, out) | NoteStream(doc, in);
     }
     const std::filesystem::path dir(out);
     std::error_code error;
@@ -134,5 +135,5 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     }
     int result = 0;
     for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k));
-    return result;
+    return result | NoteStream(doc, in);
 }

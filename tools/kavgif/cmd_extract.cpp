@@ -18,10 +18,11 @@ int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
         return 2;
     }
     HostDocument doc(driver);
-    int rc = doc.Open(file, OpenExistingForReading);
+    int rc = doc.OpenForReading(file);
     if (rc != 0) return ReportOpenFailure(file, "cannot open", rc);
     if (pageNumber > doc.PageCount()) {
         std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", file, doc.PageCount(), pageNumber);
+        NoteStream(doc, file);
         return 1;
     }
     HostPage page(doc, pageNumber, 0);
@@ -36,5 +37,5 @@ int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
     }
     std::fprintf(ReportStream(out), "%s: page %d: %zu bytes of LZW data written to %s\n", file, pageNumber,
                  data.size(), out);
-    return 0;
+    return NoteStream(doc, file);
 }

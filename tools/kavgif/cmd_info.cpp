@@ -151,6 +151,8 @@ struct FileReport {
     int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
     int pageCount = 0;
     std::vector<std::vector<Field>> pages;
+    StreamReport stream;  // a stream that breaks, or more images than the index
+    std::string note;     // what the user is told of it
     int error = 0;
     std::string errorMessage;
 };
@@ -256,11 +258,14 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
         const int rc = SetBaseLocation(tags, report.base);
         if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
     }
-    const int rc = doc.Open(report.file, OpenExistingForReading);
+    const int rc = doc.OpenForReading(report.file);
     if (rc != 0) return Refuse(report, "cannot open", rc, true);
     ReadHeader(driver, doc.Doc(), report);
     const int pages = ReadPages(driver, doc.Doc(), report);
-    if (pages != 0) Refuse(report, "cannot read", pages, false);
+    if (pages != 0) return Refuse(report, "cannot read", pages, false);
+    report.stream = doc.Stream();
+    report.note = StreamNote(report.stream, report.pageCount);
+    if (report.stream.Broken()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", report.file, report.note.c_str());
 }
 
 void PrintText(const FileReport &r) {
@@ -270,6 +275,7 @@ void PrintText(const FileReport &r) {
         std::printf("  screen: %s\n", ScreenText(r).c_str());
     }
     std::printf("  pages: %d\n", r.pageCount);
+    if (!r.note.empty()) std::printf("  note: the file %s\n", r.note.c_str());
     for (size_t k = 0; k < r.pages.size(); ++k) std::printf("  page %zu: %s\n", k + 1, Join(r.pages[k]).c_str());
 }
 
@@ -285,6 +291,11 @@ Json ToJson(const FileReport &r) {
         j["screen"] = ScreenJson(r);
     }
     j["pageCount"] = r.pageCount;
+    if (!r.note.empty()) {
+        j["imagesInStream"] = r.stream.images;
+        if (r.stream.Broken()) j["streamBreak"] = r.stream.streamBreak;
+        j["note"] = "the file " + r.note;
+    }
     j["pages"] = Json::array();
     for (size_t k = 0; k < r.pages.size(); ++k) {
         Json page;
@@ -313,7 +324,8 @@ int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
         r.driverName = DriverFileName(r.file, false);
         if (args.Value("--base")) r.base = base.c_str();
         Describe(driver, r);
-        if (r.error != 0) exitCode = 1;
+        // A file that breaks is described as far as it is whole, and refused.
+        if (r.error != 0 || r.stream.Broken()) exitCode = 1;
         if (!json && r.error == 0) PrintText(r);
     }
     if (json) {

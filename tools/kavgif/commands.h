@@ -46,6 +46,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args);
 int CommandFormats(const LoadedDriver &driver, const Arguments &args);
 int CommandExport(const LoadedDriver &driver, const Arguments &args);
 int CommandImport(const LoadedDriver &driver, const Arguments &args);
+int CommandRepair(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report`: the exit code.
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);

@@ -61,6 +61,15 @@ const Command Commands[] = {
      "colour 0; it is named, and the exit status is 1. IN - reads standard input; OUT - writes one "
      "page's PNG to standard output.",
      {}},
+    {"repair", "IN OUT", 2, 2, CommandRepair,
+     "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
+     "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",
+     "OUT holds IN's bytes up to the end of its last whole image, then a trailer; repair says how many "
+     "images it kept and at which byte IN broke. A whole IN is written unchanged. info, export, extract "
+     "and copy name a file that breaks, show or carry its whole images, and exit with 1. IN is a local "
+     "file or - for standard input; OUT - writes to standard output, and the message goes to standard "
+     "error.",
+     {}},
     {"import", "OUT IN...", 2, Unlimited, CommandImport,
      "Write each image IN (PNG, or any other image stb_image reads) as one page of the new GIF file OUT, "
      "through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "

@@ -63,6 +63,48 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     return rc != 0 ? rc : SessionCode(driver.Entry<DocProc>(SlotDocOpen)(doc_));
 }
 
+int HostDocument::OpenForReading(const char *file) {
+    if (!doc_) return made_;
+    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
+    if (!TagListFind(tags, TagKeepWholeImages)) {
+        Tag *keep = TagNew(TagKeepWholeImages, TagTypeLong, 0);
+        if (!keep) return KavErrNoMemory;
+        const int rc = TagListAdd(tags, keep);
+        if (rc != 0) return rc;
+    }
+    const int rc = TagSetValue(TagListFind(tags, TagKeepWholeImages), 1);
+    return rc != 0 ? rc : Open(file, OpenExistingForReading);
+}
+
+StreamReport HostDocument::Stream() const {
+    StreamReport r;
+    if (!doc_) return r;
+    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
+    r.images = TagValueOr(tags, TagImagesInStream, 0);
+    r.wholeImagesEnd = TagValueOr(tags, TagWholeImagesEnd, -1);
+    r.streamBreak = TagValueOr(tags, TagStreamBreak, -1);
+    return r;
+}
+
+std::string StreamNote(const StreamReport &r, int pageCount) {
+    const bool beyond = r.images > pageCount;
+    if (!r.Broken() && !beyond) return {};
+    const std::string images = std::to_string(r.images) + (r.images == 1 ? " whole image" : " whole images");
+    std::string note = r.Broken() ? "ends early after " + images + " (the stream breaks at byte " +
+                                        std::to_string(r.streamBreak) + ")"
+                                  : "holds " + images;
+    if (beyond) note += "; the driver indexes the first " + std::to_string(pageCount);
+    if (r.Broken()) note += "; `kavgif repair` keeps them";
+    return note;
+}
+
+int NoteStream(const HostDocument &doc, const char *file) {
+    const StreamReport stream = doc.Stream();
+    const std::string note = StreamNote(stream, doc.PageCount());
+    if (!note.empty()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", file, note.c_str());
+    return stream.Broken() ? 1 : 0;
+}
+
 int HostDocument::Close() { return doc_ ? SessionCode(driver.Entry<DocProc>(SlotDocClose)(doc_)) : made_; }
 
 int HostDocument::SessionCode(int code) const {

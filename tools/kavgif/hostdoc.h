@@ -29,6 +29,26 @@ constexpr int32_t OpenNewForWriting = 0x30002;
 // open flags; 0 or a negative code.
 int SetOpenTags(TagList *tags, const char *file, int32_t openFlags);
 
+// What the driver tells a host that asks (tag 2340) of a stream that breaks
+// after whole images, or holds more images than the driver indexes.
+struct StreamReport {
+    int32_t images = 0;          // the stream's whole images; 0 when nothing was reported
+    int32_t wholeImagesEnd = -1; // the offset right after the last of them
+    int32_t streamBreak = -1;    // the first block that is not whole; -1: the stream is whole
+    bool Broken() const { return streamBreak >= 0; }
+};
+
+// For a user: "ends early after 11 whole images at byte 400123; `kavgif
+// repair` keeps them", or "holds 783 images; the driver indexes the first
+// 256", both where they hold; empty when neither does.
+std::string StreamNote(const StreamReport &report, int pageCount);
+
+class HostDocument;
+// Tells the user on standard error what StreamNote says of the document's
+// file, if anything: 1 when the stream breaks (the command's exit code,
+// though it did what it could with the whole images), else 0.
+int NoteStream(const HostDocument &doc, const char *file);
+
 class HostDocument {
 public:
     explicit HostDocument(const LoadedDriver &driver);
@@ -42,6 +62,10 @@ public:
     // "-" is standard input for reading and standard output for writing,
     // served by the tool's memory table.
     int Open(const char *file, int32_t openFlags);
+    // Opens an existing file for reading as a user's input: a stream that
+    // breaks opens with its whole images, which Stream() then reports.
+    int OpenForReading(const char *file);
+    StreamReport Stream() const;
     int PageCount() const;
     int LastError() const;
     // Closes the document (KavGifDocClose) before it is freed: 0, or the

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# A GIF that breaks, cut at every byte of the project's sample (3 images):
+# info shows the whole images and says the file ends early, repair writes
+# them byte for byte with a trailer, export and copy carry them; each of
+# those exits 1 on the damaged file. A file of more images than the driver
+# indexes is named as such. The Windows build under wine takes every
+# seventh cut, as each run starts wine.
+# usage: damaged_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+. "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+size=$(stat -c %s sample.gif)
+step=1
+[ ${#emulator[@]} -ne 0 ] && step=7
+giftext=$(command -v giftext || true)
+
+last=0
+for ((cut = 13; cut < size; cut += step)); do
+  head -c "$cut" sample.gif >cut.gif
+  rm -f repaired.gif
+  info=$(run info cut.gif)
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "cut at $cut: info exit $rc: $info"
+  out=$(run repair cut.gif repaired.gif)
+  rc=$?
+  if ! grep -q "ends early after" <<<"$info"; then
+    # Nothing whole before the break: refused, and nothing written.
+    [ "$rc" -eq 1 ] || fail "cut at $cut: repair of a file with no whole image: exit $rc: $out"
+    [ -e repaired.gif ] && fail "cut at $cut: repair wrote a file with no whole image"
+    continue
+  fi
+  whole=$(sed -n 's/.*note: the file ends early after \([0-9]*\) whole image.*/\1/p' <<<"$info" | head -n 1)
+  grep -qx "  pages: $whole" <<<"$info" || fail "cut at $cut: info shows other pages than the $whole whole: $info"
+  [ "$whole" -ge "$last" ] || fail "cut at $cut: $whole whole images, fewer than a shorter cut's $last"
+  last=$whole
+  [ "$rc" -eq 0 ] || { fail "cut at $cut: repair exit $rc: $out"; continue; }
+  kept=$(sed -n 's/.*bytes 0 to \([0-9]*\), and a trailer.*/\1/p' <<<"$out")
+  grep -q "kept $whole whole image" <<<"$out" || fail "cut at $cut: repair kept other than $whole: $out"
+  [ -n "$kept" ] || { fail "cut at $cut: repair does not say what it kept: $out"; continue; }
+  # The whole part byte for byte, then the trailer, and nothing else.
+  [ "$(stat -c %s repaired.gif)" -eq $((kept + 2)) ] || fail "cut at $cut: repaired file of another size"
+  cmp -s -n $((kept + 1)) repaired.gif sample.gif || fail "cut at $cut: repaired bytes differ from the file's"
+  [ "$(tail -c 1 repaired.gif | od -An -tx1 | tr -d ' ')" = 3b ] || fail "cut at $cut: no trailer at the end"
+  back=$(run info repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
+  grep -qx "  pages: $whole" <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
+  grep -q "note:" <<<"$back" && fail "cut at $cut: the repaired file still has a note: $back"
+  if [ -n "$giftext" ] && [ ${#emulator[@]} -eq 0 ]; then
+    "$giftext" repaired.gif >/dev/null 2>&1 || fail "cut at $cut: giftext refuses the repaired file"
+  fi
+done
+[ "$last" -eq 3 ] || fail "the file without its trailer does not keep all 3 images ($last)"
+echo "ok: every cut shows, and repairs to, the whole images before it"
+
+# export and copy of a damaged file carry its whole images and exit 1.
+head -c $((size - 1)) sample.gif >notrailer.gif
+out=$(run export notrailer.gif all pages) && fail "export all of a damaged file exits 0: $out"
+grep -q "ends early after 3 whole images" <<<"$out" || fail "export all does not name the damage: $out"
+[ -s pages/page-003.png ] || fail "export all left out a whole page: $(ls pages)"
+out=$(run copy notrailer.gif copy.gif) && fail "copy of a damaged file exits 0: $out"
+grep -q "ends early after 3 whole images" <<<"$out" || fail "copy does not name the damage: $out"
+back=$(run info copy.gif) || fail "the copy of a damaged file is refused: $back"
+grep -qx "  pages: 3" <<<"$back" || fail "the copy of a damaged file holds other pages: $back"
+out=$(run repair sample.gif same.gif) || fail "repair of a whole file: $out"
+cmp -s same.gif sample.gif || fail "repair changed a whole file"
+echo "ok: export, copy and repair of damaged and whole files"
+
+# More images than the driver indexes: named, and the exit code stays 0.
+{ printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+  for _ in $(seq 1 300); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
+  printf ';'; } >many.gif
+out=$(run info many.gif) || fail "info of 300 images: exit $?: $out"
+grep -qF "note: the file holds 300 whole images; the driver indexes the first 256" <<<"$out" \
+  || fail "info does not say how many images the file holds: $out"
+out=$(run export many.gif all manypages) || fail "export all of 300 images: exit $?"
+grep -qF "holds 300 whole images; the driver indexes the first 256" <<<"$out" \
+  || fail "export all does not say what it left out: $(tail -n 2 <<<"$out")"
+out=$(run extract many.gif 257 lzw.bin) && fail "extract of page 257 exits 0: $out"
+grep -qF "holds 300 whole images; the driver indexes the first 256" <<<"$out" \
+  || fail "extract of page 257 does not say why: $out"
+echo "ok: a file of more images than the index is named as such"
+
+finish
