@@ -21,10 +21,11 @@ std::atomic<bool> internetUnavailable{false};
 
 constexpr char16_t Agent[] = u"KavFile";
 constexpr uint32_t OpenFlagOffline = platform::InternetFlagOffline;
-// No flag at all: in particular never INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP
-// (0x8000), so the service goes on refusing to follow an https resource
-// to plain http.
-constexpr uint32_t OpenUrlFlags = 0;
+// Redirects are followed here, one hop at a time, so that each hop is
+// checked against where the chain has been (the service's own check looks
+// at one hop only, and an https -> http -> https chain passes it). Never
+// INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP (0x8000) either.
+constexpr uint32_t OpenUrlFlags = platform::InternetFlagNoAutoRedirect;
 // Larger reads would report a count that looks like an error.
 constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 
@@ -113,12 +114,84 @@ bool MeteredRead(NetworkMeter &meter, platform::InternetReadFileProc read, platf
     return true;
 }
 
+// Where a redirect may lead: what came over TLS is never handed to plain
+// http. An http source may move to https, and is https only from then on;
+// ftp has no redirects.
+bool RedirectAllowed(const char16_t *target, bool secure) {
+    if (NameBeginsWithNoCase(target, "https:")) return true;
+    return !secure && NameBeginsWithNoCase(target, "http:");
+}
+
+bool IsHttpUrl(const char16_t *url) {
+    return NameBeginsWithNoCase(url, "http:") || NameBeginsWithNoCase(url, "https:");
+}
+
+// Closes a resource handle of the service.
+void CloseResource(const FileObject *object, platform::InternetHandle resource) {
+    if (!resource) return;
+    if (const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle")) {
+        close(resource);
+    }
+}
+
+// Opens `url` on `root` and follows its redirects one hop at a time, each
+// checked by RedirectAllowed, at most MaxRedirectHops of them. The handle
+// of a successful (2xx) answer, with the URL it came from in `reached`;
+// null, with nothing left open, for an HTTP error, a refused or endless
+// chain, or any failure. A service without HttpQueryInfoW follows and
+// checks redirects itself and opens no error answer (the POSIX one).
+platform::InternetHandle OpenFollowing(const FileObject *object, platform::InternetHandle root,
+                                       const char16_t *url, char16_t (&reached)[CombinedUrlUnits]) {
+    const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
+    const auto query = ServiceFunction<platform::HttpQueryInfoProc>(object, "HttpQueryInfoW");
+    const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
+    if (!openUrl) return nullptr;
+    char16_t current[CombinedUrlUnits] = {};
+    for (int n = 0; n < CombinedUrlUnits - 1 && url[n]; ++n) current[n] = url[n];
+    bool secure = NameBeginsWithNoCase(current, "https:");
+    for (int hop = 0; hop <= platform::MaxRedirectHops; ++hop) {
+        platform::InternetHandle resource = openUrl(root, current, nullptr, 0, OpenUrlFlags, 0);
+        if (!resource) return nullptr;
+        if (!query || !IsHttpUrl(current)) {
+            for (int n = 0; n < CombinedUrlUnits; ++n) reached[n] = current[n];
+            return resource;
+        }
+        uint32_t status = 0;
+        uint32_t size = sizeof status;
+        if (!query(resource, platform::HttpQueryStatusCode | platform::HttpQueryFlagNumber, &status, &size,
+                   nullptr)) {
+            status = 0;
+        }
+        if (status >= 200 && status < 300) {
+            for (int n = 0; n < CombinedUrlUnits; ++n) reached[n] = current[n];
+            return resource;
+        }
+        // Only a redirect goes on; an error answer is no resource.
+        char16_t location[CombinedUrlUnits] = {};
+        uint32_t bytes = (CombinedUrlUnits - 1) * sizeof(char16_t);
+        const bool redirect = status >= 300 && status < 400 && combine &&
+                              query(resource, platform::HttpQueryLocation, location, &bytes, nullptr);
+        CloseResource(object, resource);
+        if (!redirect) return nullptr;
+        location[CombinedUrlUnits - 1] = 0;
+        char16_t next[CombinedUrlUnits] = {};
+        uint32_t length = CombinedUrlLength;
+        if (!combine(current, location, next, &length, 0)) return nullptr;
+        next[CombinedUrlUnits - 1] = 0;
+        if (!RedirectAllowed(next, secure)) return nullptr;
+        secure = secure || NameBeginsWithNoCase(next, "https:");
+        for (int n = 0; n < CombinedUrlUnits; ++n) current[n] = next[n];
+    }
+    return nullptr;
+}
+
 // A resource missing from the system's cache is read once, in full, through
-// an ordinary connection, which leaves it in the cache. False when any step
+// an ordinary connection, which leaves it in the cache; `reached` is the URL
+// the redirects led to, which the cache holds it under. False when any step
 // fails or a limit ends the transfer; no temporary handle is left open
 // either way.
 bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::InternetOpenProc open,
-                    platform::InternetOpenUrlProc openUrl, const platform::TransferLimits &limits) {
+                    const platform::TransferLimits &limits, char16_t (&reached)[CombinedUrlUnits]) {
     const auto read = ServiceFunction<platform::InternetReadFileProc>(object, "InternetReadFile");
     const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle");
     if (!read || !close) return false;
@@ -127,14 +200,14 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     bool fetched = false;
     if (platform::InternetHandle service = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, 0)) {
         LimitSilence(object, service, limits);
-        if (platform::InternetHandle resource = openUrl(service, url, nullptr, 0, OpenUrlFlags, 0)) {
+        if (platform::InternetHandle resource = OpenFollowing(object, service, url, reached)) {
             // The data is not kept: reading it to its end is what fills the cache.
             NetworkMeter meter = NewMeter(object, limits);
             for (;;) {
                 uint32_t done = 0;
                 if (!MeteredRead(meter, read, resource, scratch, FetchChunk, &done) || done == 0) break;
             }
-            close(resource);
+            CloseResource(object, resource);
             fetched = meter.cutOff == 0;
         }
         close(service);
@@ -143,12 +216,101 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     return fetched;
 }
 
-// A name that is a whole local path on its own (from the root, a drive or a
-// share): no file of the working directory can stand in for it.
-bool IsAbsoluteLocalName(const char16_t *name) {
-    if (name[0] == u'/' || name[0] == u'\\') return true;
-    const bool drive = (name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z');
-    return drive && name[1] == u':' && (name[2] == u'/' || name[2] == u'\\');
+// What the open takes a name for.
+enum class NameKind {
+    // A local name, whatever the base: the local route, with no request.
+    Local,
+    // A URL of its own.
+    Url,
+    // A name relative to a URL base.
+    RelativeToBase,
+    // Two separators first, against a URL base, would name another host
+    // than the base's (a network-path reference): refused.
+    OtherHost,
+};
+
+bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
+
+NameKind KindOfName(const char16_t *name, const char16_t *base) {
+    if (IsUrlName(name)) return NameKind::Url;
+    // A file:// name says it is local, as a URL says it is not; a whole
+    // path of this system is local whatever the base, and never sent to a
+    // server.
+    if (NameBeginsWithNoCase(name, "file://") || platform::IsWholeLocalPath(name)) return NameKind::Local;
+    // A base that is no URL (a local directory) has no effect.
+    if (!IsUrlName(base)) return NameKind::Local;
+    if (IsSeparator(name[0]) && IsSeparator(name[1])) return NameKind::OtherHost;
+    return NameKind::RelativeToBase;
+}
+
+// `name` as a relative reference to the base: a first segment holding a
+// colon ("c:/x.gif") would read as a scheme of its own, so it is put
+// behind "./" and stays a path of the base's host. False when it does not
+// fit the buffer.
+bool RelativeReference(const char16_t *name, char16_t (&relative)[CombinedUrlUnits]) {
+    bool colon = false;
+    for (const char16_t *c = name; *c && !IsSeparator(*c) && *c != u'?' && *c != u'#'; ++c) {
+        if (*c == u':') colon = true;
+    }
+    int at = 0;
+    if (colon) {
+        relative[at++] = u'.';
+        relative[at++] = u'/';
+    }
+    for (const char16_t *c = name; *c; ++c) {
+        if (at >= CombinedUrlUnits - 1) return false;
+        relative[at++] = *c;
+    }
+    relative[at] = 0;
+    return true;
+}
+
+// Length of the scheme and authority that begin a URL ("http://h:1"); 0
+// when it has no authority.
+int OriginLength(const char16_t *url) {
+    int at = 0;
+    while (url[at] && url[at] != u':') ++at;
+    if (url[at] != u':' || url[at + 1] != u'/' || url[at + 2] != u'/') return 0;
+    at += 3;
+    while (url[at] && !IsSeparator(url[at]) && url[at] != u'?' && url[at] != u'#') ++at;
+    return at;
+}
+
+// True when both URLs have the same scheme and authority.
+bool SameOrigin(const char16_t *a, const char16_t *b) {
+    const int length = OriginLength(a);
+    if (length == 0 || length != OriginLength(b)) return false;
+    for (int n = 0; n < length; ++n) {
+        char16_t x = a[n], y = b[n];
+        if (x >= u'A' && x <= u'Z') x = static_cast<char16_t>(x - u'A' + u'a');
+        if (y >= u'A' && y <= u'Z') y = static_cast<char16_t>(y - u'A' + u'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The URL `name` leads to, into `combined`: the name itself for a URL, the
+// name against the base otherwise, which must stay on the base's scheme
+// and host (the base as the service writes it, combined with "/", is what
+// the result is compared with). False when there is none.
+bool CombineName(const FileObject *object, NameKind kind, const char16_t *name, const char16_t *base,
+                 char16_t (&combined)[CombinedUrlUnits]) {
+    const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
+    if (!combine) return false;
+    uint32_t length = CombinedUrlLength;
+    if (kind == NameKind::Url) {
+        if (!combine(base, name, combined, &length, 0)) return false;
+        combined[CombinedUrlUnits - 1] = 0;
+        return IsUrlName(combined);
+    }
+    char16_t relative[CombinedUrlUnits] = {};
+    char16_t root[CombinedUrlUnits] = {};
+    if (!RelativeReference(name, relative) || !combine(base, relative, combined, &length, 0)) return false;
+    combined[CombinedUrlUnits - 1] = 0;
+    length = CombinedUrlLength;
+    if (!combine(base, u"/", root, &length, 0)) return false;
+    root[CombinedUrlUnits - 1] = 0;
+    return IsUrlName(combined) && SameOrigin(combined, root);
 }
 
 }  // namespace
@@ -164,47 +326,39 @@ bool IsNetworkSource(const FileObject *object) { return object->resource || obje
 
 NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation) {
     const char16_t *base = baseLocation ? baseLocation : u"";
-    // A URL name, or a name relative to a URL base, is the network's: what
-    // the network does not serve of it is not opened from the disk instead.
-    // A whole local path keeps its local route whatever the base.
-    const bool local = !IsUrlName(name) && (!IsUrlName(base) || IsAbsoluteLocalName(name));
-    const NetworkAttempt unserved = local ? NetworkAttempt::LocalName : NetworkAttempt::Refused;
-    if (!InternetUnavailable() && (base[0] != 0 || IsUrlName(name))) {
-        object->internetModule = platform::LoadInternetLibrary();
-        if (!object->internetModule) {
-            internetUnavailable.store(true, std::memory_order_release);
-            return unserved;
-        }
+    const NameKind kind = KindOfName(name, base);
+    if (kind == NameKind::Local) return NetworkAttempt::LocalName;
+    // From here on the name is the network's: what the network does not
+    // serve of it is not opened from the disk instead.
+    if (kind == NameKind::OtherHost || InternetUnavailable()) return NetworkAttempt::Refused;
+    object->internetModule = platform::LoadInternetLibrary();
+    if (!object->internetModule) {
+        internetUnavailable.store(true, std::memory_order_release);
+        return NetworkAttempt::Refused;
     }
-    if (!object->internetModule) return unserved;
 
     char16_t combined[CombinedUrlUnits] = {};
-    uint32_t length = CombinedUrlLength;
-    const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
-    if (!combine || !combine(base, name, combined, &length, 0)) return unserved;
-    combined[CombinedUrlUnits - 1] = 0;
-    // A base location that is a local directory gives no URL: the local
-    // route then opens the name itself, not the combined text.
-    if (!IsUrlName(combined)) return IsUrlName(name) ? NetworkAttempt::Refused : NetworkAttempt::LocalName;
+    if (!CombineName(object, kind, name, base, combined)) return NetworkAttempt::Refused;
     // The URL is kept in the object to reopen ftp sources; one that does
     // not fit is refused before anything is fetched.
-    if (!FitsObjectName(combined)) return unserved;
+    if (!FitsObjectName(combined)) return NetworkAttempt::Refused;
 
     const auto open = ServiceFunction<platform::InternetOpenProc>(object, "InternetOpenW");
-    const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
-    if (!open || !openUrl) return unserved;
+    if (!open) return NetworkAttempt::Refused;
     object->internetRoot = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, OpenFlagOffline);
-    if (!object->internetRoot) return unserved;
+    if (!object->internetRoot) return NetworkAttempt::Refused;
     // The limits hold for the reads of the source as well: a service that
     // serves the offline open from the network after all reads it there.
     const platform::TransferLimits limits = platform::ReadTransferLimits();
     LimitSilence(object, object->internetRoot, limits);
     object->meter = NewMeter(object, limits);
-    platform::InternetHandle resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
+    char16_t reached[CombinedUrlUnits] = {};
+    platform::InternetHandle resource = OpenFollowing(object, object->internetRoot, combined, reached);
     if (!resource) {
-        if (!FetchIntoCache(object, combined, open, openUrl, limits)) return unserved;
-        resource = openUrl(object->internetRoot, combined, nullptr, 0, OpenUrlFlags, 0);
-        if (!resource) return unserved;
+        char16_t fetched[CombinedUrlUnits] = {};
+        if (!FetchIntoCache(object, combined, open, limits, fetched)) return NetworkAttempt::Refused;
+        resource = OpenFollowing(object, object->internetRoot, fetched, reached);
+        if (!resource) return NetworkAttempt::Refused;
     }
     object->resource = resource;
     if (NameBeginsWithNoCase(combined, "ftp:")) {
@@ -248,7 +402,7 @@ int32_t NetworkSeek(FileObject *object, IoHandle handle, int32_t distance, int32
 void NetworkRelease(FileObject *object) {
     if (object->internetRoot) {
         if (const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle")) {
-            if (object->resource) close(object->resource);
+            CloseResource(object, object->resource);
             close(object->internetRoot);
         }
     }
@@ -262,7 +416,7 @@ bool FtpReopen(FileObject *object) {
     const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle");
     const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
     if (!close || !openUrl || !object->resource) return false;
-    close(object->resource);
+    CloseResource(object, object->resource);
     object->resource = openUrl(object->internetRoot, object->name, nullptr, 0, OpenUrlFlags, 0);
     object->ftpPos = 0;
     object->meter.position = 0;

@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,19 @@ int MakeCopyDirectory(std::string &path) {
         rmdir(made.c_str());
     }
     return -1;
+}
+
+bool NewCopyName(std::string &name) {
+    constexpr char Letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    unsigned char bytes[12];
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+    try {
+        name = CopyPrefix;
+        for (const unsigned char b : bytes) name += Letters[b % (sizeof Letters - 1)];
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 void RemoveCopyDirectory(const std::string &path, int descriptor) {

@@ -249,6 +249,10 @@ bool DeleteLocalFile(const char16_t *name) {
     return true;
 }
 
+// A backslash is a plain character of a POSIX name, and "c:/x" a name in
+// the directory "c:", so both are relative.
+bool IsWholeLocalPath(const char16_t *name) { return name && name[0] == u'/'; }
+
 uint32_t LocalFileAttributes(const char16_t *name) {
     std::string path;
     struct stat st;

@@ -106,6 +106,20 @@ bool CloseLocalFile(FileHandle file) {
 
 bool DeleteLocalFile(const char16_t *name) { return DeleteFileW(WideName(name)) != FALSE; }
 
+namespace {
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+}  // namespace
+
+// The forms that the system's own path rules resolve without a current
+// directory: a drive and its root, a share, or a device or literal path
+// (both begin with two separators).
+bool IsWholeLocalPath(const char16_t *name) {
+    if (!name || !name[0]) return false;
+    if (IsSeparator(name[0]) && IsSeparator(name[1])) return true;
+    const bool drive = (name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z');
+    return drive && name[1] == u':' && IsSeparator(name[2]);
+}
+
 uint32_t LocalFileAttributes(const char16_t *name) {
     const DWORD attributes = GetFileAttributesW(WideName(name));
     return attributes == INVALID_FILE_ATTRIBUTES ? NoFileAttributes : attributes;

@@ -4,8 +4,11 @@
 // six functions from InternetCombineUrlW to InternetCloseHandle are served
 // by libcurl (loaded on demand, so a machine without it still reads local
 // files) over a cache of downloaded copies, which applies the download
-// limits itself. The POSIX service has no InternetQueryDataAvailable and
-// no InternetSetOptionW: the driver uses those only where they are found.
+// limits itself. The POSIX service has no InternetQueryDataAvailable,
+// InternetSetOptionW or HttpQueryInfoW: the driver uses those only where
+// they are found. Where HttpQueryInfoW is missing the service itself
+// follows redirects hop by hop under the driver's rule and fails an open
+// whose answer is an HTTP error.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +54,10 @@ using InternetCloseHandleProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle);
 // many bytes a read takes without waiting; *available 0 at the end.
 using InternetQueryDataAvailableProc = int(KAV_SYSTEM_CALL *)(InternetHandle resource, uint32_t *available,
                                                               uint32_t flags, uintptr_t context);
+// HttpQueryInfoW(request, infoLevel, buffer, bufferLength, index): the
+// length is in bytes, on entry and on success.
+using HttpQueryInfoProc = int(KAV_SYSTEM_CALL *)(InternetHandle request, uint32_t infoLevel, void *buffer,
+                                                 uint32_t *bufferLength, uint32_t *index);
 // InternetSetOptionW(handle, option, buffer, length).
 using InternetSetOptionProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle, uint32_t option, void *buffer,
                                                      uint32_t length);
@@ -59,6 +66,14 @@ constexpr uint32_t InternetOpenTypePreconfig = 0;
 constexpr uint32_t InternetFlagOffline = 0x01000000;
 constexpr uint32_t InternetInvalidPosition = 0xFFFFFFFFu;
 constexpr uint32_t InternetOptionReceiveTimeout = 6;  // milliseconds, 32-bit
+// InternetOpenUrlW hands over a redirect response as it is, for the caller
+// to check where it leads before it is followed.
+constexpr uint32_t InternetFlagNoAutoRedirect = 0x00200000;
+constexpr uint32_t HttpQueryStatusCode = 19;
+constexpr uint32_t HttpQueryLocation = 33;
+constexpr uint32_t HttpQueryFlagNumber = 0x20000000;
+// Redirects followed for one open, on both services.
+constexpr int MaxRedirectHops = 10;
 
 // What a server may make a download do, as the user set it in the
 // environment (README): the largest resource taken, and the bytes each

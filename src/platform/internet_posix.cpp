@@ -19,8 +19,13 @@
 //
 // A server cannot push a download past the size and stall limits the user
 // may set through the environment (README, ReadTransferLimits); they are
-// read at each download. A transfer ended by a limit fails the open, as any failed
-// transfer does.
+// read at each download and hold for every byte received, headers and the
+// bodies of redirects included. A transfer ended by a limit fails the open,
+// as any failed transfer does, and so does an HTTP error answer.
+//
+// Redirects are followed here one hop at a time, each checked against the
+// chain so far before it is asked for: an https source follows https only,
+// an http source may move to https and is https only from then on.
 //
 // TLS peers are verified as libcurl does by default. CURL_CA_BUNDLE, when
 // set, names the certificate file to verify against instead of the built-in
@@ -52,7 +57,6 @@ namespace {
 
 constexpr char CurlLibrary[] = "libcurl.so.4";
 constexpr long ConnectTimeoutSeconds = 60;
-constexpr long MaxRedirects = 10;
 
 // The libcurl functions used, found by name once the library is loaded.
 struct CurlApi {
@@ -60,6 +64,7 @@ struct CurlApi {
     CURL *(*easyInit)();
     CURLcode (*easySetopt)(CURL *, CURLoption, ...);
     CURLcode (*easyPerform)(CURL *);
+    CURLcode (*easyGetinfo)(CURL *, CURLINFO, ...);
     void (*easyCleanup)(CURL *);
     CURLU *(*url)();
     CURLUcode (*urlSet)(CURLU *, CURLUPart, const char *, unsigned int);
@@ -77,6 +82,7 @@ bool Resolve(void *dl, const char *name, Fn &fn) {
 bool ResolveAll(void *dl, CurlApi &api) {
     return Resolve(dl, "curl_global_init", api.globalInit) && Resolve(dl, "curl_easy_init", api.easyInit) &&
            Resolve(dl, "curl_easy_setopt", api.easySetopt) && Resolve(dl, "curl_easy_perform", api.easyPerform) &&
+           Resolve(dl, "curl_easy_getinfo", api.easyGetinfo) &&
            Resolve(dl, "curl_easy_cleanup", api.easyCleanup) && Resolve(dl, "curl_url", api.url) &&
            Resolve(dl, "curl_url_set", api.urlSet) && Resolve(dl, "curl_url_get", api.urlGet) &&
            Resolve(dl, "curl_url_cleanup", api.urlCleanup) && Resolve(dl, "curl_free", api.free);
@@ -163,51 +169,75 @@ InternetHandle Register(std::unique_ptr<ServiceHandle> handle) {
     return handle.release();
 }
 
-// Where a download goes: the private directory, made on first use.
-bool CopyDirectory(std::string &directory) {
+// Where a download goes: the private directory, made on first use. A
+// descriptor of it for the caller to close, -1 when there is none.
+int CopyDirectory() {
     Service &s = TheService();
     std::lock_guard<std::mutex> hold(s.lock);
     if (s.directory.empty()) {
         std::string made;
         const int fd = detail::MakeCopyDirectory(made);
-        if (fd < 0) return false;
+        if (fd < 0) return -1;
         s.directory = made;
         s.directoryFd = fd;
     }
-    directory = s.directory;
-    return true;
+    return fcntl(s.directoryFd, F_DUPFD_CLOEXEC, 0);
 }
 
-// An unlinked file in the private directory; -1 when none can be made.
+// An unlinked file in the private directory; -1 when none can be made. It
+// is made through the descriptor of the directory we made and hold, never
+// through its path, which another could have renamed or replaced since.
 int NewCopyFile() {
-    std::string directory;
-    if (!CopyDirectory(directory)) return -1;
-    std::string path = directory + "/copy-XXXXXX";
-    const int fd = mkostemp(&path[0], O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (unlink(path.c_str()) != 0) {
-        close(fd);
-        return -1;
+    const int directory = CopyDirectory();
+    if (directory < 0) return -1;
+    int fd = -1;
+    for (int attempt = 0; attempt < detail::CopyNameAttempts && fd < 0; ++attempt) {
+        std::string name;
+        if (!detail::NewCopyName(name)) break;
+        fd = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+        if (fd >= 0 && unlinkat(directory, name.c_str(), 0) != 0) {
+            close(fd);
+            fd = -1;
+            break;
+        }
     }
+    close(directory);
     return fd;
 }
 
 struct Sink {
     int fd;
+    // Every byte received, headers and the bodies of redirects included,
+    // counts towards the size limit; `written` is what the current answer
+    // put into the copy.
+    int64_t received;
     int64_t written;
     int64_t maxBytes;
     // The stall check: at least stallBytes in each window of stallTime, the
-    // current one begun at windowStart, when windowBytes had been written.
+    // current one begun at windowStart, when windowBytes had been received.
     int64_t stallBytes;
     std::chrono::steady_clock::duration stallTime;
     std::chrono::steady_clock::time_point windowStart;
     int64_t windowBytes;
 };
 
+// False, which ends the transfer, when `bytes` more would pass the limit.
+bool Receive(Sink *sink, size_t bytes) {
+    if (static_cast<int64_t>(bytes) > sink->maxBytes - sink->received) return false;
+    sink->received += static_cast<int64_t>(bytes);
+    return true;
+}
+
+size_t CountHeader(char *, size_t size, size_t count, void *context) {
+    const size_t total = size * count;
+    return Receive(static_cast<Sink *>(context), total) ? total : 0;
+}
+
 size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
     auto *sink = static_cast<Sink *>(context);
     const size_t total = size * count;
-    if (static_cast<int64_t>(total) > sink->maxBytes - sink->written) return 0;  // ends the transfer
+    if (!Receive(sink, total)) return 0;  // ends the transfer
     size_t done = 0;
     while (done < total) {
         const ssize_t n = write(sink->fd, data + done, total - done);
@@ -221,22 +251,84 @@ size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
 
 // Called by libcurl about once a second, and more often while data comes:
 // each window of stallTime must bring stallBytes, or the transfer ends.
-// Counting what reached the copy keeps the count going across redirects.
+// Counting what was received keeps the count going across redirects.
 int CheckStall(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto *sink = static_cast<Sink *>(context);
     const auto now = std::chrono::steady_clock::now();
     if (now - sink->windowStart < sink->stallTime) return 0;
-    if (sink->written - sink->windowBytes < sink->stallBytes) return 1;  // ends the transfer
+    if (sink->received - sink->windowBytes < sink->stallBytes) return 1;  // ends the transfer
     sink->windowStart = now;
-    sink->windowBytes = sink->written;
+    sink->windowBytes = sink->received;
     return 0;
 }
 
 // Where a redirect may lead: what came over TLS is never handed to plain
 // http, which WININET refuses the same way. An http source may move to
-// https; ftp has no redirects.
-const char *RedirectProtocols(const std::string &url) {
-    return BeginsWithNoCase(url, "https:") ? "https" : "http,https";
+// https, and is https only from then on; ftp has no redirects.
+bool RedirectAllowed(const std::string &target, bool secure) {
+    if (BeginsWithNoCase(target, "https:")) return true;
+    return !secure && BeginsWithNoCase(target, "http:");
+}
+
+// Empties the copy for the next answer of a redirect chain.
+bool RestartCopy(Sink &sink) {
+    sink.written = 0;
+    return ftruncate(sink.fd, 0) == 0 && lseek(sink.fd, 0, SEEK_SET) == 0;
+}
+
+// The options that stay the same for every hop.
+bool SetUp(const CurlApi &curl, CURL *easy, const std::string &agent, Sink &sink) {
+    const char *caBundle = std::getenv("CURL_CA_BUNDLE");
+    const curl_write_callback write = WriteToCopy;
+    const curl_write_callback header = CountHeader;
+    const curl_xferinfo_callback progress = CheckStall;
+    bool ok = curl.easySetopt(easy, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, progress) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_XFERINFODATA, &sink) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_HEADERFUNCTION, header) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_HEADERDATA, &sink) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
+              curl.easySetopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
+    if (ok && caBundle && *caBundle) ok = curl.easySetopt(easy, CURLOPT_CAINFO, caBundle) == CURLE_OK;
+    return ok;
+}
+
+// Follows the chain from `url` one answer at a time, each hop checked
+// before it is asked for, into the sink. True when it ends in a resource.
+bool Transfer(const CurlApi &curl, CURL *easy, const std::string &url, Sink &sink) {
+    std::string current = url;
+    bool secure = BeginsWithNoCase(current, "https:");
+    for (int hop = 0; hop <= MaxRedirectHops; ++hop) {
+        // The scheme of each request is the one its URL names and was
+        // checked for: nothing else may be spoken on the way.
+        const char *protocols = secure ? "https" : BeginsWithNoCase(current, "ftp:") ? "ftp" : "http";
+        const curl_off_t room = static_cast<curl_off_t>(sink.maxBytes - sink.received);
+        // (A size of 0 would turn libcurl's own check off.)
+        if (room <= 0 || !RestartCopy(sink) || curl.easySetopt(easy, CURLOPT_URL, current.c_str()) != CURLE_OK ||
+            curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, protocols) != CURLE_OK ||
+            curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, room) != CURLE_OK ||
+            curl.easyPerform(easy) != CURLE_OK) {
+            return false;
+        }
+        if (BeginsWithNoCase(current, "ftp:")) return true;
+        long status = 0;
+        if (curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
+        if (status >= 200 && status < 300) return true;
+        char *location = nullptr;
+        if (status < 300 || status >= 400 || curl.easyGetinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
+            !location) {
+            return false;  // an answer that is neither a resource nor a redirect
+        }
+        current = location;
+        if (!RedirectAllowed(current, secure)) return false;
+        secure = secure || BeginsWithNoCase(current, "https:");
+    }
+    return false;  // too many hops
 }
 
 // The whole resource, or null when the transfer fails in any way.
@@ -254,29 +346,9 @@ std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url
     CURL *easy = curl.easyInit();
     if (!easy) return nullptr;
     const TransferLimits limits = ReadTransferLimits();
-    Sink sink{fd, 0, limits.maxBytes, limits.stallBytes, std::chrono::seconds(limits.stallSeconds),
+    Sink sink{fd, 0, 0, limits.maxBytes, limits.stallBytes, std::chrono::seconds(limits.stallSeconds),
               std::chrono::steady_clock::now(), 0};
-    const char *caBundle = std::getenv("CURL_CA_BUNDLE");
-    const curl_write_callback write = WriteToCopy;
-    const curl_xferinfo_callback progress = CheckStall;
-    bool ok = curl.easySetopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_USERAGENT, agent.c_str()) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, "http,https,ftp") == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, RedirectProtocols(url)) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_MAXREDIRS, MaxRedirects) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, progress) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_XFERINFODATA, &sink) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes)) ==
-                  CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_WRITEFUNCTION, write) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
-    if (ok && caBundle && *caBundle) ok = curl.easySetopt(easy, CURLOPT_CAINFO, caBundle) == CURLE_OK;
-    ok = ok && curl.easyPerform(easy) == CURLE_OK;
+    const bool ok = SetUp(curl, easy, agent, sink) && Transfer(curl, easy, url, sink);
     curl.easyCleanup(easy);
     if (!ok) return nullptr;
     copy->size = sink.written;

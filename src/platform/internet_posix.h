@@ -18,6 +18,12 @@ std::string EncodeUrlText(const std::string &text);
 // Those are removed first. The directory's descriptor, -1 when none could
 // be made; its path goes to `path`.
 int MakeCopyDirectory(std::string &path);
+// A name for a new copy in that directory: "copy-" and random letters and
+// digits. False when the system gives no random bytes.
+bool NewCopyName(std::string &name);
+// Names tried for one copy before giving up: another file of the same
+// name is all but impossible, so a few are plenty.
+constexpr int CopyNameAttempts = 8;
 // Lets go of a directory from MakeCopyDirectory and removes it.
 void RemoveCopyDirectory(const std::string &path, int descriptor);
 

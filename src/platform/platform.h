@@ -84,6 +84,12 @@ bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position);
 bool CloseLocalFile(FileHandle file);
 bool DeleteLocalFile(const char16_t *name);
+// True when the system takes `name` as a whole path on its own, relative to
+// no directory: on POSIX a name beginning with '/'; on Windows a drive with
+// its separator (X:\ or X:/) or two separators first (a share, a device or
+// literal path, whichever separators). A name rooted on the current drive
+// (\x) or relative to a drive's own directory (X:x) is not.
+bool IsWholeLocalPath(const char16_t *name);
 // The file's attributes (FileAttribute... bits), NoFileAttributes when it
 // cannot be read.
 uint32_t LocalFileAttributes(const char16_t *name);

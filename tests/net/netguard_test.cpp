@@ -63,45 +63,101 @@ protected:
     }
 };
 
-struct RedirectCase {
-    LocalServer::Kind from;
-    LocalServer::Kind to;
+// Percent-encodes every byte but letters and digits, for a URL carried in
+// a query.
+std::string Encoded(const std::string &text) {
+    static const char Hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const unsigned char c : text) {
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        }
+    }
+    return out;
+}
+
+// A chain of redirects through the servers of `kinds`, each hop checked on
+// its own against where the chain has been: once a hop is https, every
+// later one is.
+struct ChainCase {
+    std::vector<LocalServer::Kind> kinds;  // the last one serves the file
     bool followed;
 };
 
-class Redirects : public NetworkGuards, public ::testing::WithParamInterface<RedirectCase> {};
+class RedirectChains : public NetworkGuards, public ::testing::WithParamInterface<ChainCase> {};
 
-TEST_P(Redirects, AnHttpsSourceFollowsThemOnlyToHttps) {
-    const RedirectCase c = GetParam();
-    LocalServer *from = Server(c.from);
-    LocalServer *to = Server(c.to);
-    REQUIRE_SERVER(from);
-    REQUIRE_SERVER(to);
+TEST_P(RedirectChains, NoHopHandsWhatCameOverHttpsToPlainHttp) {
+    const ChainCase c = GetParam();
+    for (const LocalServer::Kind kind : c.kinds) {
+        REQUIRE_SERVER(Server(kind));
 #if defined(_WIN32)
-    // WININET refuses the redirect from https to http by itself, as long as
-    // the open does not ask it not to.
-    if (c.from == LocalServer::Kind::Https || c.to == LocalServer::Kind::Https) GTEST_SKIP() << NoTestAuthority;
+        if (kind == LocalServer::Kind::Https) GTEST_SKIP() << NoTestAuthority;
 #endif
+    }
     const TrustedAuthority trust(Server(LocalServer::Kind::Https)->AuthorityFile());
-    const int before = to->Requests("/counting.bin");
-    const IoHandle h = Open(from->Url(u"redirect?to=") + Wide(to->NarrowUrl("counting.bin")));
+    LocalServer *last = Server(c.kinds.back());
+    std::string url = last->NarrowUrl("counting.bin");
+    for (size_t n = c.kinds.size() - 1; n-- > 0;) url = Server(c.kinds[n])->NarrowUrl("redirect?to=") + Encoded(url);
+    const int before = last->Requests("/counting.bin");
+    const IoHandle h = Open(Wide(url));
     if (c.followed) {
         ASSERT_GT(h, 0);
         EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
         EXPECT_EQ(FileClose(h), 0);
-        EXPECT_EQ(to->Requests("/counting.bin"), before + 1);
+        EXPECT_EQ(last->Requests("/counting.bin"), before + 1);
     } else {
         EXPECT_EQ(h, KavErrOpen);
-        // Not even a plain request reached the http server.
-        EXPECT_EQ(to->Requests("/counting.bin"), before);
+        // Not even a plain request reached the last server.
+        EXPECT_EQ(last->Requests("/counting.bin"), before);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Redirects,
-                         ::testing::Values(RedirectCase{LocalServer::Kind::Https, LocalServer::Kind::Http, false},
-                                           RedirectCase{LocalServer::Kind::Https, LocalServer::Kind::Https, true},
-                                           RedirectCase{LocalServer::Kind::Http, LocalServer::Kind::Https, true},
-                                           RedirectCase{LocalServer::Kind::Http, LocalServer::Kind::Http, true}));
+constexpr LocalServer::Kind Http = LocalServer::Kind::Http;
+constexpr LocalServer::Kind Https = LocalServer::Kind::Https;
+
+INSTANTIATE_TEST_SUITE_P(Cases, RedirectChains,
+                         ::testing::Values(ChainCase{{Https, Http}, false},
+                                           ChainCase{{Https, Https}, true},
+                                           ChainCase{{Http, Https}, true},
+                                           ChainCase{{Http, Http}, true},
+                                           ChainCase{{Http, Https, Http}, false},
+                                           ChainCase{{Http, Https, Https, Http}, false},
+                                           ChainCase{{Https, Https, Http}, false},
+                                           ChainCase{{Http, Https, Https}, true},
+                                           ChainCase{{Http, Http, Https}, true},
+                                           ChainCase{{Http, Http, Http}, true}));
+
+TEST_F(NetworkGuards, ARedirectChainEndsAfterTenHops) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const int before = http->Requests("/hops/0/counting.bin");
+    const int last = http->Requests("/hops/1/counting.bin");
+    const IoHandle h = Open(http->Url(u"hops/10/counting.bin"));
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(ReadToEnd(h), CountingBytes(ResourceSize));
+    EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(http->Requests("/hops/0/counting.bin"), before + 1);
+    EXPECT_EQ(Open(http->Url(u"hops/11/counting.bin")), KavErrOpen);
+    EXPECT_EQ(http->Requests("/hops/0/counting.bin"), before + 1);
+    // The eleventh redirect was asked for, and not followed.
+    EXPECT_EQ(http->Requests("/hops/1/counting.bin"), last + 2);
+}
+
+// An answer of the HTTP error kind is no resource, whatever its body.
+TEST_F(NetworkGuards, AnHttpErrorFailsTheOpen) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const std::u16string base = http->Url();
+    EXPECT_EQ(Open(http->Url(u"missing.gif")), KavErrOpen);
+    EXPECT_EQ(Open(u"missing.gif", base.c_str()), KavErrOpen);
+    // A redirect to one, too.
+    EXPECT_EQ(Open(http->Url(u"redirect?to=") + Wide(Encoded(http->NarrowUrl("missing.gif")))), KavErrOpen);
+    EXPECT_EQ(http->Requests("/missing.gif"), 3);
+}
 
 // A file planted where the URL, read as a local path, would lead: on POSIX
 // "http://host:port/x" is the relative path "http:/host:port/x".
@@ -424,7 +480,8 @@ TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) 
             const EnvironmentValue limit("KAVGIF_NET_MAX_BYTES", "999");
             ExpectCutOff(Fetch(http->Url(path)));
         }
-        for (const char *limit : {"1000", "not a number", "0", "99999999999999999999"}) {
+        // The limit counts every byte received, the answer's headers too.
+        for (const char *limit : {"5000", "not a number", "0", "99999999999999999999"}) {
             SCOPED_TRACE(limit);
             const EnvironmentValue value("KAVGIF_NET_MAX_BYTES", limit);
             std::vector<uint8_t> bytes;
@@ -433,5 +490,63 @@ TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) 
         }
     }
 }
+
+// A body that never ends, of a resource or of a redirect, framed each way
+// a server can: nothing reads more of it than the size limit allows, the
+// close of the source included.
+struct EndlessCase {
+    const char *path;
+    bool drainedByWine;  // wine's WININET reads the rest of it when the handle is closed
+};
+
+constexpr EndlessCase EndlessCases[] = {
+    {"endless?unsized", false},
+    {"endless?sized", true},
+    {"endless?chunked", true},
+    {"endless-redirect?unsized&to=", false},
+    {"endless-redirect?sized&to=", true},
+    {"endless-redirect?chunked&to=", true},
+};
+
+class EndlessBodies : public NetworkGuards, public ::testing::WithParamInterface<EndlessCase> {};
+
+TEST_P(EndlessBodies, AreNeverReadPastTheSizeLimit) {
+    const EndlessCase c = GetParam();
+#if defined(_WIN32)
+    if (c.drainedByWine) {
+        GTEST_SKIP() << "wine's WININET reads the rest of a sized or chunked body when its handle is closed, "
+                        "and offers nothing to stop it (Windows discards it)";
+    }
+#endif
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    std::string path = c.path;
+    const bool redirect = path.rfind("endless-redirect", 0) == 0;
+    if (redirect) path += Encoded(http->NarrowUrl("counting.bin"));
+    const EnvironmentValue limit("KAVGIF_NET_MAX_BYTES", "1048576");
+    std::vector<uint8_t> bytes;
+    const int32_t result = Fetch(http->Url(Wide(path)), &bytes);
+#if defined(_WIN32)
+    // The redirect's body is not read at all; the endless resource is read
+    // up to the limit.
+    if (redirect) {
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(bytes, CountingBytes(ResourceSize));
+    } else {
+        ExpectCutOff(result);
+    }
+#else
+    // Downloaded in the open, which the limit ends, a redirect's body
+    // counted like any other.
+    EXPECT_EQ(result, KavErrOpen);
+#endif
+    // The server's bound on the body is 64 MiB; the limit and the buffers
+    // on the way stop it well before.
+    const long long sent = http->SentBytes("/" + path);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, 32ll * 1024 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndlessBodies, ::testing::ValuesIn(EndlessCases));
 
 }  // namespace

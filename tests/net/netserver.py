@@ -19,6 +19,14 @@ Two paths of the http kinds are no files:
   /unsized/NAME     the file NAME without a Content-Length: its end is the
                     end of the connection
   /silent           answers nothing for SILENT_SECONDS, then closes
+  /hops/N/NAME      N redirects, one hop each, before the file NAME
+  /endless?FRAMING  answers 200 with a body that never ends
+  /endless-redirect?FRAMING&to=URL
+                    answers 302 to URL (percent-encoded) with such a body
+                    FRAMING is sized (a Content-Length far beyond it),
+                    chunked, or unsized (the end of the connection would end
+                    it). The body stops after ENDLESS_BYTES, or when the
+                    client goes; then "SENT path bytes" is logged.
 
 Only 127.0.0.1 is listened on, on a port the system picks. The server stops
 by itself when STATE/stop appears, when STATE goes, when the process that
@@ -36,6 +44,8 @@ POLL_SECONDS = 0.05
 TRICKLE_BYTES = 600
 TRICKLE_SECONDS = 0.2
 SILENT_SECONDS = 60
+ENDLESS_BYTES = 64 * 1024 * 1024
+ENDLESS_SECONDS = 120
 
 
 def write_atomically(path, text):
@@ -113,6 +123,10 @@ def http_server(kind, root, state, log):
                 self.trickle()
             elif self.path.startswith("/unsized/"):
                 self.unsized(self.path[len("/unsized/"):])
+            elif self.path.startswith("/hops/"):
+                self.hops(self.path[len("/hops/"):])
+            elif self.path.startswith("/endless"):
+                self.endless()
             elif self.path == "/silent":
                 time.sleep(SILENT_SECONDS)
                 self.close_connection = True
@@ -124,6 +138,44 @@ def http_server(kind, root, state, log):
             self.send_header("Location", target)
             self.send_header("Content-Length", "0")
             self.end_headers()
+
+        def hops(self, rest):
+            count, _, name = rest.partition("/")
+            if int(count) > 0:
+                self.redirect("/hops/%d/%s" % (int(count) - 1, name))
+            else:
+                self.path = "/" + name
+                super().do_GET()
+
+        def endless(self):
+            path, _, query = self.path.partition("?")
+            framing, _, target = query.partition("&to=")
+            self.protocol_version = "HTTP/1.1"  # chunks, and a connection kept open
+            if path == "/endless-redirect":
+                self.send_response(302)
+                self.send_header("Location", urllib.parse.unquote(target))
+            else:
+                self.send_response(200)
+            if framing == "sized":
+                self.send_header("Content-Length", str(10 ** 15))
+            elif framing == "chunked":
+                self.send_header("Transfer-Encoding", "chunked")
+            else:
+                self.send_header("Connection", "close")
+            self.end_headers()
+            block = b"e" * 65536
+            if framing == "chunked":
+                block = b"%x\r\n" % len(block) + block + b"\r\n"
+            sent = 0
+            ends = time.monotonic() + ENDLESS_SECONDS
+            try:
+                while sent < ENDLESS_BYTES and time.monotonic() < ends:
+                    self.wfile.write(block)
+                    sent += len(block)
+            except OSError:
+                pass  # the client went, as it is meant to
+            log.add("SENT %s %d" % (self.path, sent))
+            self.close_connection = True
 
         def unsized(self, name):
             path = os.path.join(root, urllib.parse.unquote(name))

@@ -108,6 +108,33 @@ int LocalServer::Requests(const std::string &path) const {
     return count;
 }
 
+int LocalServer::RequestsMentioning(const std::string &text) const {
+    const std::string log = Text(state_.Read(u"requests"));
+    int count = 0;
+    for (size_t at = 0; at < log.size();) {
+        size_t end = log.find('\n', at);
+        if (end == std::string::npos) end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (line.rfind("SENT ", 0) != 0 && line.find(text) != std::string::npos) ++count;
+        at = end + 1;
+    }
+    return count;
+}
+
+long long LocalServer::SentBytes(const std::string &path) const {
+    const std::string sent = "SENT " + path + " ";
+    // The server's own bound on an endless body is two minutes.
+    const auto ends = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    do {
+        const std::string log = Text(state_.Read(u"requests"));
+        for (size_t at = log.find(sent); at != std::string::npos; at = log.find(sent, at + 1)) {
+            if (at == 0 || log[at - 1] == '\n') return std::atoll(log.c_str() + at + sent.size());
+        }
+        std::this_thread::sleep_for(StartPoll);
+    } while (std::chrono::steady_clock::now() < ends);
+    return -1;
+}
+
 LocalServer *LocalServers::Get(LocalServer::Kind kind) {
     std::unique_ptr<LocalServer> &server = servers_[static_cast<int>(kind)];
     if (!server) server = std::make_unique<LocalServer>(kind, root_);

@@ -36,6 +36,12 @@ public:
     std::string AuthorityFile() const;
     // How many times the file at `path` ("/name") was asked for.
     int Requests(const std::string &path) const;
+    // How many requests named anything that holds `text`.
+    int RequestsMentioning(const std::string &text) const;
+    // The bytes of an endless body the server sent for `path` (with its
+    // query) before the client went or the server's bound ended it; waits
+    // for the server to tell, -1 when it never does.
+    long long SentBytes(const std::string &path) const;
 
 private:
     Kind kind_;
