@@ -138,10 +138,14 @@ void CloseResource(const FileObject *object, platform::InternetHandle resource) 
 // checked by RedirectAllowed, at most MaxRedirectHops of them. The handle
 // of a successful (2xx) answer, with the URL it came from in `reached`;
 // null, with nothing left open, for an HTTP error, a refused or endless
-// chain, or any failure. A service without HttpQueryInfoW follows and
-// checks redirects itself and opens no error answer (the POSIX one).
+// chain, or any failure. `answered` tells whether a server's answer was
+// the reason, which asking again would not change. A service without
+// HttpQueryInfoW follows and checks redirects itself and opens no error
+// answer (the POSIX one).
 platform::InternetHandle OpenFollowing(const FileObject *object, platform::InternetHandle root,
-                                       const char16_t *url, char16_t (&reached)[CombinedUrlUnits]) {
+                                       const char16_t *url, char16_t (&reached)[CombinedUrlUnits],
+                                       bool *answered = nullptr) {
+    if (answered) *answered = false;
     const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
     const auto query = ServiceFunction<platform::HttpQueryInfoProc>(object, "HttpQueryInfoW");
     const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
@@ -151,7 +155,10 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
     bool secure = NameBeginsWithNoCase(current, "https:");
     for (int hop = 0; hop <= platform::MaxRedirectHops; ++hop) {
         platform::InternetHandle resource = openUrl(root, current, nullptr, 0, OpenUrlFlags, 0);
-        if (!resource) return nullptr;
+        if (!resource) {
+            if (answered) *answered = false;  // no answer to this hop
+            return nullptr;
+        }
         if (!query || !IsHttpUrl(current)) {
             for (int n = 0; n < CombinedUrlUnits; ++n) reached[n] = current[n];
             return resource;
@@ -167,6 +174,7 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
             return resource;
         }
         // Only a redirect goes on; an error answer is no resource.
+        if (answered) *answered = true;
         char16_t location[CombinedUrlUnits] = {};
         uint32_t bytes = (CombinedUrlUnits - 1) * sizeof(char16_t);
         const bool redirect = status >= 300 && status < 400 && combine &&
@@ -245,8 +253,9 @@ NameKind KindOfName(const char16_t *name, const char16_t *base) {
 
 // `name` as a relative reference to the base: a first segment holding a
 // colon ("c:/x.gif") would read as a scheme of its own, so it is put
-// behind "./" and stays a path of the base's host. False when it does not
-// fit the buffer.
+// behind "./" and stays a path of the base's host; a backslash before the
+// query is a '/', so "\x.gif" is the same path on the base's host with
+// either service. False when it does not fit the buffer.
 bool RelativeReference(const char16_t *name, char16_t (&relative)[CombinedUrlUnits]) {
     bool colon = false;
     for (const char16_t *c = name; *c && !IsSeparator(*c) && *c != u'?' && *c != u'#'; ++c) {
@@ -257,9 +266,11 @@ bool RelativeReference(const char16_t *name, char16_t (&relative)[CombinedUrlUni
         relative[at++] = u'.';
         relative[at++] = u'/';
     }
+    bool query = false;
     for (const char16_t *c = name; *c; ++c) {
         if (at >= CombinedUrlUnits - 1) return false;
-        relative[at++] = *c;
+        query = query || *c == u'?' || *c == u'#';
+        relative[at++] = *c == u'\\' && !query ? u'/' : *c;
     }
     relative[at] = 0;
     return true;
@@ -353,7 +364,11 @@ NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char1
     LimitSilence(object, object->internetRoot, limits);
     object->meter = NewMeter(object, limits);
     char16_t reached[CombinedUrlUnits] = {};
-    platform::InternetHandle resource = OpenFollowing(object, object->internetRoot, combined, reached);
+    bool answered = false;
+    platform::InternetHandle resource = OpenFollowing(object, object->internetRoot, combined, reached, &answered);
+    // A service that served the offline open from the network after all
+    // (wine's) has had the server's answer already.
+    if (!resource && answered) return NetworkAttempt::Refused;
     if (!resource) {
         char16_t fetched[CombinedUrlUnits] = {};
         if (!FetchIntoCache(object, combined, open, limits, fetched)) return NetworkAttempt::Refused;

@@ -152,7 +152,7 @@ private:
 
 struct RelativeCase {
     const char16_t *name;
-    const char *requested;  // what the base's server is asked for
+    const char *requested;  // what the request to the base's server holds
     bool served;
 };
 
@@ -160,12 +160,14 @@ struct RelativeCase {
 // drive on Windows, a plain name on POSIX; "c:/x" is a whole path on
 // Windows only).
 const RelativeCase RelativeCases[] = {
-    {u"\\x.gif", "/x.gif", true},
-    {u"\\missing.gif", "/missing.gif", false},
-    {u"absent.gif", "/absent.gif", false},
-#if !defined(_WIN32)
-    {u"c:/missing.gif", "/c:/missing.gif", false},
-    {u"c:\\x.gif", "/c:/x.gif", false},
+    {u"\\x.gif", "GET /x.gif", true},
+    {u"\\missing.gif", "GET /missing.gif", false},
+    {u"absent.gif", "GET /absent.gif", false},
+#if defined(_WIN32)
+    {u"c:missing.gif", "c:missing.gif", false},  // wine asks for "/./c:missing.gif"
+#else
+    {u"c:/missing.gif", "GET /c:/missing.gif", false},
+    {u"c:\\x.gif", "GET /c:/x.gif", false},
 #endif
 };
 
@@ -201,9 +203,9 @@ TEST_F(NameRoutes, ANameRelativeToAUrlBaseIsTheServersAndNeverALocalFile) {
 #endif
     for (const RelativeCase &c : RelativeCases) {
         SCOPED_TRACE(Narrow(c.name));
-        const int before = http->Requests(c.requested);
+        const int before = http->RequestsMentioning(c.requested);
         const IoHandle h = OpenSource(c.name, base.c_str());
-        EXPECT_EQ(http->Requests(c.requested), before + 1);
+        EXPECT_EQ(http->RequestsMentioning(c.requested), before + 1) << http->RequestLog();
         if (c.served) {
             ASSERT_GT(h, 0);
             EXPECT_EQ(ReadToEnd(h), CountingBytes(ServedSize));

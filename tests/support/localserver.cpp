@@ -108,6 +108,8 @@ int LocalServer::Requests(const std::string &path) const {
     return count;
 }
 
+std::string LocalServer::RequestLog() const { return Text(state_.Read(u"requests")); }
+
 int LocalServer::RequestsMentioning(const std::string &text) const {
     const std::string log = Text(state_.Read(u"requests"));
     int count = 0;

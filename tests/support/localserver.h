@@ -36,6 +36,8 @@ public:
     std::string AuthorityFile() const;
     // How many times the file at `path` ("/name") was asked for.
     int Requests(const std::string &path) const;
+    // Every request so far, one a line, to show in a failure.
+    std::string RequestLog() const;
     // How many requests named anything that holds `text`.
     int RequestsMentioning(const std::string &text) const;
     // The bytes of an endless body the server sent for `path` (with its
