@@ -8,7 +8,7 @@ tool_test_start "$@"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
-page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1, photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, GIF version 0x890A (GIF89a), X position 0, Y position 0, X resolution 72/1, Y resolution 72/1'
+page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1 (fixed), photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, GIF version 0x890A (GIF89a), X position 0 (not reported by the driver), Y position 0 (not reported by the driver), X resolution 72/1 (fixed), Y resolution 72/1 (fixed)'
 out=$(run info sample.gif) || fail "info sample.gif: $out"
 grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
 [ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"

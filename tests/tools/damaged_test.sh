@@ -17,7 +17,8 @@ step=1
 giftext=$(command -v giftext || true)
 
 last=0
-for ((cut = 13; cut < size; cut += step)); do
+# The cuts, and always the file without its trailer.
+for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
   head -c "$cut" sample.gif >cut.gif
   rm -f repaired.gif
   info=$(run info cut.gif)

@@ -123,7 +123,8 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
                                                  (notCopied == 1 ? " image is" : " images are") + " not copied"
                                            : "";
     std::fprintf(stderr,
-                 "kavgif: copy: note: the copy does not carry image positions or extension blocks (delays, "
+                 "kavgif: copy: note: the copy is a GIF87a file whose screen is the size of its largest page, "
+                 "with background index 0; it does not carry image positions or extension blocks (delays, "
                  "transparency, comments, loop counts)%s\n",
                  left.c_str());
 }

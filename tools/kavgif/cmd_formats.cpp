@@ -1,9 +1,29 @@
 #include <cstdio>
+#include <string>
 
+#include "abi/tags.h"
 #include "commands.h"
 #include "tags/vudorede_ext.h"
 
 namespace {
+
+// The defaults' tags a reader knows by name; the others are the host's own.
+struct TagName {
+    uint32_t tag;
+    const char *name;
+};
+constexpr TagName DefaultTagNames[] = {{TagCompression, "compression"},
+                                       {TagSamplesPerPixel, "samples per pixel"},
+                                       {TagBitsPerSample, "bits per sample"},
+                                       {TagPhotometric, "photometric"}};
+
+// "bits per sample (258) = 1", or "host tag 1687 = 1".
+std::string DefaultText(uint32_t tag, uint32_t value) {
+    for (const TagName &t : DefaultTagNames) {
+        if (t.tag == tag) return std::string(t.name) + " (" + std::to_string(tag) + ") = " + std::to_string(value);
+    }
+    return "host tag " + std::to_string(tag) + " = " + std::to_string(value);
+}
 
 using FormatCountProc = int(KAV_CALL *)(intptr_t, intptr_t, int16_t *);
 using FormatNameProc = int(KAV_CALL *)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
@@ -20,8 +40,8 @@ bool PrintCompressions(FormatNameProc formatName, int index, const KavtSubFormat
         }
         std::printf("    %s (%u):", row.compressions[c].name, static_cast<unsigned>(row.compressions[c].code));
         for (uint32_t p = 0; p < info.defaults.count && p < TagDefaultRoom; ++p) {
-            std::printf(" %u=%u", static_cast<unsigned>(info.defaults.pairs[p].tag),
-                        static_cast<unsigned>(info.defaults.pairs[p].value));
+            std::printf("%s %s", p == 0 ? "" : ",",
+                        DefaultText(info.defaults.pairs[p].tag, info.defaults.pairs[p].value).c_str());
         }
         std::printf("\n");
     }

@@ -63,25 +63,29 @@ enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rat
 
 // The page tags the driver reports, in the order they are shown. A tag of
 // the list that is not here is shown by its number.
+// `fixed`: the words for a value the driver sets whatever the file says,
+// so that nobody takes it for the file's.
 struct ShownTag {
     int number;
     const char *label;
     const char *key;
     TagKind kind;
+    const char *fixed;
 };
+constexpr const char *NotReported = "not reported by the driver";
 constexpr ShownTag ShownTags[] = {
-    {TagImageWidth, "width", "width", TagKind::Number},
-    {TagImageLength, "height", "height", TagKind::Number},
-    {TagBitsPerSample, "bits per sample", "bitsPerSample", TagKind::Number},
-    {TagSamplesPerPixel, "samples per pixel", "samplesPerPixel", TagKind::Number},
-    {TagPhotometric, "photometric", "photometric", TagKind::Photometric},
-    {TagCompression, "compression", "compression", TagKind::Compression},
-    {TagColorMap, "colour map", "colorMapEntries", TagKind::ColorMap},
-    {TagGifVersion, "GIF version", "gifVersion", TagKind::GifVersion},
-    {TagXPosition, "X position", "xPosition", TagKind::Number},
-    {TagYPosition, "Y position", "yPosition", TagKind::Number},
-    {TagXResolution, "X resolution", "xResolution", TagKind::Rational},
-    {TagYResolution, "Y resolution", "yResolution", TagKind::Rational},
+    {TagImageWidth, "width", "width", TagKind::Number, nullptr},
+    {TagImageLength, "height", "height", TagKind::Number, nullptr},
+    {TagBitsPerSample, "bits per sample", "bitsPerSample", TagKind::Number, nullptr},
+    {TagSamplesPerPixel, "samples per pixel", "samplesPerPixel", TagKind::Number, "fixed"},
+    {TagPhotometric, "photometric", "photometric", TagKind::Photometric, nullptr},
+    {TagCompression, "compression", "compression", TagKind::Compression, nullptr},
+    {TagColorMap, "colour map", "colorMapEntries", TagKind::ColorMap, nullptr},
+    {TagGifVersion, "GIF version", "gifVersion", TagKind::GifVersion, nullptr},
+    {TagXPosition, "X position", "xPosition", TagKind::Number, NotReported},
+    {TagYPosition, "Y position", "yPosition", TagKind::Number, NotReported},
+    {TagXResolution, "X resolution", "xResolution", TagKind::Rational, "fixed"},
+    {TagYResolution, "Y resolution", "yResolution", TagKind::Rational, "fixed"},
 };
 
 // The field of a tag; false when the tag holds nothing to show.
@@ -125,7 +129,9 @@ std::vector<Field> PageFields(TagList *tags) {
     std::vector<Field> fields;
     for (const ShownTag &t : ShownTags) {
         Field f{t.label, "", t.key, nullptr};
-        if (TagField(TagListFind(tags, t.number), t.kind, f)) fields.push_back(f);
+        if (!TagField(TagListFind(tags, t.number), t.kind, f)) continue;
+        if (t.fixed) f.text += std::string(" (") + t.fixed + ")";
+        fields.push_back(f);
     }
     const int count = TagListCount(tags);
     for (int k = 0; k < count; ++k) {

@@ -41,9 +41,10 @@ const Command Commands[] = {
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
      "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
-     "sample, photometric interpretation, colour map and LZW data. It does not carry image positions "
-     "or extension blocks (delays, transparency, comments, loop counts), and the driver indexes at most "
-     "256 images; copy says so once on standard error. The copy is made page by page, so memory does "
+     "sample, photometric interpretation, colour map and LZW data. The copy is GIF87a, its screen the "
+     "size of its largest page, its background index 0. It does not carry image positions (every page "
+     "sits at 0, 0) or extension blocks (delays, transparency, comments, loop counts), and the driver "
+     "indexes at most 256 images; copy says so once on standard error. The copy is made page by page, so memory does "
      "not grow with the file, unless OUT is IN itself: then every page is read before the file is made "
      "again.",
      {DirectOption}},
