@@ -125,15 +125,17 @@ w=$PWD
 # The leak checker of a sanitizer build cannot run under ptrace; the runs
 # without strace above check for leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# The syncs and renames of a run as lines "sync PATH" and "rename FROM TO",
-# the 16 hex digits of a temporary file's name as HEX; a call that failed
-# is left out.
+# The syncs and renames of a run as lines "sync PATH" and "rename FROM TO"
+# (a name in a folder's descriptor as the folder's path and the name), the
+# 16 hex digits of a temporary file's name as HEX; a call that failed is
+# left out.
 events() {  # COMMAND ARGUMENTS...
   strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 "$kavgif" "$@" >/dev/null 2>&1 \
     || fail "$* under strace failed"
   sed -nE -e 's/^([0-9]+ +)?f(data)?sync\([0-9]+<([^>]*)>\) += 0$/sync \3/p' \
     -e 's/^([0-9]+ +)?rename\("([^"]*)", "([^"]*)"\) += 0$/rename \2 \3/p' \
-    -e 's/^([0-9]+ +)?renameat2?\([^,]*, "([^"]*)", [^,]*, "([^"]*)"(, [^)]*)?\) += 0$/rename \2 \3/p' trace.txt \
+    -e 's/^([0-9]+ +)?renameat2?\([0-9]+<([^>]*)>, "([^"]*)", [0-9]+<([^>]*)>, "([^"]*)"(, [^)]*)?\) += 0$/rename \2\/\3 \4\/\5/p' \
+    -e 's/^([0-9]+ +)?renameat2?\([^,<]*, "([^"]*)", [^,<]*, "([^"]*)"(, [^)]*)?\) += 0$/rename \2 \3/p' trace.txt \
     | sed -E 's/\.[0-9a-f]{16}\.part/.HEX.part/g'
 }
 # The events of replacing each file named.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "abi/errors.h"
 #include "filetable.h"
@@ -40,6 +41,28 @@ constexpr ErrorText ErrorTexts[] = {
     {KavErrHostTooOld, "the loaded host library is too old"},
 };
 
+// The C library's number for a system error (a Windows number, as the
+// platform layer reports it on every system) that an open meets, whose
+// words are the same on both systems; 0 for another.
+int ErrnoOf(uint32_t error) {
+    switch (error) {
+        case 2: case 3: case 123: return ENOENT;  // file, path not found; an invalid name
+        case 4: return EMFILE;                    // too many open files
+        case 5: return EACCES;                    // access denied
+        case 6: return EBADF;                     // invalid handle
+        case 8: return ENOMEM;                    // not enough memory
+        case 19: return EROFS;                    // write protected
+        case 32: return EBUSY;                    // sharing violation
+        case 33: return EAGAIN;                   // lock violation
+        case 80: return EEXIST;                   // the file exists
+        case 87: return EINVAL;                   // invalid parameter
+        case 112: return ENOSPC;                  // disk full
+        case 206: return ENAMETOOLONG;            // the name is too long
+        case 1921: return ELOOP;                  // a name that cannot be resolved (links)
+        default: return 0;
+    }
+}
+
 }  // namespace
 
 const char *DriverErrorMeaning(int code) {
@@ -49,15 +72,16 @@ const char *DriverErrorMeaning(int code) {
     return "unknown error";
 }
 
+std::string SystemErrorText(uint32_t error) {
+    const int number = ErrnoOf(error);
+    return number != 0 ? std::strerror(number) : "system error " + std::to_string(error);
+}
+
 std::string LocalOpenReason(const char *file) {
     if (!IsLocalFileName(file)) return {};
-    // The driver keeps the system's error to itself: ask the system again.
-    FILE *f = std::fopen(file, "rb");
-    if (f) {
-        std::fclose(f);
-        return {};
-    }
-    return std::strerror(errno);
+    const std::u16string name = WideName(file);
+    const uint32_t error = name.empty() ? 0 : FileTableNoteOf(name.c_str()).openFailure;
+    return error != 0 ? SystemErrorText(error) : std::string();
 }
 
 std::string ReadChangeReason(const char *file) {

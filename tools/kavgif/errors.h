@@ -1,15 +1,22 @@
 // What the driver's result codes mean, for messages to the user.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The meaning of a negative result code; "unknown error" for a code the
 // driver does not define.
 const char *DriverErrorMeaning(int code);
 
-// Why the system cannot open a local file for reading ("No such file or
-// directory"); empty when it can, or when the name is no local file (a URL,
-// a "mem:" name, standard input).
+// The words for a system error as the platform layer numbers it (the
+// Windows number): "No such file or directory" for 2.
+std::string SystemErrorText(uint32_t error);
+
+// Why the tool's own open or create of a local file failed, as the system
+// said it at that failure (the file table's note of the name); empty when
+// none failed, or when the name is no local file (a URL, a "mem:" name,
+// standard input) or a name the driver opened itself (with a base
+// location, or --direct). The name is not opened again to find out.
 std::string LocalOpenReason(const char *file);
 
 // "the file changed while it was read" for a local file that the tool's

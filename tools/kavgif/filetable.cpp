@@ -11,6 +11,7 @@
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "hostdriver.h"
+#include "localname.h"
 
 namespace {
 
@@ -25,6 +26,18 @@ constexpr uint8_t GifBlockTerminator = 0x00;
 
 IoFunctionTable behind;  // the table other names go to
 bool useTable = true;
+
+// The files the tool holds, by the name the driver knows them by.
+std::vector<std::pair<std::u16string, FileTableServer>> served;
+
+const FileTableServer *ServerOf(const void *name) {
+    if (!name) return nullptr;
+    const auto *wide = static_cast<const char16_t *>(name);
+    for (const auto &s : served) {
+        if (s.first == wide) return &s.second;
+    }
+    return nullptr;
+}
 
 enum class Kind { Forwarded, Reading, Writing };
 
@@ -45,6 +58,9 @@ struct Slot {
     int64_t filePosition = 0;  // where the system's file stands
     int64_t written = 0;       // writing: the end of what was handed to the system
     int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
+    // Other handles of the file move the system's position (a duplicated
+    // descriptor): every transfer positions the file first.
+    bool sharesPosition = false;
 };
 std::vector<std::unique_ptr<Slot>> slots;
 // The notes of closed handles that found something, by the file's name.
@@ -53,6 +69,23 @@ std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
 void AddNote(FileTableNote &to, const FileTableNote &from) {
     if (to.writeFailure == 0) to.writeFailure = from.writeFailure;
     to.changedWhileRead = to.changedWhileRead || from.changedWhileRead;
+    if (to.openFailure == 0) to.openFailure = from.openFailure;
+}
+
+// Keeps what a handle, or an open that made none, found of the file.
+void KeepNote(const std::u16string &name, const FileTableNote &note) {
+    if (note.writeFailure == 0 && !note.changedWhileRead && note.openFailure == 0) return;
+    auto known = std::find_if(closedNotes.begin(), closedNotes.end(), [&name](const auto &n) { return n.first == name; });
+    if (known == closedNotes.end()) closedNotes.emplace_back(name, note);
+    else AddNote(known->second, note);
+}
+
+// Notes why the table's own open or create of the name failed, as the
+// system said it right after the call.
+void NoteOpenFailure(const void *name) {
+    FileTableNote note;
+    note.openFailure = platform::LastSystemError();
+    KeepNote(static_cast<const char16_t *>(name), note);
 }
 
 IoHandle NewSlot(std::unique_ptr<Slot> slot) {
@@ -76,17 +109,11 @@ int32_t SystemFailure(int32_t fallback) {
     return fallback;
 }
 
-// A plain local name with no base location: one the table serves. A
-// prefix of two or more characters before a colon ("mem:", "http:",
-// "file:") goes to the table behind; "C:" is a drive.
+// A local name with no base location: one the table serves, unless
+// --direct leaves the user's files to the table behind.
 bool ServesName(const void *name, const void *base) {
-    const auto *wide = static_cast<const char16_t *>(name);
-    if (!wide || !wide[0]) return false;
-    if (base && static_cast<const char *>(base)[0] != 0) return false;
-    for (size_t k = 0; wide[k] && wide[k] != u'/' && wide[k] != u'\\'; ++k) {
-        if (wide[k] == u':' && k >= 2) return false;
-    }
-    return true;
+    if (!useTable || !NamesLocalFile(static_cast<const char16_t *>(name))) return false;
+    return !base || static_cast<const char *>(base)[0] == 0;
 }
 
 IoHandle Forwarded(IoHandle inner) {
@@ -102,6 +129,9 @@ bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
     return true;
 }
 
+// Whether the system's file must be moved to `to` before a transfer there.
+bool MustSeek(const Slot &s, int64_t to) { return s.sharesPosition || s.filePosition != to; }
+
 // Writes the bytes at the system's file position: 0 or the failure. A
 // system may take part of a write (POSIX allows it); the rest is written
 // again, and only a failed write or one that moves nothing is a failure.
@@ -110,6 +140,12 @@ bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
 int32_t WriteThrough(Slot &s, const uint8_t *bytes, uint32_t count) {
     uint32_t total = 0;
     int32_t rc = 0;
+    int64_t at = 0;
+    if (s.sharesPosition && !Seek(s, s.filePosition, platform::FileFromStart, &at)) {
+        rc = SystemFailure(KavErrWrite);
+        if (s.note.writeFailure == 0) s.note.writeFailure = rc;
+        return rc;
+    }
     // Once even for nothing: a write of nothing still tells whether the file takes writes.
     do {
         uint32_t done = 0;
@@ -140,12 +176,46 @@ int32_t Flush(Slot &s) {
     return rc;
 }
 
+// A handle of a file the tool holds, from its server; KavErrOpen or
+// KavErrCreate, the system's reason noted, when none can be had. The name
+// is not given to the table behind: that would open it.
+IoHandle ServedHandle(const FileTableServer &server, const void *name, Kind kind) {
+    const bool create = kind == Kind::Writing;
+    const platform::FileHandle file = server.handle(server.context, create);
+    if (file == platform::NoFile) {
+        NoteOpenFailure(name);
+        return create ? KavErrCreate : KavErrOpen;
+    }
+    auto slot = std::make_unique<Slot>();
+    slot->kind = kind;
+    slot->file = file;
+    slot->name = static_cast<const char16_t *>(name);
+    slot->sharesPosition = server.sharesPosition;
+    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
+    if (!slot->buffer) {
+        platform::CloseLocalFile(file);
+        return KavErrNoMemory;
+    }
+    int64_t at = 0;
+    if (kind == Kind::Reading && !Seek(*slot, 0, platform::FileFromEnd, &slot->openSize)) slot->openSize = -1;
+    if (kind == Kind::Writing && !Seek(*slot, 0, platform::FileFromStart, &at)) {
+        NoteOpenFailure(name);
+        platform::CloseLocalFile(file);
+        return KavErrCreate;
+    }
+    return NewSlot(std::move(slot));
+}
+
 IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, Kind::Reading);
     if ((mode & 3) != 0 || !ServesName(name, base)) return Forwarded(behind.open(name, format, code, base, mode));
     const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead,
                                                   platform::FileShareRead, platform::FileOpenExisting,
                                                   platform::FileAttributeNormal);
-    if (file == platform::NoFile) return Forwarded(behind.open(name, format, code, base, mode));
+    if (file == platform::NoFile) {
+        NoteOpenFailure(name);
+        return Forwarded(behind.open(name, format, code, base, mode));
+    }
     auto slot = std::make_unique<Slot>();
     slot->file = file;
     slot->name = static_cast<const char16_t *>(name);
@@ -163,6 +233,7 @@ IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, 
 }
 
 IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, Kind::Writing);
     if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(name, base)) {
         return Forwarded(behind.create(name, format, code, base, flags));
     }
@@ -175,11 +246,18 @@ IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code
                              platform::FileShareRead | platform::FileShareWrite,
                              (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways,
                              platform::FileAttributeNormal);
-    if (slot->file == platform::NoFile) return Forwarded(behind.create(name, format, code, base, flags));
+    if (slot->file == platform::NoFile) {
+        NoteOpenFailure(name);
+        return Forwarded(behind.create(name, format, code, base, flags));
+    }
     return NewSlot(std::move(slot));
 }
 
-int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) { return behind.remove(name, arg); }
+// A file the tool holds is removed by the tool, through what it holds,
+// never by its name here.
+int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) {
+    return ServerOf(name) ? KavErrDelete : behind.remove(name, arg);
+}
 
 int32_t KAV_CALL FileTableClose(IoHandle handle) {
     if (handle == 0) return 0;
@@ -192,12 +270,7 @@ int32_t KAV_CALL FileTableClose(IoHandle handle) {
         if (s->kind == Kind::Writing) rc = Flush(*s);
         // The file is closed whatever the flush gave; the first failure is the result.
         if (!platform::CloseLocalFile(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
-        if (s->note.writeFailure != 0 || s->note.changedWhileRead) {
-            auto known = std::find_if(closedNotes.begin(), closedNotes.end(),
-                                      [s](const auto &n) { return n.first == s->name; });
-            if (known == closedNotes.end()) closedNotes.emplace_back(s->name, s->note);
-            else AddNote(known->second, s->note);
-        }
+        KeepNote(s->name, s->note);
     }
     slots[static_cast<size_t>(handle) - 1].reset();
     return rc;
@@ -256,7 +329,7 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
             continue;
         }
         int64_t at = 0;
-        if (s.filePosition != s.position && !Seek(s, s.position, platform::FileFromStart, &at)) {
+        if (MustSeek(s, s.position) && !Seek(s, s.position, platform::FileFromStart, &at)) {
             return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
         }
         // A request as large as the buffer goes straight to the caller.
@@ -297,7 +370,7 @@ int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
             const int32_t flushed = Flush(*s);
             if (flushed != 0) return flushed;
             int64_t at = 0;
-            if (s->filePosition != s->position && !Seek(*s, s->position, platform::FileFromStart, &at)) {
+            if (MustSeek(*s, s->position) && !Seek(*s, s->position, platform::FileFromStart, &at)) {
                 return SystemFailure(KavErrRead);
             }
             uint32_t done = 0;
@@ -392,10 +465,19 @@ int FileTableOpenHandles() {
     return n;
 }
 
+void FileTableServe(const char16_t *name, const FileTableServer &server) {
+    FileTableUnserve(name);
+    served.emplace_back(name, server);
+}
+
+void FileTableUnserve(const char16_t *name) {
+    served.erase(std::remove_if(served.begin(), served.end(), [name](const auto &s) { return s.first == name; }),
+                 served.end());
+}
+
 void UseFileTable(bool use) { useTable = use; }
 
 int InstallFileTable(const LoadedDriver &driver, GifDocument *doc) {
-    if (!useTable) return 0;
     IoFunctionTable current;
     int rc = driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &current);
     if (rc < 0) return rc;

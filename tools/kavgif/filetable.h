@@ -10,10 +10,15 @@
 // the size it had when it was opened fails every read from then on.)
 //
 // Names the table does not serve itself go on to the table behind it (the
-// built-in one), unchanged: "mem:" and other prefixed names, URLs, names
-// with a base location, opens for writing, creates with attribute bits.
-// Where its own open or create fails, the table behind is asked in its
-// place, so that the driver's own codes describe the failure. A write
+// built-in one), unchanged: "mem:" names, URLs, names with a base location,
+// opens for writing, creates with attribute bits. Where its own open or
+// create fails, the table behind is asked in its place, so that the
+// driver's own codes describe the failure; the system's reason for the
+// table's own failure is kept in the name's note. A file the tool made
+// itself (the new file of a replace) is served from the descriptor the
+// tool holds, whatever the open asks and even with --direct: its name is
+// never opened, so that no one who can write its folder can swap the file
+// for a link between the tool's create and the driver's. A write
 // failure found by a flush is returned by the call that flushed (seek,
 // read, write or close), and kept in the file's note: the driver takes the
 // code of a failed seek or close for its own, and the tool reports the
@@ -44,6 +49,10 @@ IoFunctionTable FileTableOver(const IoFunctionTable &behind);
 struct FileTableNote {
     int32_t writeFailure = 0;
     bool changedWhileRead = false;
+    // The system error (a Windows number, as platform::LastSystemError
+    // gives it) of the table's own failed open or create of the name; 0
+    // when none failed.
+    uint32_t openFailure = 0;
 };
 // `name` as the driver named the file.
 FileTableNote FileTableNoteOf(const char16_t *name);
@@ -59,9 +68,25 @@ int32_t FileTableSessionCode(const char16_t *name, int32_t code);
 // Handles of the table not closed yet (its own and those passed on).
 int FileTableOpenHandles();
 
-// Whether documents get the table (false: the driver's built-in table
-// stays, the tool's --direct).
+// What serves a file the tool holds: a new handle of it (NoFile with the
+// system's error set on failure), emptied first for a create. Where the
+// handle shares its file position with other handles of the file (a
+// duplicated descriptor), the table positions it before every transfer.
+struct FileTableServer {
+    platform::FileHandle (*handle)(void *context, bool create);
+    void *context;
+    bool sharesPosition;
+};
+// From now on opens and creates of `name` (as the driver names the file)
+// are served by `server`, never by opening the name; FileTableUnserve ends
+// that. Handles still open keep their own file.
+void FileTableServe(const char16_t *name, const FileTableServer &server);
+void FileTableUnserve(const char16_t *name);
+
+// Whether the table serves the user's files too (false: the driver's
+// built-in table opens them, the tool's --direct; files the tool holds are
+// served all the same).
 void UseFileTable(bool use);
-// Puts the table in the document, in front of the table it has, unless
-// --direct asked for the built-in one: 0 or the driver's negative code.
+// Puts the table in the document, in front of the table it has: 0 or the
+// driver's negative code.
 int InstallFileTable(const LoadedDriver &driver, GifDocument *doc);

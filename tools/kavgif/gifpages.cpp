@@ -34,17 +34,18 @@ int ReadPageTags(TagList *tags, PageContent &p) {
 
 int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out) {
     std::string reason;
-    const bool made = file.Create(reason);
-    if (file.Name().empty()) {
-        std::fprintf(stderr, "kavgif: %s: cannot create: %s\n", out, reason.c_str());
+    // Where the tool cannot make the file, the driver is not asked to make
+    // it by its name: the code the driver gives that failure goes beside the
+    // system's reason.
+    if (!file.Create(reason)) {
+        const int code = file.FailureCode();
+        std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, code,
+                     ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
-    // Where the tool could not make the file, the driver is asked all the
-    // same: its code goes beside the system's reason.
     const int rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
-    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc,
-                 ErrorMessageWithReason(rc, made ? std::string() : reason).c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc, ErrorMessage(rc, file.Name().c_str()).c_str());
     return 1;
 }
 

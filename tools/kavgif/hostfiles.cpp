@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "localname.h"
 #include "platform/platform.h"
 
 #if defined(_WIN32)
@@ -33,11 +34,7 @@ bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
 }  // namespace
 
 bool IsLocalFileName(const char *name) {
-    if (IsStandardStream(name) || IsMemoryName(name)) return false;
-    for (size_t k = 0; name[k] && name[k] != '/' && name[k] != '\\'; ++k) {
-        if (name[k] == ':' && k >= 2) return false;
-    }
-    return true;
+    return !IsStandardStream(name) && !IsMemoryName(name) && NamesLocalFile(name);
 }
 
 std::u16string WideName(const std::string &name) {

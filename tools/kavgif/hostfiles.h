@@ -9,9 +9,9 @@
 
 #include "streamnames.h"
 
-// True for a name the driver takes as a local file: not "-", not a URL, a
-// "mem:" name or another prefixed name (two or more characters before a
-// colon; "C:" is a drive), not one of the tool's in-memory streams.
+// True for a name the driver takes as a local file (NamesLocalFile: no
+// "mem:" name, no URL), and neither "-" nor one of the tool's in-memory
+// streams.
 bool IsLocalFileName(const char *name);
 
 // Reads the whole file, or standard input for "-" (read once, its bytes

@@ -1,35 +1,16 @@
 #include "outputfile.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <random>
-#include <system_error>
 
+#include "abi/errors.h"
+#include "filetable.h"
 #include "hostfiles.h"
-#include "partfile.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Names of temporary files tried before giving up on finding a free one.
 constexpr int NameTries = 16;
-// Links followed to the file they name, at most (the system's own limit).
-constexpr int MaxLinks = 40;
-
-// The file the name reaches once links are followed: the one to replace,
-// so that a link stays a link to the new file.
-fs::path FollowLinks(fs::path path) {
-    for (int k = 0; k < MaxLinks; ++k) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) break;
-        const fs::path link = fs::read_symlink(path, error);
-        if (error) break;
-        path = link.is_absolute() ? link : path.parent_path() / link;
-    }
-    return path;
-}
 
 std::string Suffix() {
     static std::mt19937_64 random{std::random_device{}()};
@@ -38,84 +19,97 @@ std::string Suffix() {
     return text;
 }
 
+platform::FileHandle HandleOfPart(void *part, bool create) { return static_cast<PartFile *>(part)->Handle(create); }
+
 }  // namespace
 
 OutputFile::OutputFile(const char *name) : name_(name) {
-    // Standard output, "mem:" names and URLs are no files to replace.
-    inPlace_ = !IsLocalFileName(name);
-    if (inPlace_) writeName_ = name_;
+    local_ = IsLocalFileName(name);
+    // Standard output and "mem:" names are written by name, by the driver
+    // or the tool's memory table.
+    if (!local_) writeName_ = name_;
 }
 
 OutputFile::~OutputFile() {
-    if (!temp_.empty() && !committed_) Discard();
+    Unserve();
+    if (!committed_) Discard();
+}
+
+void OutputFile::Serve() {
+    served_ = WideName(writeName_);
+    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_, PartFile::HandlesSharePosition});
+}
+
+void OutputFile::Unserve() {
+    if (!served_.empty()) FileTableUnserve(served_.c_str());
+    served_.clear();
 }
 
 void OutputFile::Discard() {
-    // Closed first: Windows removes no file that a handle of its own holds.
+    Unserve();
+    if (!inPlace_) part_.Remove();
     part_.Close();
-    std::error_code error;
-    fs::remove(temp_, error);
-    temp_.clear();
 }
 
 bool OutputFile::Create(std::string &reason) {
-    if (inPlace_ || !temp_.empty()) return true;
-    target_ = FollowLinks(PathOfName(name_));
-    std::error_code error;
-    const fs::file_status status = fs::status(target_, error);
-    if (fs::exists(status) && !fs::is_regular_file(status)) {
-        // A device or pipe takes the bytes as they come; anything else (a
-        // directory) refuses them as it always did.
-        inPlace_ = true;
-        writeName_ = name_;
+    if (!local_ || made_) return true;
+    writeName_.clear();
+    OutputKind kind = OutputKind::Missing;
+    if (!part_.Find(PathOfName(name_), kind, reason)) {
+        failureCode_ = part_.FailureCode();
+        return false;
+    }
+    if (kind == OutputKind::Special) {
+        // A device or pipe takes the bytes as they come.
+        if (!part_.OpenInPlace(reason)) {
+            failureCode_ = KavErrCreate;
+            return false;
+        }
+        inPlace_ = made_ = true;
+        writeName_ = part_.Name();
+        Serve();
         return true;
     }
-    // A file the user may not write is not replaced either.
-    if (fs::exists(status) && !MayWriteFile(target_, reason)) return false;
     // What a killed run left for this name goes before a new one is made.
-    RemoveStaleParts(target_);
+    part_.RemoveStale();
     for (int k = 0; k < NameTries; ++k) {
-        temp_ = target_;
-        temp_ += Suffix();
-        writeName_ = NarrowPathName(temp_);
-        const PartFile::Made made = part_.Create(temp_, reason);
+        const PartFile::Made made = part_.Create(Suffix(), reason);
         if (made == PartFile::Made::Made) {
-            if (fs::exists(status)) part_.CopyMode(status.permissions());
+            made_ = true;
+            writeName_ = part_.Name();
+            Serve();
+            if (!part_.Note().empty()) std::fprintf(stderr, "kavgif: %s: note: %s\n", name_.c_str(), part_.Note().c_str());
             return true;
         }
-        if (made == PartFile::Made::Failed) return false;
+        if (made == PartFile::Made::Failed) {
+            failureCode_ = part_.FailureCode();
+            return false;
+        }
     }
-    temp_.clear();
-    writeName_.clear();
+    failureCode_ = KavErrCreate;
     return false;
 }
 
 bool OutputFile::Write(const std::vector<uint8_t> &bytes, std::string &reason) {
     if (IsStandardStream(name_.c_str())) return WriteStandardOutput(bytes, reason);
-    if (!Create(reason)) return false;
-    if (!inPlace_) return part_.Write(bytes.data(), bytes.size(), reason);
-    FILE *f = std::fopen(name_.c_str(), "wb");
-    if (!f) {
-        reason = std::strerror(errno);
+    if (!local_) {
+        reason = "not a local file (a \"mem:\" name or a URL): the tool writes local files and standard output";
         return false;
     }
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) reason = std::strerror(errno);
-    return ok;
+    if (!Create(reason)) return false;
+    return part_.Write(bytes.data(), bytes.size(), reason);
 }
 
 bool OutputFile::Commit(std::string &reason) {
-    if (inPlace_) return true;
-    if (temp_.empty()) return false;
-    if (!part_.Held()) {
-        // The driver made the file where the tool could not: nothing holds
-        // it to sync it through.
-        reason = "the temporary file was not made by the tool";
-        Discard();
-        return false;
+    if (!local_) return true;
+    if (!made_) return false;
+    Unserve();
+    if (inPlace_) {
+        part_.Close();
+        committed_ = true;
+        return true;
     }
-    switch (part_.Replace(target_, reason)) {
+    switch (part_.Replace(reason)) {
     case PartFile::Replaced::Replaced:
         committed_ = true;
         return true;

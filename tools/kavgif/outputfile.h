@@ -2,17 +2,20 @@
 // all: the bytes go to a new temporary file beside it (its name plus a
 // suffix no other file has, created exclusively), which takes the name only
 // once it is complete and its data synced, replacing what was there in one
-// step (the folder synced after it). The temporary file is held open and
-// locked from its create on, and what a killed run left for the same name
-// is removed before a new one is made. On any failure the temporary file
-// is removed: a file that was there stays as it was, a
-// missing one stays missing. Standard output ("-") and files that are no
-// regular files (devices, pipes) are written in place, as they cannot be
-// replaced.
+// step (the folder synced after it). The file to replace is the one the
+// system reaches by the name, links followed as the system follows them; a
+// link that names nothing and a loop of links are refused. The temporary
+// file is held open and locked from its create on and reached only through
+// what holds it: the driver's creates and opens of its name are served from
+// it by the tool's I/O table. What a killed run left for the same name is
+// removed before a new one is made. On any failure the temporary file is
+// removed: a file that was there stays as it was, a missing one stays
+// missing. Standard output ("-") and files that are no regular files
+// (devices, pipes) are written in place, as they cannot be replaced; names
+// that are no local files ("mem:" names) are the driver's to write.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,13 +28,17 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Makes the temporary file. False with the system's reason: when an
-    // existing file of the name may not be written, or the temporary file
-    // cannot be made (in which case Name() is still the name it was to
-    // have, so that the driver can be asked to create it and say why not).
+    // Makes the temporary file (or opens the device or pipe). False with
+    // the system's reason, Name() then empty: a link that names nothing, a
+    // loop of links, an existing file the user may not write, a temporary
+    // file that cannot be made. What the user should know of a replace
+    // (a file of several names) is said on standard error.
     bool Create(std::string &reason);
-    // The name to write to: the temporary file's, or the user's own for a
-    // file written in place. Empty when Create found nothing to write to.
+    // The driver's code (negative) for why Create failed.
+    int FailureCode() const { return failureCode_; }
+    // The name to give the driver: the temporary file's, the device's or a
+    // name the driver writes itself. Empty when Create found nothing to
+    // write to.
     const std::string &Name() const { return writeName_; }
     // Writes the bytes as the whole of the file, made first. False with the
     // system's reason.
@@ -42,14 +49,18 @@ public:
     bool Commit(std::string &reason);
 
 private:
+    void Serve();    // the table serves the held file under its name
+    void Unserve();
     void Discard();  // removes the temporary file
 
     std::string name_;
-    std::filesystem::path target_;  // the file replaced: links followed
-    std::filesystem::path temp_;    // empty when written in place
     std::string writeName_;
+    std::u16string served_;  // the name the table serves, as the driver reads it
     PartFile part_;
-    bool inPlace_ = false;
+    int failureCode_ = 0;
+    bool local_ = false;    // a local file (else the driver's to write)
+    bool made_ = false;     // Create succeeded
+    bool inPlace_ = false;  // a device or pipe
     bool committed_ = false;
 };
 

@@ -19,10 +19,20 @@ std::filesystem::path PathOfName(const std::string &name);
 // The narrow text of a path, to give the driver.
 std::string NarrowPathName(const std::filesystem::path &path);
 
-// Whether the existing file may be opened for writing (its contents left
-// alone); false with the system's reason.
-bool MayWriteFile(const std::filesystem::path &path, std::string &reason);
+// What a name reaches, as the system follows it.
+enum class OutputKind {
+    Missing,  // no file: a new one is made in the name's folder
+    Regular,  // a file, replaced by a new one in its folder
+    Special,  // a device or a pipe, written in place
+};
 
+// The new file of a replace, and the file it replaces. The file is found
+// as the system finds it for an open (links followed by the system, with
+// its own rules for links in shared folders), its folder held; the new
+// file is made in that folder once, exclusively and without following a
+// link, and from then on reached only through the descriptor (a handle on
+// Windows) of that create: given its mode, owner and group, written, read
+// back, locked, synced and renamed, never opened by its name again.
 class PartFile {
 public:
     enum class Made { Made, Taken, Failed };
@@ -33,38 +43,75 @@ public:
     PartFile(const PartFile &) = delete;
     PartFile &operator=(const PartFile &) = delete;
 
-    // Makes the file, which must not exist, and locks it. Taken: the name
-    // is someone else's (another is to be tried); Failed with the system's
-    // reason.
-    Made Create(const std::filesystem::path &path, std::string &reason);
-    // Gives the new file the permissions of the file it is to replace.
-    void CopyMode(std::filesystem::perms perms);
+    // Finds what `path` names. False with the reason (and FailureCode):
+    // a link that names nothing or a loop of links (refused as a copy
+    // refuses them, OUT left alone), a directory, an existing file the
+    // user may not write, a folder that cannot be opened.
+    bool Find(const std::filesystem::path &path, OutputKind &kind, std::string &reason);
+    // What the user should know of the replace, empty for nothing: the
+    // file found had other names, which keep the old file; its owner could
+    // not be kept.
+    const std::string &Note() const { return note_; }
+    // Removes the temporary files of the found file that a killed run
+    // left in its folder: its name, ".", 16 lowercase hex digits and
+    // ".part", regular files of this user that no live process holds.
+    // Nothing else is touched, and a file that cannot be examined is left.
+    void RemoveStale();
+    // Makes the new file: the found file's name with `suffix`, in its
+    // folder, mode 0600, then given the found file's mode, owner and group
+    // where the user may (a new name: 0666 less the umask), and locked.
+    // Taken: the name is someone else's (another is to be tried); Failed
+    // with the system's reason.
+    Made Create(const std::string &suffix, std::string &reason);
+    // Opens the found device or pipe for writing, without truncating or
+    // making anything, and holds it; false with the reason (a file put in
+    // its place meanwhile is refused).
+    bool OpenInPlace(std::string &reason);
+    // The held file's name as the driver is given it (it is served by the
+    // tool's table, never opened by that name).
+    const std::string &Name() const { return name_; }
+    // A new handle of the held file (platform::NoFile with the system's
+    // error set), emptied first for a create unless written in place.
+    intptr_t Handle(bool create);
+    // Whether the handles of Handle share the held file's position.
+    static const bool HandlesSharePosition;
     // Writes the bytes at the end of what the file holds. False with the
     // system's reason.
     bool Write(const uint8_t *data, size_t size, std::string &reason);
-    // Syncs the file's data, renames it over `target` and syncs the folder
-    // that holds them. NotReplaced: the file keeps its own name (for the
-    // caller to remove) and the target is untouched; Unsynced: the file
-    // took the target's name but the folder could not be synced. Either
-    // with the system's reason.
-    Replaced Replace(const std::filesystem::path &target, std::string &reason);
-    // Whether a file is held: made, and neither renamed nor closed.
+    // Syncs the file's data, renames it over the found file and syncs the
+    // folder. NotReplaced: the file keeps its own name (for the caller to
+    // remove) and the target is untouched; Unsynced: a file took the
+    // target's name but the folder could not be synced, or it was not the
+    // tool's (someone swapped the temporary file). Either with the reason.
+    Replaced Replace(std::string &reason);
+    // The driver's code (negative) for the last failure of Find or Create.
+    int FailureCode() const { return failureCode_; }
+    // Whether a file is held: made or opened, and neither renamed nor closed.
     bool Held() const { return held_ != -1; }
+    // Removes the new file, if its name still names it, and lets it go.
+    void Remove();
     // Lets the file go, leaving it where it is.
     void Close();
 
 private:
+    // What the found file was.
+    struct Found {
+        bool exists = false;
+        uint64_t device = 0, inode = 0, links = 0;
+        uint32_t mode = 0, owner = 0, group = 0;
+    };
 
-    std::filesystem::path path_;
+    std::filesystem::path target_;  // the found file (or the new name), links resolved by the system
+    std::filesystem::path path_;    // the new file
+    std::string name_;
+    std::string note_;
+    Found found_;
+    int failureCode_ = 0;
+    intptr_t folder_ = -1;  // POSIX: the descriptor of the found file's folder
     intptr_t held_ = -1;    // the descriptor of the create (a handle on Windows)
     intptr_t writer_ = -1;  // Windows: a handle that writes, opened from the held one
+    bool inPlace_ = false;
 };
-
-// Removes the temporary files of `target` that a killed run left in its
-// folder: OUT.<16 lowercase hex digits>.part, regular files of this user
-// that no live process holds. Nothing else is touched, and a file that
-// cannot be examined is left.
-void RemoveStaleParts(const std::filesystem::path &target);
 
 // Whether `name` is `base` followed by ".", 16 lowercase hex digits and
 // ".part": the name of a temporary file of `base`.

@@ -1,7 +1,9 @@
 // The temporary file of a replace on POSIX systems: one descriptor from the
 // exclusive create to the rename, locked with flock, which a cleaner also
 // takes before it removes a file, so that a file being written is never
-// taken for a leftover.
+// taken for a leftover. Every step works on the held folder's descriptor
+// and the file's own, so that no one who can write the folder can redirect
+// a step by swapping a name for a link between two of them.
 #include "partfile.h"
 
 #include <cerrno>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
 
@@ -28,6 +31,31 @@ fs::path FolderOf(const fs::path &path) {
     return parent.empty() ? fs::path(".") : parent;
 }
 
+// The driver's code for a failed create of the file, as the driver gives
+// it for the same system error.
+int DriverCode(int error) {
+    switch (error) {
+        case ENOENT: case ENOTDIR: return KavErrNotFound;
+        case EACCES: case EPERM: case EISDIR: return KavErrAccessDenied;
+        case EMFILE: case ENFILE: case ENOMEM: case ENAMETOOLONG: return KavErrNoResources;
+        default: return KavErrCreate;
+    }
+}
+
+// errno as the platform layer's last system error (a Windows number), for
+// the few failures of a handle's duplicate.
+void SetPlatformError(int error) {
+    switch (error) {
+        case EMFILE: case ENFILE: platform::SetLastSystemError(4); break;  // ERROR_TOO_MANY_OPEN_FILES
+        case ENOMEM: platform::SetLastSystemError(8); break;               // ERROR_NOT_ENOUGH_MEMORY
+        case EBADF: platform::SetLastSystemError(6); break;                // ERROR_INVALID_HANDLE
+        case ENOSPC: platform::SetLastSystemError(112); break;             // ERROR_DISK_FULL
+        default: platform::SetLastSystemError(31); break;                  // ERROR_GEN_FAILURE
+    }
+}
+
+bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 void CloseDescriptor(int fd) {
     if (fd >= 0) ::close(fd);
 }
@@ -35,8 +63,42 @@ void CloseDescriptor(int fd) {
 // Whether `name` in the folder is still the file `st` describes.
 bool StillNames(int folder, const char *name, const struct stat &st) {
     struct stat now{};
-    return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-           now.st_ino == st.st_ino;
+    return ::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(now, st);
+}
+
+// Whether `name` in the folder is the file the descriptor holds.
+bool NamesHeld(int folder, const char *name, int fd) {
+    struct stat held{};
+    return ::fstat(fd, &held) == 0 && StillNames(folder, name, held);
+}
+
+// The probe of a name: an open that follows links as every open does, and
+// opens nothing for reading or writing (no device acts, no pipe waits).
+int Probe(const char *path) {
+#if defined(O_PATH)
+    return ::open(path, O_PATH | O_CLOEXEC);
+#else
+    return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+#endif
+}
+
+// Where the probe's file is: the path the system keeps for the open file,
+// which the caller checks against the file itself. Empty when it cannot
+// tell (no /proc).
+fs::path PlaceOf(int probe) {
+    const std::string link = "/proc/self/fd/" + std::to_string(probe);
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(link.c_str(), &target[0], target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size() || target[0] != '/') return {};
+    target.resize(static_cast<size_t>(n));
+    return fs::path(target);
+}
+
+// The current umask, which the system reads only by setting it.
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
 }
 
 // Removes the candidate if it is a regular file of this user that no one
@@ -71,67 +133,226 @@ fs::path PathOfName(const std::string &name) {
 
 std::string NarrowPathName(const fs::path &path) { return path.native(); }
 
-bool MayWriteFile(const fs::path &path, std::string &reason) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        reason = SystemReason();
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
 
-PartFile::~PartFile() { Close(); }
+const bool PartFile::HandlesSharePosition = true;  // a duplicated descriptor shares its offset
+
+PartFile::~PartFile() {
+    Close();
+    CloseDescriptor(static_cast<int>(folder_));
+}
 
 void PartFile::Close() {
     CloseDescriptor(static_cast<int>(held_));
     held_ = -1;
 }
 
-PartFile::Made PartFile::Create(const fs::path &path, std::string &reason) {
+bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason) {
     Close();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    CloseDescriptor(static_cast<int>(folder_));
+    folder_ = -1;
+    found_ = Found{};
+    note_.clear();
+    inPlace_ = false;
+    const auto refuse = [&](int error, const std::string &why) {
+        failureCode_ = DriverCode(error);
+        reason = why.empty() ? std::strerror(error) : why;
+        return false;
+    };
+    const int probe = Probe(path.c_str());
+    if (probe < 0) {
+        const int error = errno;
+        struct stat link{};
+        const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+        if (error == ENOENT && isLink) {
+            return refuse(ENOENT, "a link to nothing (a dangling link): nothing is written through it");
+        }
+        if (error == ELOOP) {
+            return refuse(ELOOP, std::string("a loop of links, or more links in a row than the system follows (") +
+                                     std::strerror(ELOOP) + ")");
+        }
+        if (error != ENOENT || isLink) return refuse(error, "");
+        target_ = path;
+        kind = OutputKind::Missing;
+    } else {
+        struct stat st{};
+        struct stat named{};
+        if (::fstat(probe, &st) != 0 || ::lstat(path.c_str(), &named) != 0) {
+            const int error = errno;
+            ::close(probe);
+            return refuse(error, "");
+        }
+        found_.exists = true;
+        found_.device = st.st_dev;
+        found_.inode = st.st_ino;
+        found_.links = st.st_nlink;
+        found_.mode = st.st_mode & 07777;
+        found_.owner = st.st_uid;
+        found_.group = st.st_gid;
+        if (S_ISDIR(st.st_mode)) {
+            ::close(probe);
+            return refuse(EISDIR, "");
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(probe);
+            target_ = path;
+            kind = OutputKind::Special;
+            return true;
+        }
+        // A link's file is replaced where the system found it; the path
+        // the system keeps for it is checked against the file below.
+        target_ = S_ISLNK(named.st_mode) ? PlaceOf(probe) : path;
+        ::close(probe);
+        if (target_.empty()) return refuse(ENOENT, "the system does not tell where the link leads (no /proc)");
+        kind = OutputKind::Regular;
+    }
+    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return refuse(errno, "");
+    folder_ = folder;
+    const std::string base = target_.filename().native();
+    if (kind == OutputKind::Regular) {
+        struct stat now{};
+        if (::fstatat(folder, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            now.st_dev != found_.device || now.st_ino != found_.inode) {
+            return refuse(EAGAIN, "the file changed while it was looked at");
+        }
+        // A file the user may not write is not replaced either.
+        if (::faccessat(folder, base.c_str(), W_OK, AT_EACCESS) != 0) return refuse(errno, "");
+        if (found_.links > 1) {
+            note_ = "the file had " + std::to_string(found_.links) +
+                    " names: this one now names the new file, the others keep the old one";
+        }
+    }
+    return true;
+}
+
+void PartFile::RemoveStale() {
+    const std::string base = target_.filename().native();
+    const int folder = static_cast<int>(folder_);
+    if (folder < 0) return;
+    // The listing reads its own descriptor, which closedir closes.
+    const int listed = ::dup(folder);
+    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        CloseDescriptor(listed);
+        return;
+    }
+    ::rewinddir(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        if (IsPartName(std::string(entry->d_name), base)) RemoveIfStale(folder, entry->d_name);
+    }
+    ::closedir(dir);
+}
+
+PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
+    Close();
+    const int folder = static_cast<int>(folder_);
+    const std::string name = target_.filename().native() + suffix;
+    const auto failed = [&](int error, int fd) {
+        reason = std::strerror(error);
+        failureCode_ = DriverCode(error);
+        if (fd >= 0) {
+            if (NamesHeld(folder, name.c_str(), fd)) ::unlinkat(folder, name.c_str(), 0);
+            ::close(fd);
+        }
+        return Made::Failed;
+    };
+    // 0600 from its birth: no other user can open it before its mode is set.
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         const int error = errno;
-        reason = std::strerror(error);
-        return error == EEXIST ? Made::Taken : Made::Failed;
+        if (error == EEXIST) {
+            reason = std::strerror(error);
+            return Made::Taken;
+        }
+        return failed(error, -1);
     }
     // A cleaner that found the new file before the lock was taken holds the
     // lock, or has removed the file: either way the name is given up. Where
     // the file system has no locks, no cleaner can take one either, and the
     // file is written unlocked.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            struct stat st{};
-            if (::fstat(fd, &st) == 0 && StillNames(AT_FDCWD, path.c_str(), st)) ::unlink(path.c_str());
-            ::close(fd);
-            reason = std::strerror(EEXIST);
-            return Made::Taken;
-        }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        if (NamesHeld(folder, name.c_str(), fd)) ::unlinkat(folder, name.c_str(), 0);
+        ::close(fd);
+        reason = std::strerror(EEXIST);
+        return Made::Taken;
     }
     struct stat st{};
-    if (::fstat(fd, &st) != 0) {
-        reason = SystemReason();
-        ::close(fd);
-        ::unlink(path.c_str());
-        return Made::Failed;
-    }
+    if (::fstat(fd, &st) != 0) return failed(errno, fd);
     if (st.st_nlink == 0) {
         ::close(fd);
         reason = std::strerror(EEXIST);
         return Made::Taken;
     }
-    path_ = path;
+    // The owner first: a change of owner clears the set-id bits that the
+    // mode then gives back. The user may give a file only to a group of
+    // their own, and to no other owner; what cannot be kept is said.
+    mode_t mode = static_cast<mode_t>(0666 & ~CurrentUmask());
+    if (found_.exists) {
+        mode = static_cast<mode_t>(found_.mode);
+        if ((found_.owner != st.st_uid || found_.group != st.st_gid) &&
+            ::fchown(fd, static_cast<uid_t>(found_.owner), static_cast<gid_t>(found_.group)) != 0) {
+            if (errno != EPERM) return failed(errno, fd);
+            const bool group = ::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(found_.group)) == 0;
+            if (!group && errno != EPERM) return failed(errno, fd);
+            note_ += std::string(note_.empty() ? "" : "; ") + "the new file belongs to this user" +
+                     (group ? "" : " and their group") + ": the old file's owner" + (group ? "" : " and group") +
+                     " could not be kept";
+        }
+    }
+    if (::fchmod(fd, mode) != 0) return failed(errno, fd);
+    path_ = target_.parent_path() / name;
+    name_ = NarrowPathName(path_);
     held_ = fd;
     return Made::Made;
 }
 
-void PartFile::CopyMode(fs::perms perms) {
-    if (held_ >= 0) ::fchmod(static_cast<int>(held_), static_cast<mode_t>(perms & fs::perms::mask));
+bool PartFile::OpenInPlace(std::string &reason) {
+    Close();
+    // No create, no truncation: what is opened is checked to be the device
+    // or pipe that was found before anything is written to it.
+    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = SystemReason();
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || st.st_dev != found_.device ||
+        st.st_ino != found_.inode) {
+        ::close(fd);
+        reason = "the file changed while it was looked at";
+        return false;
+    }
+    held_ = fd;
+    inPlace_ = true;
+    name_ = NarrowPathName(target_);
+    return true;
+}
+
+intptr_t PartFile::Handle(bool create) {
+    const int fd = static_cast<int>(held_);
+    if (fd < 0) {
+        SetPlatformError(EBADF);
+        return platform::NoFile;
+    }
+    if (create && !inPlace_ && ::ftruncate(fd, 0) != 0) {
+        SetPlatformError(errno);
+        return platform::NoFile;
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        SetPlatformError(errno);
+        return platform::NoFile;
+    }
+    return copy;
 }
 
 bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
     const int fd = static_cast<int>(held_);
+    // The end, wherever a handle of the table left the shared position.
+    if (!inPlace_ && ::lseek(fd, 0, SEEK_END) < 0) {
+        reason = SystemReason();
+        return false;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
@@ -145,44 +366,51 @@ bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
     return true;
 }
 
-PartFile::Replaced PartFile::Replace(const fs::path &target, std::string &reason) {
+PartFile::Replaced PartFile::Replace(std::string &reason) {
+    const int fd = static_cast<int>(held_);
+    const int folder = static_cast<int>(folder_);
+    const std::string name = path_.filename().native();
+    const std::string base = target_.filename().native();
     // The data first, so that the name never reaches a file whose bytes a
     // power cut could still take; the folder after, so that the new name
     // itself survives one.
-    if (::fsync(static_cast<int>(held_)) != 0 || ::rename(path_.c_str(), target.c_str()) != 0) {
+    if (::fsync(fd) != 0) {
         reason = SystemReason();
         return Replaced::NotReplaced;
     }
+    // Whoever can write the folder can put another file under the new
+    // file's name: that one is not put in place, and said if it was.
+    if (!NamesHeld(folder, name.c_str(), fd)) {
+        reason = "another file took the temporary file's name";
+        return Replaced::NotReplaced;
+    }
+    if (::renameat(folder, name.c_str(), folder, base.c_str()) != 0) {
+        reason = SystemReason();
+        return Replaced::NotReplaced;
+    }
+    const bool ours = NamesHeld(folder, base.c_str(), fd);
     Close();
-    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!ours) {
+        reason = "another file took the temporary file's name just before the rename: the file now in place is "
+                 "not the new one";
+        return Replaced::Unsynced;
+    }
     // A folder of a file system that cannot sync one says EINVAL: nothing
     // more can be done there.
-    if (folder < 0 || (::fsync(folder) != 0 && errno != EINVAL)) {
+    if (::fsync(folder) != 0 && errno != EINVAL) {
         reason = "the new file took its place, but the folder could not be synced (a power cut may bring back "
                  "the old file): " +
                  SystemReason();
-        CloseDescriptor(folder);
         return Replaced::Unsynced;
     }
-    ::close(folder);
     return Replaced::Replaced;
 }
 
-void RemoveStaleParts(const fs::path &target) {
-    const std::string base = target.filename().native();
-    const int folder = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    // The listing reads its own descriptor, which closedir closes.
-    const int listed = ::dup(folder);
-    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        CloseDescriptor(listed);
-        ::close(folder);
-        return;
+void PartFile::Remove() {
+    const int fd = static_cast<int>(held_);
+    if (fd >= 0 && !inPlace_) {
+        const std::string name = path_.filename().native();
+        if (NamesHeld(static_cast<int>(folder_), name.c_str(), fd)) ::unlinkat(static_cast<int>(folder_), name.c_str(), 0);
     }
-    while (const dirent *entry = ::readdir(dir)) {
-        if (IsPartName(std::string(entry->d_name), base)) RemoveIfStale(folder, entry->d_name);
-    }
-    ::closedir(dir);
-    ::close(folder);
+    Close();
 }

@@ -1,9 +1,12 @@
 // The temporary file of a replace on Windows: a handle from the exclusive
 // create to the rename that reads but shares no deletion, so that no other
 // process can remove the file while it is written (a cleaner's attempt
-// fails by itself), and yet the driver can write it and read it back by
-// name. The writes and the flush go through a second handle opened from
-// that one, never from the name.
+// fails by itself). The writes, the flush and the driver's own handles
+// (its create and its reading back) are opened from that handle, never
+// from the name. A link as OUT is followed by the system: the file it
+// reaches is where the system's final path of an open handle says.
+// Windows has no mode to keep but the read-only attribute, and a read-only
+// file is not replaced; its owner is left to the folder's inheritance.
 #include "partfile.h"
 
 #include <aclapi.h>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
 
@@ -44,6 +48,41 @@ std::string SystemReason(DWORD error = GetLastError()) {
         reason.pop_back();
     }
     return reason;
+}
+
+// The driver's code for a failed create of the file, as the driver gives
+// it for the same system error.
+int DriverCode(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return KavErrNotFound;
+        case ERROR_ACCESS_DENIED: return KavErrAccessDenied;
+        case ERROR_TOO_MANY_OPEN_FILES: case ERROR_NOT_ENOUGH_MEMORY: case ERROR_FILENAME_EXCED_RANGE:
+            return KavErrNoResources;
+        default: return KavErrCreate;
+    }
+}
+
+// The file a link (a reparse point) reaches, as the system's final path of
+// a handle opened through it; empty with the error set when it cannot be
+// opened or told.
+fs::path FinalPath(const fs::path &path) {
+    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring text(MAX_PATH, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, &text[0], static_cast<DWORD>(text.size()), FILE_NAME_NORMALIZED);
+    if (n >= text.size()) {
+        text.assign(n + 1, L'\0');
+        n = GetFinalPathNameByHandleW(h, &text[0], static_cast<DWORD>(text.size()), FILE_NAME_NORMALIZED);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(h);
+    if (n == 0 || n >= text.size()) {
+        SetLastError(n == 0 ? error : ERROR_FILENAME_EXCED_RANGE);
+        return {};
+    }
+    text.resize(n);
+    return fs::path(text);
 }
 
 // The user this process runs as, as a SID; empty when it cannot be read.
@@ -105,16 +144,7 @@ std::string NarrowPathName(const fs::path &path) {
     return narrow;
 }
 
-bool MayWriteFile(const fs::path &path, std::string &reason) {
-    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        reason = SystemReason();
-        return false;
-    }
-    CloseHandle(h);
-    return true;
-}
+const bool PartFile::HandlesSharePosition = false;  // ReOpenFile gives a file object of its own
 
 PartFile::~PartFile() { Close(); }
 
@@ -123,32 +153,128 @@ void PartFile::Close() {
     CloseHeld(held_);
 }
 
-PartFile::Made PartFile::Create(const fs::path &path, std::string &reason) {
+bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason) {
     Close();
+    found_ = Found{};
+    note_.clear();
+    inPlace_ = false;
+    const auto refuse = [&](DWORD error, const std::string &why) {
+        failureCode_ = DriverCode(error);
+        reason = why.empty() ? SystemReason(error) : why;
+        return false;
+    };
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return refuse(error, "");
+        target_ = path;
+        kind = OutputKind::Missing;
+        return true;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(ERROR_ACCESS_DENIED, "it is a directory");
+    target_ = path;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        target_ = FinalPath(path);
+        if (target_.empty()) {
+            const DWORD error = GetLastError();
+            return refuse(error, error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                                     ? "a link to nothing (a dangling link): nothing is written through it"
+                                     : "");
+        }
+    }
+    // A file the user may not write is not replaced either; the handle
+    // tells too whether it is a file on a disk at all.
+    const HANDLE h = CreateFileW(target_.c_str(), GENERIC_WRITE, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return refuse(GetLastError(), "");
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk = GetFileType(h) == FILE_TYPE_DISK;
+    if (disk && GetFileInformationByHandle(h, &info)) found_.links = info.nNumberOfLinks;
+    CloseHandle(h);
+    found_.exists = true;
+    kind = disk ? OutputKind::Regular : OutputKind::Special;
+    if (found_.links > 1) {
+        note_ = "the file had " + std::to_string(found_.links) +
+                " names: this one now names the new file, the others keep the old one";
+    }
+    return true;
+}
+
+PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
+    Close();
+    fs::path path = target_;
+    path += std::wstring(suffix.begin(), suffix.end());  // ASCII: a dot, hex digits, ".part"
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, ShareReadWrite, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         reason = SystemReason(error);
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Made::Taken : Made::Failed;
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Made::Taken;
+        failureCode_ = DriverCode(error);
+        return Made::Failed;
     }
     path_ = path;
+    name_ = NarrowPathName(path_);
     held_ = FromHandle(h);
     return Made::Made;
 }
 
-void PartFile::CopyMode(fs::perms perms) {
-    std::error_code error;
-    fs::permissions(path_, perms, error);
+bool PartFile::OpenInPlace(std::string &reason) {
+    Close();
+    const HANDLE h = CreateFileW(target_.c_str(), GENERIC_WRITE, ShareReadWrite, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason = SystemReason();
+        return false;
+    }
+    if (GetFileType(h) == FILE_TYPE_DISK) {
+        CloseHandle(h);
+        reason = "the file changed while it was looked at";
+        return false;
+    }
+    held_ = FromHandle(h);
+    inPlace_ = true;
+    name_ = NarrowPathName(target_);
+    return true;
+}
+
+intptr_t PartFile::Handle(bool create) {
+    if (held_ == -1) {
+        platform::SetLastSystemError(ERROR_INVALID_HANDLE);
+        return platform::NoFile;
+    }
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (inPlace_) {
+        // A device or pipe: the same handle, duplicated, as it has no position.
+        if (!DuplicateHandle(GetCurrentProcess(), AsHandle(held_), GetCurrentProcess(), &h, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            h = INVALID_HANDLE_VALUE;
+        }
+    } else {
+        h = ReOpenFile(AsHandle(held_), GENERIC_READ | GENERIC_WRITE, ShareReadWrite, 0);
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        platform::SetLastSystemError(GetLastError());
+        return platform::NoFile;
+    }
+    if (create && !inPlace_ && (SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER || !SetEndOfFile(h))) {
+        const DWORD error = GetLastError();
+        CloseHandle(h);
+        platform::SetLastSystemError(error);
+        return platform::NoFile;
+    }
+    return reinterpret_cast<intptr_t>(h);
 }
 
 bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
-    if (writer_ == -1) writer_ = FromHandle(ReOpenFile(AsHandle(held_), GENERIC_WRITE, ShareReadWrite, 0));
+    if (writer_ == -1) {
+        writer_ = inPlace_ ? Handle(false) : FromHandle(ReOpenFile(AsHandle(held_), GENERIC_WRITE, ShareReadWrite, 0));
+    }
     if (writer_ == -1) {
         reason = SystemReason();
         return false;
     }
-    SetFilePointer(AsHandle(writer_), 0, nullptr, FILE_END);
+    if (!inPlace_) SetFilePointer(AsHandle(writer_), 0, nullptr, FILE_END);
     while (size > 0) {
         const DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD done = 0;
@@ -162,7 +288,7 @@ bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
     return true;
 }
 
-PartFile::Replaced PartFile::Replace(const fs::path &target, std::string &reason) {
+PartFile::Replaced PartFile::Replace(std::string &reason) {
     // The data first, so that the name never reaches a file whose bytes a
     // power cut could still take. Windows renames a file only once every
     // handle to it shares deletion, so the handles close before the move.
@@ -172,24 +298,31 @@ PartFile::Replaced PartFile::Replace(const fs::path &target, std::string &reason
         return Replaced::NotReplaced;
     }
     Close();
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         reason = SystemReason();
         return Replaced::NotReplaced;
     }
     return Replaced::Replaced;
 }
 
-void RemoveStaleParts(const fs::path &target) {
-    const std::wstring base = target.filename().native();
+void PartFile::Remove() {
+    // Closed first: Windows removes no file that a handle of its own holds.
+    const bool made = held_ != -1 && !inPlace_;
+    Close();
+    if (made) DeleteFileW(path_.c_str());
+}
+
+void PartFile::RemoveStale() {
+    const std::wstring base = target_.filename().native();
     const std::vector<uint8_t> user = ProcessUser();
     if (user.empty()) return;
-    fs::path pattern = target;
+    fs::path pattern = target_;
     pattern += L".*.part";
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        if (IsPartName(std::wstring(found.cFileName), base)) RemoveIfStale(target.parent_path() / found.cFileName, user);
+        if (IsPartName(std::wstring(found.cFileName), base)) RemoveIfStale(target_.parent_path() / found.cFileName, user);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
