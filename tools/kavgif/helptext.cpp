@@ -10,10 +10,11 @@ namespace {
 // Local files are read through a read buffer and written through a write
 // buffer, by the tool's own I/O table; --direct leaves the
 // driver's built-in table, one system call per transfer, for comparison.
+// The new file of a replace is the tool's own either way.
 const CommandOption DirectOption = {
     "--direct", nullptr,
     "use the driver's own file operations (one system call per transfer) instead of the tool's "
-    "buffered reads and writes"};
+    "buffered reads and writes (a new output file is still written through the tool's own descriptor)"};
 
 const Command Commands[] = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
