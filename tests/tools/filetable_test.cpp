@@ -409,3 +409,68 @@ TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file the tool holds, served under another name: its server opens the
+// real file (emptied for a create) and counts the handles it gave.
+struct HeldFile {
+    std::u16string real;
+    int handles = 0;
+    static platform::FileHandle Handle(void *context, bool create) {
+        auto *held = static_cast<HeldFile *>(context);
+        ++held->handles;
+        return platform::OpenLocalFile(held->real.c_str(), platform::FileAccessRead | platform::FileAccessWrite,
+                                       platform::FileShareRead | platform::FileShareWrite,
+                                       create ? platform::FileCreateAlways : platform::FileOpenExisting,
+                                       platform::FileAttributeNormal);
+    }
+};
+
+}  // namespace
+
+// A served name is never opened: creates and opens of it, for reading and
+// for writing, reach the held file through its server, and a remove of it
+// removes nothing. Once it is no longer served, the name is a name again,
+// and the table's own failed open of it notes the system's reason.
+TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
+    TempDir dir;
+    HeldFile held{dir.File(u"held.bin")};
+    ASSERT_TRUE(dir.Write(u"held.bin", {1, 2, 3}));
+    const std::u16string name = dir.File(u"served.gif");
+    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    FileTableForget(name.c_str());
+    FileTableServe(name.c_str(), {HeldFile::Handle, &held, true});
+    const int handles = FileTableOpenHandles();
+
+    const IoHandle created = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(created, 0);
+    const std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0, 0x3B};
+    EXPECT_EQ(table.write(created, bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
+    EXPECT_EQ(table.seek(created, 2, IoSeekStart), 2);  // the bytes written out
+    // Other handles read the file between the first one's writes.
+    for (const int32_t mode : {0, 2}) {
+        const IoHandle reader = table.open(name.c_str(), 0x80000, 0, nullptr, mode);
+        ASSERT_GT(reader, 0);
+        std::vector<uint8_t> got(bytes.size());
+        EXPECT_EQ(table.read(reader, got.data(), static_cast<uint32_t>(got.size())), static_cast<int32_t>(bytes.size()));
+        EXPECT_EQ(got, bytes);
+        EXPECT_EQ(table.close(reader), 0);
+    }
+    EXPECT_EQ(table.write(created, "X", 1), 0);
+    EXPECT_EQ(table.close(created), 0);
+    EXPECT_EQ(table.remove(name.c_str(), 0), KavErrDelete);
+    EXPECT_EQ(held.handles, 3);
+    std::vector<uint8_t> expected = bytes;
+    expected[2] = 'X';
+    EXPECT_EQ(dir.Read(u"held.bin"), expected) << "a create of the name empties the held file and writes it";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.NarrowFile(u"served.gif"))));
+    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 0u);
+
+    FileTableUnserve(name.c_str());
+    EXPECT_LT(table.open(name.c_str(), 0x80000, 0, nullptr, 0), 0);
+    EXPECT_EQ(held.handles, 3);
+    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
+    EXPECT_EQ(FileTableOpenHandles(), handles);
+    FileTableForget(name.c_str());
+}
