@@ -74,6 +74,27 @@ if(KAV_MAN_PAGE)
   install(FILES ${KAV_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endif()
 
+if(WIN32)
+  # The zip's README.txt: how to run the tool, then the tool's own help,
+  # which describes every command (made when the runtime is installed, by
+  # running the built tool through the cross build's emulator); and the
+  # licence.
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/README.txt.in ${CMAKE_BINARY_DIR}/generated/README.txt.head @ONLY)
+  install(CODE "
+    execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} \"$<TARGET_FILE:kavgif_tool>\" --help
+                    OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR help STREQUAL \"\")
+      message(FATAL_ERROR \"README.txt: kavgif.exe --help did not run (\${rc})\")
+    endif()
+    string(REPLACE \"\\r\" \"\" help \"\${help}\")
+    file(READ \"${CMAKE_BINARY_DIR}/generated/README.txt.head\" head)
+    file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/README.txt\" \"\${head}\${help}\")
+  " COMPONENT runtime)
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
+else()
+  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+endif()
+
 # cpack -G ZIP (or the package target) in the Windows build:
 # kavgif-<version>-win32.zip with the runtime component only.
 set(CPACK_PACKAGE_NAME kavgif)

@@ -84,7 +84,7 @@ struct TransferLimits {
     int32_t stallSeconds;
 };
 // Positions are 32-bit signed: no resource is taken beyond this.
-constexpr int32_t MaxTransferBytes = 0x7FFFFFFF;
+constexpr int32_t MaxTransferBytes = MaxBytesVariable.most;
 TransferLimits ReadTransferLimits();
 
 namespace detail {

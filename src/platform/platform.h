@@ -132,4 +132,24 @@ using WarningHook = void (*)(void *context, const char *message, const char *cap
                              uint32_t style);
 void SetWarningHook(WarningHook hook, void *context);
 
+// The limits of network downloads a user may set in the environment: a
+// whole number from 1 up sets one (a larger one than `most` counts as
+// `most`); anything else leaves `fallback`. Positions are 32-bit, so the
+// size's default is also its upper bound.
+struct TransferLimitVariable {
+    const char *variable;
+    int32_t fallback;
+    int32_t most;
+    const char *meaning;
+};
+constexpr TransferLimitVariable MaxBytesVariable = {"KAVGIF_NET_MAX_BYTES", 0x7FFFFFFF, 0x7FFFFFFF,
+                                                    "the largest resource taken, in bytes"};
+constexpr TransferLimitVariable StallBytesVariable = {
+    "KAVGIF_NET_STALL_BYTES", 1024, 0x7FFFFFFF,
+    "a download that brings fewer bytes than this in KAVGIF_NET_STALL_SECONDS has stalled and is ended"};
+constexpr TransferLimitVariable StallSecondsVariable = {"KAVGIF_NET_STALL_SECONDS", 30, 24 * 60 * 60,
+                                                        "the seconds of that window"};
+constexpr const TransferLimitVariable *TransferLimitVariables[] = {&MaxBytesVariable, &StallBytesVariable,
+                                                                  &StallSecondsVariable};
+
 }  // namespace platform

@@ -15,16 +15,17 @@ kavgif=unused emulator=()
 cmake --install "$build" --prefix "$work/installed" >install.log 2>&1 || fail "cmake --install: $(cat install.log)"
 for f in bin/kavgif lib/libkavgif.so lib/libvudorede.so lib/libvuzevir.so lib/libvedorod.so \
          include/kavgif/entrytable.h lib/cmake/kavgif/kavgifConfig.cmake lib/cmake/kavgif/kavgifConfigVersion.cmake \
-         lib/pkgconfig/kavgif.pc share/man/man1/kavgif.1; do
+         lib/pkgconfig/kavgif.pc share/man/man1/kavgif.1 share/doc/kavgif/LICENSE; do
   [ -f "installed/$f" ] || fail "not installed: $f"
 done
 # roff writes a minus as \-.
 man=$(sed 's/\\-/-/g' installed/share/man/man1/kavgif.1 2>/dev/null)
-for c in name formats info extract copy memcopy export import --json --base --version KAVGIF_DRIVER; do
+for c in name formats info extract copy memcopy export repair import --json --base --version KAVGIF_DRIVER \
+         KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS CURL_CA_BUNDLE TMPDIR; do
   grep -q -- "$c" <<<"$man" || fail "the man page does not mention $c"
 done
 # Nothing of the tests: no test programs, no test variants of the libraries.
-extra=$(cd installed && find . -type f | grep -vE '^\./(bin/kavgif|lib/lib(kavgif|vudorede|vuzevir|vedorod)\.so|include/kavgif/[a-z]+\.h|lib/cmake/kavgif/kavgif[A-Za-z-]*\.cmake|lib/pkgconfig/kavgif\.pc|share/man/man1/kavgif\.1)$')
+extra=$(cd installed && find . -type f | grep -vE '^\./(bin/kavgif|lib/lib(kavgif|vudorede|vuzevir|vedorod)\.so|include/kavgif/[a-z]+\.h|lib/cmake/kavgif/kavgif[A-Za-z-]*\.cmake|lib/pkgconfig/kavgif\.pc|share/man/man1/kavgif\.1|share/doc/kavgif/LICENSE)$')
 [ -z "$extra" ] || fail "installed beyond the layout: $extra"
 
 # A moved prefix: the tool finds the driver in ../lib beside itself.
@@ -54,7 +55,9 @@ if command -v pkg-config >/dev/null; then
   # shellcheck disable=SC2046
   if pc=$(PKG_CONFIG_PATH="$P/lib/pkgconfig" pkg-config --cflags --libs kavgif) &&
      $cxx -std=c++17 $flags "$here/consumer/consumer.cpp" $pc -o pc-consumer 2>pc.log; then
-    out=$(LD_LIBRARY_PATH="$P/lib" ./pc-consumer 2>&1) || fail "the pkg-config consumer: $out"
+    # It starts as it was linked: the .pc file carries the run path.
+    out=$(env -u LD_LIBRARY_PATH ./pc-consumer 2>&1) || fail "the pkg-config consumer: $out"
+    grep -qx "KavIFSetupEx 0, interface 66, 0 empty slots" <<<"$out" || fail "the pkg-config consumer says: $out"
   else
     fail "the consumer does not build through pkg-config ($pc): $(cat pc.log)"
   fi

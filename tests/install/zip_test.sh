@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows zip as a user gets it: cpack -G ZIP makes
-# kavgif-VERSION-win32.zip holding the tool, the driver and the three
-# stand-in DLLs and nothing else (nothing of the tests, no runtime DLL of
+# kavgif-VERSION-win32.zip holding the tool, the driver, the three
+# stand-in DLLs, README.txt and the licence, and nothing else (nothing of the tests, no runtime DLL of
 # the compiler, which is linked in); unzipped into an empty folder, the
 # tool there describes the sample under wine.
 # usage: zip_test.sh WORKDIR BUILD_DIR VERSION MAKESAMPLE EMULATOR...
@@ -20,10 +20,17 @@ zip=pkg/$name.zip
 [ -f "$zip" ] || { fail "no $zip: $(cat cpack.log)"; finish; }
 listed=$(unzip -Z1 "$zip" | grep -v '/$' | sort)
 expected=$(printf '%s\n' "$name/kavgif.exe" "$name/kavgif.dll" "$name/vedorod.dll" "$name/vudorede.dll" \
-           "$name/vuzevir.dll" | sort)
+           "$name/vuzevir.dll" "$name/README.txt" "$name/LICENSE.txt" | sort)
 [ "$listed" = "$expected" ] || fail "the zip holds: $listed"
 
 mkdir unzipped && (cd unzipped && unzip -q "../$zip") || fail "unzip"
+# README.txt says how to run the tool and holds its help, every command in it.
+readme="$work/unzipped/$name/README.txt"
+grep -qF "kavgif.exe info picture.gif" "$readme" || fail "README.txt does not say how to run the tool"
+for c in info extract copy memcopy export repair import; do
+  grep -qE "^  $c " "$readme" || fail "README.txt does not describe $c"
+done
+grep -qF "MIT License" "$work/unzipped/$name/LICENSE.txt" || fail "no licence in the zip"
 for f in "$work/unzipped/$name"/*; do
   dlls=$(i686-w64-mingw32-objdump -p "$f" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | tr 'A-Z' 'a-z' |
          grep -vxE 'kernel32.dll|user32.dll|advapi32.dll|version.dll|msvcrt.dll|vudorede.dll|vuzevir.dll|vedorod.dll|kavgif.dll')

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform.h"
 #include "version.h"
 
 namespace {
@@ -187,6 +188,17 @@ void PrintHelp(FILE *out) {
               "beside the program on Linux, in the program's own folder on Windows) or, in a build tree, "
               "the one beside it",
               TextColumn);
+    for (const platform::TransferLimitVariable *v : platform::TransferLimitVariables) {
+        PrintItem(out, 2, v->variable,
+                  std::string(v->meaning) + " (network names; default " + std::to_string(v->fallback) +
+                      ", at most " + std::to_string(v->most) + ")",
+                  TextColumn);
+    }
+    PrintItem(out, 2, "CURL_CA_BUNDLE",
+              "Linux: the certificate authorities https sources are checked against, instead of the system's",
+              TextColumn);
+    PrintItem(out, 2, "TMPDIR",
+              "Linux: where the private folder of network downloads is made (default /tmp)", TextColumn);
     std::fprintf(out, "\nExit status:\n");
     PrintItem(out, 2, "0", "done", 6);
     PrintItem(out, 2, "1", "the driver, the system or a file refused: the reason is on standard error", 6);
