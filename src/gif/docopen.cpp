@@ -1,5 +1,5 @@
 // Connecting a document to its file: open and scan an existing GIF, or
-// create a new file for the writer; and closing it again.
+// create a new file for the writer.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "gif/openparams.h"
@@ -55,7 +55,7 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
         doc->creating = 0;
         const int32_t rc = KeepWholeImages(doc, GifScanStream(doc));
         if (rc < 0) {
-            KavGifDocClose(doc);
+            GifDocCloseFile(doc);  // no page is open yet
             doc->lastError = rc;
             return rc;
         }
@@ -82,25 +82,6 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;
     return 0;
-}
-
-int KAV_CALL KavGifDocClose(GifDocument *doc) {
-    int32_t result = 0;
-    // Page close unlinks the page it finishes; the most recent page is first.
-    // A GifPage begins with its list link, so the link's address is the page's.
-    while (!PageListEmpty(doc)) {
-        PageListLink *first = doc->openPages.next;
-        const int32_t rc = KavGifPageClose(reinterpret_cast<GifPage *>(first));
-        if (result == 0) result = rc;
-        if (doc->openPages.next == first) break;  // a close that kept its page would loop forever
-    }
-    if (doc->fileHandle >= 0) {
-        // The handle ends here whatever the close says.
-        const int32_t rc = IoClose(doc->io, doc->fileHandle);
-        doc->fileHandle = -1;
-        if (result == 0 && rc < 0) result = doc->lastError = rc;
-    }
-    return result;
 }
 
 }  // extern "C"

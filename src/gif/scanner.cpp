@@ -1,10 +1,8 @@
 #include "gif/scanner.h"
 
-#include "driver/transfer.h"
-#include "gif/format.h"
+#include "doc/transfer.h"
+#include "abi/gifformat.h"
 
-static_assert(HeaderColorTableOffset == GifHeaderSize, "the global table follows the header");
-static_assert(HeaderBufferSize == GifHeaderSize + GifMaxColorTableBytes, "room for a table of 256");
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "driver/document.h"
+#include "doc/document.h"
 
 // 0 or a negative code. The file must be open; the scan starts at offset 0.
 // Only the first MaxPages images are indexed; the rest of the stream is

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "driver/transfer.h"
-#include "gif/format.h"
+#include "doc/transfer.h"
+#include "abi/gifformat.h"
 
 namespace {
 

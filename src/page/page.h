@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/document.h"
-#include "gif/format.h"
+#include "doc/document.h"
+#include "abi/gifformat.h"
 
 // 9 descriptor bytes, a local colour table of up to 256 entries, and the LZW
 // minimum code size byte.

@@ -2,7 +2,7 @@
 // data that lies in the document file.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "driver/transfer.h"
+#include "doc/transfer.h"
 #include "page/pageops.h"
 
 extern "C" {

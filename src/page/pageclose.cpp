@@ -3,8 +3,8 @@
 // the page.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "driver/transfer.h"
-#include "gif/format.h"
+#include "doc/transfer.h"
+#include "abi/gifformat.h"
 #include "gif/writer.h"
 #include "page/pageops.h"
 

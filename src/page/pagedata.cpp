@@ -4,7 +4,7 @@
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "driver/transfer.h"
+#include "doc/transfer.h"
 #include "gif/writer.h"
 #include "page/pageops.h"
 

@@ -1,7 +1,7 @@
 // Opening a page for reading or writing, and discarding a page record.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "driver/transfer.h"
+#include "doc/transfer.h"
 #include "page/pageops.h"
 #include "page/pagetags.h"
 #include "platform/platform.h"

@@ -2,7 +2,7 @@
 // transfer, and filePos kept through failures.
 #include <gtest/gtest.h>
 
-#include "driver/transfer.h"
+#include "doc/transfer.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
 

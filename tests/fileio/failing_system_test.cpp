@@ -9,7 +9,7 @@
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "abi/hosttags.h"
-#include "driver/document.h"
+#include "doc/document.h"
 #include "fileio/fileobject.h"
 #include "fileio/localfile.h"
 #include "platform/testing.h"

@@ -4,7 +4,7 @@
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "driver/document.h"
+#include "doc/document.h"
 #include "support/gifbuilder.h"
 #include "support/taghelpers.h"
 #include "support/tempdir.h"

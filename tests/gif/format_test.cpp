@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "gif/format.h"
+#include "abi/gifformat.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/document.h"
+#include "doc/document.h"
 #include "support/recording_io.h"
 
 class RecordedDocument {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "abi/gifbytes.h"
+#include "abi/gifformat.h"
 #include "commands.h"
 #include "gifpages.h"
 #include "hostdoc.h"

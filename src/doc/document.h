@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "abi/entrytable.h"
+#include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "fileio/iowrappers.h"
 
@@ -19,8 +20,9 @@ struct PageListLink {
 
 // The 13-byte header and logical screen descriptor, then room for a
 // 256-entry global colour table.
-constexpr size_t HeaderBufferSize = 781;
-constexpr size_t HeaderColorTableOffset = 13;
+constexpr size_t HeaderColorTableOffset = GifHeaderSize;
+constexpr size_t HeaderBufferSize = GifHeaderSize + GifMaxColorTableBytes;
+static_assert(HeaderBufferSize == 781, "the HeaderBuffer of a document");
 constexpr int MaxPages = KavMaxPages;
 
 struct GifDocument {
@@ -64,6 +66,14 @@ inline int32_t GifRecordError(GifDocument *doc, int32_t code) {
     doc->lastError = code;
     return code;
 }
+
+// Frees the record, its HeaderBuffer and the document tags it owns; the
+// file must be closed.
+void GifDocRelease(GifDocument *doc);
+
+// Closes the document's file, if it has one: the handle ends here whatever
+// the close says. 0, or the close's negative code (not stored).
+int32_t GifDocCloseFile(GifDocument *doc);
 
 // The entry points that answer a failed transfer with -1 (page read and
 // write, and the file access of a read page's open) leave the code in

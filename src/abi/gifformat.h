@@ -1,13 +1,18 @@
 // The GIF byte layout: block bytes, the header, the logical screen and image
 // descriptors, and the colour tables their packed bytes announce. Every file
-// that reads or writes GIF bytes takes them from here.
+// that reads or writes GIF bytes takes them from here, the driver's and a
+// host's alike (installed as kavgif/gifformat.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
-#include "abi/gifbytes.h"
+// Bytes that introduce or end blocks.
+constexpr uint8_t GifExtensionIntroducer = 0x21;
+constexpr uint8_t GifImageSeparator = 0x2C;
+constexpr uint8_t GifTrailer = 0x3B;
+constexpr uint8_t GifBlockTerminator = 0x00;
 // A data sub-block holds at most this many bytes after its length byte.
 constexpr uint32_t GifMaxSubBlockBytes = 255;
 

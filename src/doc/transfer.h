@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "abi/errors.h"
-#include "driver/document.h"
+#include "doc/document.h"
 
 namespace transfer_detail {
 

@@ -1,10 +1,10 @@
-// The document context: making and destroying documents, and the small
-// entry points that read or exchange what a document holds.
+// The document context: making documents, closing their file and releasing
+// their record, and the small entry points that read or exchange what a
+// document holds.
 #include <cstring>
 
 #include "abi/tags.h"
-#include "driver/document.h"
-#include "driver/entrypoints.h"
+#include "doc/document.h"
 #include "fileio/builtin.h"
 #include "platform/platform.h"
 
@@ -30,6 +30,19 @@ constexpr DefaultTag DefaultDocumentTags[] = {
 };
 
 }  // namespace
+
+int32_t GifDocCloseFile(GifDocument *doc) {
+    if (doc->fileHandle < 0) return 0;
+    const int32_t rc = IoClose(doc->io, doc->fileHandle);
+    doc->fileHandle = -1;
+    return rc < 0 ? rc : 0;
+}
+
+void GifDocRelease(GifDocument *doc) {
+    if (doc->docTags && doc->ownsDocTags) TagListFree(doc->docTags);
+    if (doc->header) platform::LocalBlockFree(doc->header);
+    platform::LocalBlockFree(doc);
+}
 
 extern "C" {
 
@@ -78,7 +91,7 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->streamBreak = -1;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
-        KavGifFree(d);
+        GifDocRelease(d);
         return KavErrNoMemory;
     }
     d->fileFormatTag = TagListFind(docTags, TagFileFormat);
@@ -86,15 +99,6 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->io = BuiltinIoTableW;
     d->pageCount = 0;
     *doc = d;
-    return 0;
-}
-
-int KAV_CALL KavGifFree(GifDocument *doc) {
-    if (!doc) return 0;
-    KavGifDocClose(doc);
-    if (doc->docTags && doc->ownsDocTags) TagListFree(doc->docTags);
-    if (doc->header) platform::LocalBlockFree(doc->header);
-    platform::LocalBlockFree(doc);
     return 0;
 }
 
