@@ -1,6 +1,10 @@
 // kavgif export IN.gif PAGE OUT.png, kavgif export IN.gif all DIR: pages as
-// 8-bit RGB PNG files, decoded by the host's LZW codec from the bytes and
-// tags the driver hands out, coloured through the page's colour map.
+// PNG files, decoded by the host's LZW codec from the bytes and tags the
+// driver hands out: palette PNGs of the page's colour map and indexes (or
+// grey, or with --rgb 8-bit RGB), each row deflated and written as it
+// decodes.
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +19,21 @@
 #include "lzw/lzw.h"
 #include "hostfiles.h"
 #include "outputfile.h"
-#include "pictures.h"
+#include "pngwriter.h"
 
 namespace {
+
+// Deflate's level when --level is not given: a fast one, as the rows of a
+// palette picture compress well at any level and most of the time of an
+// export is spent there.
+constexpr int DefaultLevel = 2;
+// The page's LZW bytes are read from the driver in pieces of this size.
+constexpr int32_t ReadPiece = 64 * 1024;
+
+struct ExportOptions {
+    bool rgb = false;
+    int level = DefaultLevel;
+};
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
 // to bytes; without a colour map the grey level the photometric value
@@ -43,9 +59,140 @@ std::vector<uint8_t> Palette(const std::vector<uint16_t> &colorMap, int bits, in
     return rgb;
 }
 
+// How a page's indexes become a PNG: its form and, for each index, the
+// samples written (one, or three for RGB).
+struct PageForm {
+    PngFormat png;
+    std::vector<uint8_t> samples;  // 256 x the samples of a pixel
+};
+
+// A page with a colour map is a palette PNG of its map at the page's depth,
+// its indexes as they are; without one a grey PNG of the levels the
+// photometric value gives, at the page's depth where those levels are the
+// depth's own, else at 8 bits; with --rgb an 8-bit RGB PNG of the colours.
+PageForm FormOf(const std::vector<uint16_t> &colorMap, int bits, int32_t photometric, bool rgb) {
+    PageForm form;
+    const std::vector<uint8_t> colours = Palette(colorMap, bits, photometric);
+    if (rgb) {
+        form.png.colour = PngColour::Rgb;
+        form.png.bitDepth = 8;
+        form.samples = colours;
+        return form;
+    }
+    form.samples.resize(256);
+    const size_t entries = colorMap.size() / 3;
+    if (entries > 0) {
+        const size_t used = std::min(entries, size_t{1} << bits);
+        form.png.colour = PngColour::Palette;
+        form.png.bitDepth = PngDepthForBits(bits);
+        form.png.palette.assign(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(3 * used));
+        // A PNG holds no index past its palette (a 1-bit page's stream can
+        // still name 2 and 3): such pixels take index 0.
+        for (size_t k = 0; k < 256; ++k) form.samples[k] = static_cast<uint8_t>(k < used ? k : 0);
+        return form;
+    }
+    form.png.colour = PngColour::Grey;
+    const bool ramp = photometric == PhotometricBlackIsZero || photometric == PhotometricWhiteIsZero;
+    if (ramp && PngDepthForBits(bits) == bits) {
+        // A reader spreads a sample of `bits` bits over 0 .. 255 as the
+        // grey levels above do.
+        const int top = (1 << bits) - 1;
+        form.png.bitDepth = bits;
+        for (int k = 0; k < 256; ++k) {
+            const int level = std::min(k, top);
+            form.samples[k] = static_cast<uint8_t>(photometric == PhotometricWhiteIsZero ? top - level : level);
+        }
+        return form;
+    }
+    form.png.bitDepth = 8;
+    for (size_t k = 0; k < 256; ++k) form.samples[k] = colours[3 * k];
+    return form;
+}
+
+// The PNG's bytes go to the output file as they come.
+class OutputSink : public PngSink {
+public:
+    explicit OutputSink(OutputFile &file) : file_(file) {}
+    bool Put(const uint8_t *data, size_t size, std::string &reason) override {
+        return file_.Append(data, size, reason);
+    }
+
+private:
+    OutputFile &file_;
+};
+
+// Rows of indexes into PNG rows. An interlaced page is held as its plane
+// of indexes until the stream ends; any other goes out row by row as it
+// decodes. Rows the stream never reached are index 0.
+class PageRows {
+public:
+    PageRows(const PageForm &form, PngWriter &writer, bool interlaced)
+        : form_(form), writer_(writer), width_(form.png.width), height_(form.png.height),
+          channels_(form.png.colour == PngColour::Rgb ? 3 : 1), interlaced_(interlaced),
+          indexes_(interlaced ? static_cast<size_t>(width_) * height_ : width_, 0),
+          samples_(static_cast<size_t>(width_) * channels_) {}
+
+    static void Take(void *context, uint32_t row, const uint8_t *pixels, uint32_t count) {
+        auto *self = static_cast<PageRows *>(context);
+        if (self->failed_) return;
+        if (!self->interlaced_) {
+            if (row != self->written_) return;  // the decoder gives rows in order, once each
+            self->Put(pixels, count);
+            return;
+        }
+        const uint32_t y = LzwInterlacedRow(row, self->height_);
+        if (y < self->height_) std::memcpy(&self->indexes_[static_cast<size_t>(y) * self->width_], pixels, count);
+    }
+
+    // Every row not yet written, then the end of the PNG.
+    bool Finish(std::string &reason) {
+        while (!failed_ && written_ < height_) {
+            const uint8_t *row = interlaced_ ? &indexes_[static_cast<size_t>(written_) * width_] : nullptr;
+            Put(row, row ? width_ : 0);
+        }
+        if (failed_) {
+            reason = reason_;
+            return false;
+        }
+        return writer_.Finish(reason);
+    }
+    bool Failed(std::string &reason) const {
+        if (failed_) reason = reason_;
+        return failed_;
+    }
+
+private:
+    void Put(const uint8_t *pixels, uint32_t count) {
+        const uint8_t *table = form_.samples.data();
+        uint8_t *out = samples_.data();
+        if (channels_ == 1) {
+            for (uint32_t x = 0; x < count; ++x) out[x] = table[pixels[x]];
+            std::memset(out + count, table[0], width_ - count);
+        } else {
+            for (uint32_t x = 0; x < count; ++x) std::memcpy(out + 3 * x, table + 3 * pixels[x], 3);
+            for (uint32_t x = count; x < width_; ++x) std::memcpy(out + 3 * x, table, 3);
+        }
+        ++written_;
+        if (!writer_.Row(out, reason_)) failed_ = true;
+    }
+
+    const PageForm &form_;
+    PngWriter &writer_;
+    uint32_t width_;
+    uint32_t height_;
+    uint32_t channels_;
+    bool interlaced_;
+    std::vector<uint8_t> indexes_;  // an interlaced page's plane, else unused
+    std::vector<uint8_t> samples_;
+    uint32_t written_ = 0;
+    bool failed_ = false;
+    std::string reason_;
+};
+
 // One page to OUT. 0, or 1 after the reason was printed; a page whose data
 // does not decode to its end is written as far as it decoded, and is 1.
-int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out) {
+int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
+               const ExportOptions &options) {
     HostPage page(doc, pageNumber, 0);
     if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
     TagList *tags = page.Tags();
@@ -60,34 +207,60 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
         return 1;
     }
     std::vector<uint16_t> colorMap;
-    std::vector<uint8_t> data;
-    int rc = ReadColorMap(tags, colorMap);
-    if (rc == 0) rc = page.ReadAll(data);
-    if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+    const int mapRc = ReadColorMap(tags, colorMap);
+    if (mapRc != 0) return ReportFailure(in, "cannot read a page", mapRc);
 
-    LzwPicture picture(LzwCodeSizeForBits(bits), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                       interlaced);
-    picture.Feed(data.data(), data.size());
-    const LzwStatus status = picture.Finish();
-    const std::vector<uint8_t> palette = Palette(colorMap, bits, photometric);
-    std::vector<uint8_t> rgb(3 * picture.Pixels().size());
-    for (size_t k = 0; k < picture.Pixels().size(); ++k) std::memcpy(&rgb[3 * k], &palette[3 * picture.Pixels()[k]], 3);
-
-    std::vector<uint8_t> png;
+    PageForm form = FormOf(colorMap, bits, photometric, options.rgb);
+    form.png.width = static_cast<uint32_t>(width);
+    form.png.height = static_cast<uint32_t>(height);
+    OutputFile file(out.c_str());
+    OutputSink sink(file);
+    PngWriter writer(sink, options.level);
     std::string reason;
-    if (!EncodePng(static_cast<uint32_t>(width), static_cast<uint32_t>(height), rgb, png, reason) ||
-        !WriteWholeFile(out.c_str(), png, reason)) {
+    const auto writeFailed = [&]() {
         std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out.c_str(), reason.c_str());
         return 1;
+    };
+    if (!writer.Begin(form.png, reason)) return writeFailed();
+    PageRows rows(form, writer, interlaced);
+    LzwDecoder decoder(LzwCodeSizeForBits(bits), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                       PageRows::Take, &rows);
+    std::vector<uint8_t> piece(ReadPiece);
+    // Read to the page's end, though decoding may end before it: the
+    // driver's failures come to light either way.
+    for (;;) {
+        size_t got = 0;
+        const int rc = page.ReadSome(piece.data(), ReadPiece, got);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (got == 0) break;
+        if (!decoder.Ended()) decoder.Feed(piece.data(), got);
+        if (rows.Failed(reason)) return writeFailed();
     }
+    const LzwStatus status = decoder.Finish();
+    if (!rows.Finish(reason)) return writeFailed();
+    if (!file.Commit(reason)) return writeFailed();
     if (status != LzwStatus::Ok) {
         std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
-                     pageNumber, LzwStatusText(status), static_cast<unsigned long long>(picture.PixelsDecoded()),
-                     static_cast<unsigned long long>(picture.Pixels().size()), out.c_str());
+                     pageNumber, LzwStatusText(status), static_cast<unsigned long long>(decoder.PixelsDecoded()),
+                     static_cast<unsigned long long>(static_cast<uint64_t>(width) * static_cast<uint64_t>(height)),
+                     out.c_str());
         return 1;
     }
     std::fprintf(ReportStream(out.c_str()), "%s: page %d: %d x %d written to %s\n", in, pageNumber, width, height,
                  out.c_str());
+    return 0;
+}
+
+// --rgb and --level into `options`: 0, or 2 after the reason was printed.
+int ParseExportOptions(const Arguments &args, ExportOptions &options) {
+    options.rgb = args.Has("--rgb");
+    if (const char *level = args.Value("--level")) {
+        if (level[0] < '0' || level[0] > '9' || level[1] != '\0') {
+            std::fprintf(stderr, "kavgif: export: --level takes 0 to 9, not '%s'\n", level);
+            return 2;
+        }
+        options.level = level[0] - '0';
+    }
     return 0;
 }
 
@@ -103,6 +276,8 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     const char *in = args.operands[0];
     const char *which = args.operands[1];
     const char *out = args.operands[2];
+    ExportOptions options;
+    if (const int usage = ParseExportOptions(args, options)) return usage;
     const bool all = std::strcmp(which, "all") == 0;
     const int32_t pageNumber = all ? 0 : ParsePageNumber(which);
     if (!all && pageNumber == 0) {
@@ -123,7 +298,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
             NoteStream(doc, in);
             return 1;
         }
-        return ExportPage(doc, in, pageNumber, out) | NoteStream(doc, in);
+        return ExportPage(doc, in, pageNumber, out, options) | NoteStream(doc, in);
     }
     const std::filesystem::path dir(out);
     std::error_code error;
@@ -134,6 +309,6 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     int result = 0;
-    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k));
+    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options);
     return result | NoteStream(doc, in);
 }

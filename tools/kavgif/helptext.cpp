@@ -56,14 +56,21 @@ const Command Commands[] = {
      "taken out to OUT. IN and OUT may be -, as for copy.",
      {}},
     {"export", "IN PAGE OUT", 3, 3, CommandExport,
-     "Write page PAGE of IN as the 8-bit RGB PNG file OUT, decoded by the host's LZW codec and coloured "
-     "through the page's colour map; with PAGE all, every page to OUT/page-001.png, page-002.png, ...",
-     "PAGE counts from 1. A page without a colour map shows grey levels as its photometric value says "
-     "(0 white is zero, 1 black is zero, otherwise the index itself). OUT, a directory for all, is made "
-     "if missing. A page whose data is short or damaged is written as far as it decodes, the rest in "
-     "colour 0; it is named, and the exit status is 1. IN - reads standard input; OUT - writes one "
-     "page's PNG to standard output.",
-     {}},
+     "Write page PAGE of IN as the PNG file OUT, decoded by the host's LZW codec: a palette PNG of the "
+     "page's colour map and its indexes, exact; with PAGE all, every page to OUT/page-001.png, "
+     "page-002.png, ...",
+     "PAGE counts from 1. The palette holds the colour map's entries, 2^bits of them, and the indexes "
+     "are written at the page's bits per sample (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
+     "without a colour map is a grey PNG of the levels its photometric value says (0 white is zero, 1 "
+     "black is zero, otherwise the index itself). Rows are written as they decode, so memory does not "
+     "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
+     "a directory for all, is made if missing. A page whose data is short or damaged is written as far "
+     "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
+     "input; OUT - writes one page's PNG to standard output.",
+     {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
+      {"--level", "N",
+       "deflate level, 0 (stored, fastest) to 9 (smallest, slowest); the default 2 is fast and near the "
+       "smallest for palette pictures"}}},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
      "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",

@@ -79,9 +79,12 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
 }
 
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason) {
+    return WriteStandardOutput(bytes.data(), bytes.size(), reason);
+}
+
+bool WriteStandardOutput(const uint8_t *data, size_t size, std::string &reason) {
     MakeBinary(stdout);
-    const bool ok = (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size()) &&
-                    std::fflush(stdout) == 0;
+    const bool ok = (size == 0 || std::fwrite(data, 1, size, stdout) == size) && std::fflush(stdout) == 0;
     if (!ok) reason = std::strerror(errno);
     return ok;
 }

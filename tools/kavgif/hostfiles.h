@@ -20,6 +20,7 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
 
 // Writes the bytes to standard output, flushed.
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason);
+bool WriteStandardOutput(const uint8_t *data, size_t size, std::string &reason);
 
 // A name the user gave as the driver's files read it (the ANSI code page
 // on Windows, UTF-8 elsewhere); empty when it cannot be read so.

@@ -91,13 +91,17 @@ bool OutputFile::Create(std::string &reason) {
 }
 
 bool OutputFile::Write(const std::vector<uint8_t> &bytes, std::string &reason) {
-    if (IsStandardStream(name_.c_str())) return WriteStandardOutput(bytes, reason);
+    return Append(bytes.data(), bytes.size(), reason);
+}
+
+bool OutputFile::Append(const uint8_t *data, size_t size, std::string &reason) {
+    if (IsStandardStream(name_.c_str())) return WriteStandardOutput(data, size, reason);
     if (!local_) {
         reason = "not a local file (a \"mem:\" name or a URL): the tool writes local files and standard output";
         return false;
     }
     if (!Create(reason)) return false;
-    return part_.Write(bytes.data(), bytes.size(), reason);
+    return part_.Write(data, size, reason);
 }
 
 bool OutputFile::Commit(std::string &reason) {

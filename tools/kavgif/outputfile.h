@@ -15,6 +15,7 @@
 // that are no local files ("mem:" names) are the driver's to write.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     // Writes the bytes as the whole of the file, made first. False with the
     // system's reason.
     bool Write(const std::vector<uint8_t> &bytes, std::string &reason);
+    // Writes the bytes after those written before, the file made at the
+    // first call: a file written in pieces. False with the system's reason.
+    bool Append(const uint8_t *data, size_t size, std::string &reason);
     // Puts the complete temporary file, synced, in place of the user's file.
     // False with the system's reason, the temporary file removed (or, when
     // only the folder could not be synced, in place).

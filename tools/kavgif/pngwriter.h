@@ -1,0 +1,65 @@
+// PNG files written as their rows come: the chunks (IHDR, PLTE, IDAT,
+// IEND) built here over zlib's deflate and CRC, the bytes handed to a sink
+// in pieces, so no picture is ever held whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct z_stream_s;
+
+enum class PngColour : uint8_t { Grey = 0, Rgb = 2, Palette = 3 };
+
+struct PngFormat {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    PngColour colour = PngColour::Palette;
+    int bitDepth = 8;              // 1, 2, 4 or 8 (8 for RGB)
+    std::vector<uint8_t> palette;  // RGB triples, 1 to 256 of them, for a palette PNG
+};
+
+// Where the file's bytes go, in order: false with the reason stops the
+// writer.
+class PngSink {
+public:
+    virtual bool Put(const uint8_t *data, size_t size, std::string &reason) = 0;
+
+protected:
+    ~PngSink() = default;
+};
+
+// The bit depth that holds samples of `bits` bits: 1, 2, 4 or 8.
+int PngDepthForBits(int bits);
+
+class PngWriter {
+public:
+    // `level` is deflate's, 0 (stored) to 9.
+    PngWriter(PngSink &sink, int level);
+    ~PngWriter();
+    PngWriter(const PngWriter &) = delete;
+    PngWriter &operator=(const PngWriter &) = delete;
+
+    // The signature, IHDR and PLTE. False with the reason.
+    bool Begin(const PngFormat &format, std::string &reason);
+    // The next row, top to bottom: one byte per sample (three per pixel for
+    // RGB), each below 2^bitDepth; packed here. False with the reason.
+    bool Row(const uint8_t *samples, std::string &reason);
+    // The rest of the deflate stream and IEND, once every row is in. False
+    // with the reason.
+    bool Finish(std::string &reason);
+
+private:
+    bool Chunk(const char *type, const uint8_t *data, size_t size, std::string &reason);
+    bool Deflate(int flush, std::string &reason);
+
+    PngSink &sink_;
+    int level_;
+    PngFormat format_;
+    z_stream_s *z_ = nullptr;
+    uint32_t rows_ = 0;
+    std::vector<uint8_t> row_;  // the filter byte, then the packed row
+    std::vector<uint8_t> idat_;
+    std::vector<uint8_t> chunk_;
+};
