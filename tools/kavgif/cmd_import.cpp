@@ -1,10 +1,12 @@
 // kavgif import OUT.gif IN [IN ...]: each image (PNG, or whatever else
 // stb_image reads) becomes one page of the new GIF file OUT, written through
 // the driver with the tags a host sets: the image's exact colours as the
-// palette, the fewest bits that hold them, the image's size.
+// palette, the fewest bits that hold them, the image's size. A palette PNG
+// keeps its palette and indexes as they are.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "abi/entrytable.h"
@@ -40,63 +42,139 @@ size_t CountColors(const RgbaImage &image) {
     return colors;
 }
 
-// The image as a page: colour indexes in the order the colours first
-// appear, its colour map and LZW bytes. 0, or 1 after the reason was printed.
-int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
-    if (image.width > LzwMaxWidth || image.height > LzwMaxWidth) {
+// The index of each of at most 256 colours, looked up directly: an array
+// of 2^24 entries keyed by the colour, its index plus one, 0 for a colour
+// not seen. calloc leaves the pages of the array that no colour touches to
+// the system's zero pages, so the 32 MiB cost a page of memory a colour at
+// most.
+class ColourIndex {
+public:
+    ColourIndex() : slots_(static_cast<uint16_t *>(std::calloc(size_t{1} << 24, sizeof(uint16_t)))) {}
+    ~ColourIndex() { std::free(slots_); }
+    ColourIndex(const ColourIndex &) = delete;
+    ColourIndex &operator=(const ColourIndex &) = delete;
+
+    bool Made() const { return slots_ != nullptr; }
+    // The colour's index, given the next one if it is new; false when it is
+    // new and 256 are taken.
+    bool Find(uint32_t rgb, uint8_t &index) {
+        const uint16_t slot = slots_[rgb];
+        if (slot != 0) {
+            index = static_cast<uint8_t>(slot - 1);
+            return true;
+        }
+        if (colours.size() == MaxColors) return false;
+        index = static_cast<uint8_t>(colours.size());
+        colours.push_back(rgb);
+        slots_[rgb] = static_cast<uint16_t>(colours.size());
+        return true;
+    }
+
+    std::vector<uint32_t> colours;  // in the order they were first found
+
+private:
+    uint16_t *slots_;
+};
+
+// The page of `count` indexes and the colours they name: the fewest bits
+// that hold the colours, the colours as its map (black past them). 0, or 1
+// after the reason was printed.
+int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::vector<uint32_t> &colours,
+                  const std::vector<uint8_t> &indexes, PageContent &page) {
+    if (width > LzwMaxWidth || height > LzwMaxWidth) {
         std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n", in,
-                     image.width, image.height);
+                     width, height);
         return 1;
     }
+    int bits = 1;
+    while ((size_t{1} << bits) < colours.size()) ++bits;
+    const size_t entries = size_t{1} << bits;
+    page.bits = bits;
+    page.width = static_cast<int32_t>(width);
+    page.height = static_cast<int32_t>(height);
+    page.photometric = PhotometricPalette;
+    page.colorMap.assign(3 * entries, 0);
+    for (size_t k = 0; k < colours.size(); ++k) {
+        for (size_t c = 0; c < 3; ++c) {
+            const uint32_t byte = (colours[k] >> (16 - 8 * c)) & 0xFF;
+            page.colorMap[c * entries + k] = static_cast<uint16_t>(byte * 257);
+        }
+    }
+    LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
+    if (!encoder.Put(indexes.data(), indexes.size()) || !encoder.Finish()) {
+        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", in);
+        return 1;
+    }
+    return 0;
+}
+
+int ReportTranslucent(const char *in, size_t translucent) {
+    std::fprintf(stderr, "kavgif: %s: %zu pixel(s) are not fully opaque, and the pages written hold no transparency\n",
+                 in, translucent);
+    return 1;
+}
+
+// An image of colours as a page: colour indexes in the order the colours
+// first appear. 0, or 1 after the reason was printed.
+int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
     const size_t count = static_cast<size_t>(image.width) * image.height;
     size_t translucent = 0;
     for (size_t k = 0; k < count; ++k) translucent += image.rgba[4 * k + 3] != 255;
-    if (translucent > 0) {
-        std::fprintf(stderr,
-                     "kavgif: %s: %zu pixel(s) are not fully opaque, and the pages written hold no transparency\n",
-                     in, translucent);
+    if (translucent > 0) return ReportTranslucent(in, translucent);
+    ColourIndex index;
+    if (!index.Made()) {
+        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", in);
         return 1;
     }
-    std::unordered_map<uint32_t, uint8_t> indexOf;
-    std::vector<uint32_t> colors;
     std::vector<uint8_t> pixels(count);
     for (size_t k = 0; k < count; ++k) {
-        const uint32_t rgb = RgbOf(image, k);
-        const auto found = indexOf.find(rgb);
-        if (found != indexOf.end()) {
-            pixels[k] = found->second;
-            continue;
-        }
-        if (colors.size() == MaxColors) {
+        if (!index.Find(RgbOf(image, k), pixels[k])) {
             std::fprintf(stderr,
                          "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
                          in, CountColors(image));
             return 1;
         }
-        pixels[k] = static_cast<uint8_t>(colors.size());
-        indexOf.emplace(rgb, static_cast<uint8_t>(colors.size()));
-        colors.push_back(rgb);
     }
-    int bits = 1;
-    while ((size_t{1} << bits) < colors.size()) ++bits;
-    const size_t entries = size_t{1} << bits;
-    page.bits = bits;
-    page.width = static_cast<int32_t>(image.width);
-    page.height = static_cast<int32_t>(image.height);
-    page.photometric = PhotometricPalette;
-    page.colorMap.assign(3 * entries, 0);
-    for (size_t k = 0; k < colors.size(); ++k) {
-        for (size_t c = 0; c < 3; ++c) {
-            const uint32_t byte = (colors[k] >> (16 - 8 * c)) & 0xFF;
-            page.colorMap[c * entries + k] = static_cast<uint16_t>(byte * 257);
+    return IndexesToPage(in, image.width, image.height, index.colours, pixels, page);
+}
+
+// A palette PNG as a page: its palette and indexes as they are. 0, or 1
+// after the reason was printed.
+int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) {
+    uint8_t opaque[256];
+    std::memset(opaque, 1, sizeof opaque);
+    for (size_t k = 0; k < image.alpha.size(); ++k) opaque[k] = image.alpha[k] == 255;
+    size_t translucent = 0;
+    for (const uint8_t index : image.indexes) translucent += !opaque[index];
+    if (translucent > 0) return ReportTranslucent(in, translucent);
+    std::vector<uint32_t> colours(image.palette.size() / 3);
+    for (size_t k = 0; k < colours.size(); ++k) {
+        const uint8_t *p = &image.palette[3 * k];
+        colours[k] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    return IndexesToPage(in, image.width, image.height, colours, image.indexes, page);
+}
+
+// The image file IN as a page. 0, or 1 after the reason was printed.
+int ReadImagePage(const char *in, PageContent &page) {
+    std::vector<uint8_t> file;
+    std::string reason;
+    if (ReadWholeFile(in, file, reason)) {
+        IndexedImage indexed;
+        switch (DecodePalettePng(file, indexed, reason)) {
+        case PaletteRead::Read:
+            return IndexedToPage(in, indexed, page);
+        case PaletteRead::NotPalette: {
+            RgbaImage image;
+            if (DecodeImage(file, image, reason)) return ImageToPage(in, image, page);
+            break;
+        }
+        case PaletteRead::Failed:
+            break;
         }
     }
-    LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
-    if (!encoder.Put(pixels.data(), pixels.size()) || !encoder.Finish()) {
-        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", in);
-        return 1;
-    }
-    return 0;
+    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", in, reason.c_str());
+    return 1;
 }
 
 }  // namespace
@@ -113,15 +191,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
-        const char *in = args.operands[k + 1];
-        std::vector<uint8_t> file;
-        RgbaImage image;
-        std::string reason;
-        if (!ReadWholeFile(in, file, reason) || !DecodeImage(file, image, reason)) {
-            std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", in, reason.c_str());
-            return 1;
-        }
-        if (ImageToPage(in, image, pages[k]) != 0) return 1;
+        if (ReadImagePage(args.operands[k + 1], pages[k]) != 0) return 1;
     }
     if (WriteGifPages(driver, out, pages) != 0) return 1;
     std::string reason;

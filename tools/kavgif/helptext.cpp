@@ -84,7 +84,9 @@ const Command Commands[] = {
      "Write each image IN (PNG, or any other image stb_image reads) as one page of the new GIF file OUT, "
      "through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
      "the page size.",
-     "An image of more than 256 colours is refused with its colour count (reduce its colours first), "
+     "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
+     "indexes, so export then import gives back the page; any other image's colours are numbered in the "
+     "order they first appear. An image of more than 256 colours is refused with its colour count (reduce its colours first), "
      "and so is one with any pixel not fully opaque, since the pages written hold no transparency; "
      "more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
      "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "

@@ -14,3 +14,22 @@ struct RgbaImage {
 
 // Decodes an image file's bytes; false with the reason on failure.
 bool DecodeImage(const std::vector<uint8_t> &file, RgbaImage &image, std::string &reason);
+
+// A palette PNG as it stands: its palette and one index a pixel.
+struct IndexedImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> palette;  // RGB triples, 1 to 256 of them
+    std::vector<uint8_t> alpha;    // tRNS: the opacity of the first entries; the rest are opaque
+    std::vector<uint8_t> indexes;  // rows top to bottom, each index below the palette's size
+};
+
+enum class PaletteRead {
+    Read,        // `image` holds it
+    NotPalette,  // not a PNG this reader takes: decode it as any other image
+    Failed,      // a palette PNG that cannot be read; `reason` says why
+};
+
+// Reads a non-interlaced palette PNG of bit depth 1, 2, 4 or 8 as its
+// palette and indexes, which stb_image cannot give (it hands out colours).
+PaletteRead DecodePalettePng(const std::vector<uint8_t> &file, IndexedImage &image, std::string &reason);
