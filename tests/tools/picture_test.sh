@@ -127,6 +127,75 @@ grep -qF "1 of 4 pixels decoded" <<<"$(run export short.gif 1 short.png)" || fai
 pictures rgb short.png 0,255,0 255,0,0 255,0,0 255,0,0 || fail "short.gif does not export its one pixel"
 pictures rgb badcode.png 255,0,0 255,0,0 255,0,0 255,0,0 || fail "badcode.gif exports pixels it has not"
 
+# Palette PNGs: the page's colour map and indexes at its depth, as Pillow
+# and ImageMagick read them; imported again, the same page, so a second
+# export writes the same bytes. SOURCE DEPTH: Pillow's palette PNGs
+# (imported first), Pillow's 8-bit GIFs (interlaced where large enough),
+# ImageMagick's GIFs of the fewest bits.
+cases=("indexed2.png 1" "indexed4.png 2" "indexed6.png 4" "indexed12.png 4" "indexed200.png 8" "palette5.png 4"
+       "indexed2.gif 8" "indexed200.gif 8" "tall.gif 8")
+if command -v convert >/dev/null; then
+  for n in 2 4 6 12; do convert indexed$n.png im$n.gif && cases+=("im$n.gif $(pictures depth indexed$n.png)"); done
+else
+  skipped+=("ImageMagick's GIFs of 1 to 4 bits (package imagemagick)")
+fi
+for c in "${cases[@]}"; do
+  read -r src depth <<<"$c"
+  name=${src%.*}-${src##*.}
+  gif=$src
+  if [ "${src##*.}" = png ]; then
+    gif=$name.gif
+    out=$(run import "$gif" "$src") || { fail "import $src: $out"; continue; }
+  fi
+  out=$(run export "$gif" 1 "$name.png") || { fail "export of $src: $out"; continue; }
+  pictures indexed "$name.png" "$src" "$depth" || fail "$src: the PNG is not its page's palette and indexes"
+  out=$(run import "$name-again.gif" "$name.png") || { fail "import of $name.png: $out"; continue; }
+  out=$(run export "$name-again.gif" 1 "$name-again.png") || fail "export of $name-again.gif: $out"
+  cmp -s "$name.png" "$name-again.png" || fail "$src: export, import, export wrote another PNG"
+done
+grep -qF "compression 50012" <<<"$(run info tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
+clear=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGBA")
+print(sum(1 for a in im.getdata(3) if a != 255))' indexed-clear.png)
+refuse "indexed-clear.png: $clear pixel(s) are not fully opaque" indexed-clear.png
+refuse "crc.png: cannot read the image: the CRC of its IDAT chunk does not match" crc.png
+refuse "cut.png: cannot read the image: the PNG ends inside a chunk" cut.png
+
+# --rgb: 8-bit RGB of the same colours; grey pages at 8 bits.
+out=$(run export --rgb indexed12.gif 1 rgb12.png) || fail "export --rgb: $out"
+pictures ihdr rgb12.png 2 8 || fail "--rgb wrote no 8-bit RGB PNG"
+pictures same rgb12.png indexed12.png || fail "--rgb shows other colours than the palette PNG"
+pictures ihdr notable.png 0 8 || fail "a page without a colour map is no 8-bit grey PNG"
+
+# --level: every level writes the same pixels; stored is the largest.
+for level in 0 9; do
+  out=$(run export --level $level tall.gif 1 level$level.png) || fail "export --level $level: $out"
+  pictures indexed level$level.png tall.gif 8 || fail "--level $level wrote other pixels"
+done
+[ "$(stat -c %s level0.png)" -gt "$(stat -c %s level9.png)" ] || fail "--level 0 is not larger than --level 9"
+for level in 10 x -1 ""; do
+  out=$(run export --level "$level" tall.gif 1 bad-level.png)
+  [ $? -eq 2 ] || fail "--level '$level' was not a usage error: $out"
+done
+[ -e bad-level.png ] && fail "a refused --level wrote a file"
+
+# The Windows tool writes the bytes the native one writes, where the native
+# build is there to compare with.
+native=${KAV_NATIVE_KAVGIF:-}
+if [ ${#emulator[@]} -gt 0 ]; then
+  if [ -x "$native" ]; then
+    mkdir -p native
+    for c in "pages.gif all pngs" "tall.gif 1 tall-gif.png" "notable.gif 1 notable.png" \
+             "--rgb indexed12.gif 1 rgb12.png" "--level 9 tall.gif 1 level9.png"; do
+      read -r -a words <<<"$c"
+      n=${#words[@]}
+      "$native" export "${words[@]:0:n-1}" "native/${words[n-1]}" >/dev/null 2>&1 || fail "native export $c failed"
+      diff -r -q "native/${words[n-1]}" "${words[n-1]}" >/dev/null || fail "native and Windows exports differ: $c"
+    done
+  else
+    skipped+=("the native tool to compare the Windows exports with (KAV_NATIVE_KAVGIF: ${native:-unset})")
+  fi
+fi
+
 # The project's sample: every page out and in again, the same pictures.
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 out=$(run export sample.gif all sample) || fail "export sample.gif: $out"

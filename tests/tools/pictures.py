@@ -7,10 +7,22 @@ ImageMagick's convert where it is there), never with kavgif itself.
                                 shows the pixels of the PNG of its place
   pictures.py rgb IMAGE R,G,B...  exit 0 when the image's pixels, row by row,
                                 are the colours listed
+  pictures.py indexed PNG SOURCE DEPTH
+                                PNG is a palette PNG of bit depth DEPTH (its
+                                IHDR), and Pillow reads it with the indexes and
+                                palette that Pillow reads from SOURCE (a palette
+                                PNG, or a GIF's first frame), the palette padded
+                                with black to 2^bits; ImageMagick reads it as a
+                                palette image of SOURCE's colours
+  pictures.py depth PNG          prints the bit depth a page of the palette
+                                PNG's indexes is exported at
+  pictures.py ihdr PNG TYPE DEPTH
+                                PNG's colour type and bit depth are TYPE, DEPTH
 """
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -50,6 +62,34 @@ def make(out):
     clear.save(os.path.join(out, "translucent.png"))
     with open(os.path.join(out, "garbage.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + bytes(range(200)))
+    # Palette PNGs of each bit depth, the palette in no sorted order and
+    # indexes that do not follow first appearance; Pillow picks the depth
+    # from the palette's size. One holds a translucent entry.
+    for entries, size in ((2, (13, 7)), (4, (9, 11)), (6, (8, 9)), (12, (31, 5)), (200, (40, 23))):
+        im = Image.new("P", size)
+        pal = [rng.randrange(256) for _ in range(3 * entries)]
+        im.putpalette(pal)
+        im.putdata([(x * 7 + y * 3 + (x * y) % 5) % entries for y in range(size[1]) for x in range(size[0])])
+        im.save(os.path.join(out, "indexed%d.png" % entries))
+        # The same pixels as a one-frame GIF of Pillow's (8 bits),
+        # interlaced where it is large enough.
+        im.save(os.path.join(out, "indexed%d.gif" % entries), interlace=True)
+    im.info["transparency"] = 3
+    im.save(os.path.join(out, "indexed-clear.png"), transparency=3)
+    # Palette PNGs broken after their header: a byte of the image data
+    # changed, and the file cut inside its data.
+    with open(os.path.join(out, "indexed200.png"), "rb") as f:
+        good = f.read()
+    at = good.index(b"IDAT") + 20
+    with open(os.path.join(out, "crc.png"), "wb") as f:
+        f.write(good[:at] + bytes([good[at] ^ 0x10]) + good[at + 1:])
+    with open(os.path.join(out, "cut.png"), "wb") as f:
+        f.write(good[:at])
+    # A taller interlaced GIF: every pass holds rows.
+    tall = Image.new("P", (17, 43))
+    tall.putpalette([k * 3 % 256 for k in range(3 * 64)])
+    tall.putdata([(x + 17 * y) % 64 for y in range(43) for x in range(17)])
+    tall.save(os.path.join(out, "tall.gif"), optimize=False, interlace=True)
 
 
 def rgb(path):
@@ -99,6 +139,70 @@ def colours(path, listed):
     return 0
 
 
+def ihdr(path):
+    with open(path, "rb") as f:
+        head = f.read(33)
+    if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
+        return None
+    width, height, depth, kind = struct.unpack(">IIBB", head[16:26])
+    return kind, depth
+
+
+def check_ihdr(path, kind, depth):
+    got = ihdr(path)
+    if got != (int(kind), int(depth)):
+        print("%s: colour type and bit depth %s, not %s, %s" % (path, got, kind, depth))
+        return 1
+    return 0
+
+
+def indexed(png, source, depth):
+    if check_ihdr(png, 3, depth):
+        return 1
+    with Image.open(png) as a, Image.open(source) as b:
+        if a.mode != "P" or b.mode != "P":
+            print("%s is %s, %s is %s: not both palette images" % (png, a.mode, source, b.mode))
+            return 1
+        if a.size != b.size or a.tobytes() != b.tobytes():
+            print("%s holds other indexes than %s" % (png, source))
+            return 1
+        got = a.palette.tobytes()
+        used = max(b.tobytes()) + 1
+        bits = 1
+        while (1 << bits) < used:
+            bits += 1
+        want = b.palette.tobytes()
+        # The exported palette holds 2^bits entries of the page's map;
+        # what a source holds past its used entries is its own.
+        if len(got) % 3 or len(got) // 3 > 1 << int(depth) or got[:3 * used] != want[:3 * used]:
+            print("%s: palette %s is not that of %s (%s)" % (png, got.hex(), source, want[:3 * used].hex()))
+            return 1
+        colours = b.convert("RGB").tobytes()
+    convert = shutil.which("convert")
+    if convert:
+        kind = subprocess.run(["identify", "-format", "%[png:IHDR.color-type-orig] %[type]", png],
+                              stdout=subprocess.PIPE, check=False).stdout.decode()
+        if not kind.startswith("3 ") or "Palette" not in kind:
+            print("ImageMagick does not read %s as a palette image: %s" % (png, kind))
+            return 1
+        got = subprocess.run([convert, png, "-depth", "8", "rgb:-"], stdout=subprocess.PIPE, check=False).stdout
+        if got != colours:
+            print("ImageMagick shows other colours in %s than Pillow in %s" % (png, source))
+            return 1
+    return 0
+
+
+def png_depth(path):
+    """The bit depth a palette page of this image's used colours is
+    exported at: the fewest bits that hold them, as 1, 2, 4 or 8."""
+    with Image.open(path) as im:
+        used = max(im.tobytes()) + 1
+    bits = 1
+    while (1 << bits) < used:
+        bits += 1
+    return next(d for d in (1, 2, 4, 8) if d >= bits)
+
+
 def main(argv):
     if argv[1] == "make":
         make(argv[2])
@@ -109,6 +213,13 @@ def main(argv):
         return frames(argv[2], argv[3:])
     if argv[1] == "rgb":
         return colours(argv[2], argv[3:])
+    if argv[1] == "indexed":
+        return indexed(argv[2], argv[3], argv[4])
+    if argv[1] == "depth":
+        print(png_depth(argv[2]))
+        return 0
+    if argv[1] == "ihdr":
+        return check_ihdr(argv[2], argv[3], argv[4])
     print(__doc__)
     return 2
 
