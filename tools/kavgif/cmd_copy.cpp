@@ -10,7 +10,6 @@
 #include "gifpages.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
-#include "memorytable.h"
 #include "outputfile.h"
 
 namespace {
@@ -137,11 +136,6 @@ int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FI
     const int rc = MakeCopy(driver, in, out, pageCount, stream);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pageCount, stream);
-    std::string reason;
-    if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
-        std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
-        return 1;
-    }
     std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
     // The whole images of a source that breaks are copied, and the copy is
     // a whole file, but the source was not what it should be.

@@ -194,11 +194,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
         if (ReadImagePage(args.operands[k + 1], pages[k]) != 0) return 1;
     }
     if (WriteGifPages(driver, out, pages) != 0) return 1;
-    std::string reason;
-    if (IsStandardStream(out) && !WriteWholeFile(out, StandardOutputBytes(), reason)) {
-        std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
-        return 1;
-    }
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", out, pages.size(), inputs);
     return 0;
 }

@@ -48,20 +48,14 @@ int CommandRepair(const LoadedDriver &driver, const Arguments &args) {
         bytes.push_back(GifTrailer);
     }
     FILE *report = ReportStream(out);
-    if (IsStandardStream(out)) {
-        if (!WriteStandardOutput(bytes, reason)) {
-            std::fprintf(stderr, "kavgif: cannot write standard output: %s\n", reason.c_str());
-            return 1;
-        }
-    } else {
-        OutputFile file(out);
-        if (!file.Write(bytes, reason)) {
-            std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out, reason.c_str());
-            return 1;
-        }
-        // What was written must open with every indexed page, as any copy.
-        if (FinishGifDocument(driver, file, out, static_cast<size_t>(pages)) != 0) return 1;
+    OutputFile file(out);
+    if (!file.Write(bytes, reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out, reason.c_str());
+        return 1;
     }
+    // What was written must open with every indexed page, as any copy; what
+    // goes to standard output or a pipe is checked before it is sent.
+    if (FinishGifDocument(driver, file, out, static_cast<size_t>(pages)) != 0) return 1;
     if (!stream.Broken()) {
         std::fprintf(report, "%s: whole, nothing to repair: %d page(s) written unchanged to %s\n", in, pages, out);
         return 0;

@@ -62,7 +62,8 @@ int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *
     }  // closed before it is moved
     std::string reason;
     if (!file.Commit(reason)) {
-        std::fprintf(stderr, "kavgif: %s: cannot put the new file in place: %s\n", out, reason.c_str());
+        std::fprintf(stderr, "kavgif: %s: %s: %s\n", out,
+                     file.Gathered() ? "cannot write" : "cannot put the new file in place", reason.c_str());
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "localname.h"
+#include "partfile.h"
 #include "platform/platform.h"
 
 #if defined(_WIN32)
@@ -89,4 +90,6 @@ bool WriteStandardOutput(const uint8_t *data, size_t size, std::string &reason) 
     return ok;
 }
 
-FILE *ReportStream(const char *outName) { return IsStandardStream(outName) ? stderr : stdout; }
+FILE *ReportStream(const char *outName) {
+    return IsStandardStream(outName) || (IsLocalFileName(outName) && ReachesStandardOutput(outName)) ? stderr : stdout;
+}

@@ -31,5 +31,6 @@ std::u16string WideName(const std::string &name);
 bool NamesSameFile(const char *a, const char *b);
 
 // Where a command's report goes: standard error when its output file is
-// standard output, so the two never mix.
+// standard output ("-", or a name of the file standard output is), so the
+// two never mix.
 FILE *ReportStream(const char *outName);

@@ -168,6 +168,27 @@ bool LoadStandardInput(std::string &reason) {
 
 const std::vector<uint8_t> &StandardOutputBytes() { return output.bytes; }
 
+bool AppendStandardOutput(const uint8_t *data, size_t size, std::string &reason) {
+    // The driver reads the gathered output through 32-bit positions.
+    if (size > 0x7FFFFFFFu - output.bytes.size()) {
+        reason = "more than 2 GiB to gather in memory";
+        return false;
+    }
+    try {
+        output.bytes.insert(output.bytes.end(), data, data + size);
+    } catch (const std::bad_alloc &) {
+        reason = "out of memory";
+        return false;
+    }
+    output.exists = true;
+    return true;
+}
+
+void DiscardStandardOutput() {
+    std::vector<uint8_t>().swap(output.bytes);
+    output.exists = false;
+}
+
 int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc) {
     IoFunctionTable current;
     int rc = driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &current);

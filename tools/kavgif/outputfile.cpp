@@ -6,6 +6,7 @@
 #include "abi/errors.h"
 #include "filetable.h"
 #include "hostfiles.h"
+#include "memorytable.h"
 
 namespace {
 
@@ -25,8 +26,9 @@ platform::FileHandle HandleOfPart(void *part, bool create) { return static_cast<
 
 OutputFile::OutputFile(const char *name) : name_(name) {
     local_ = IsLocalFileName(name);
-    // Standard output and "mem:" names are written by name, by the driver
-    // or the tool's memory table.
+    // Standard output is gathered by the tool's memory table, "mem:" names
+    // are written by the driver, both by their names.
+    gathered_ = IsStandardStream(name);
     if (!local_) writeName_ = name_;
 }
 
@@ -47,12 +49,27 @@ void OutputFile::Unserve() {
 
 void OutputFile::Discard() {
     Unserve();
+    if (gathered_ && made_) DiscardStandardOutput();
     if (!inPlace_) part_.Remove();
     part_.Close();
 }
 
 bool OutputFile::Create(std::string &reason) {
-    if (!local_ || made_) return true;
+    if (made_) return true;
+    if (!local_) {
+        // What the driver gathers as standard output starts empty; the
+        // descriptor it goes out through is held from now on.
+        if (gathered_) {
+            if (!part_.OpenStandardOutput(reason)) {
+                failureCode_ = part_.FailureCode();
+                return false;
+            }
+            DiscardStandardOutput();
+            inPlace_ = true;
+        }
+        made_ = true;
+        return true;
+    }
     writeName_.clear();
     OutputKind kind = OutputKind::Missing;
     if (!part_.Find(PathOfName(name_), kind, reason)) {
@@ -60,14 +77,16 @@ bool OutputFile::Create(std::string &reason) {
         return false;
     }
     if (kind == OutputKind::Special) {
-        // A device or pipe takes the bytes as they come.
+        // Opened now, so that a device the user may not write fails before
+        // any work and a FIFO has its reader; written only at Commit. The
+        // driver writes the memory table's standard output in its place.
         if (!part_.OpenInPlace(reason)) {
-            failureCode_ = KavErrCreate;
+            failureCode_ = part_.FailureCode();
             return false;
         }
-        inPlace_ = made_ = true;
-        writeName_ = part_.Name();
-        Serve();
+        DiscardStandardOutput();
+        inPlace_ = gathered_ = made_ = true;
+        writeName_ = "-";
         return true;
     }
     // What a killed run left for this name goes before a new one is made.
@@ -90,28 +109,33 @@ bool OutputFile::Create(std::string &reason) {
     return false;
 }
 
-bool OutputFile::Write(const std::vector<uint8_t> &bytes, std::string &reason) {
-    return Append(bytes.data(), bytes.size(), reason);
-}
-
 bool OutputFile::Append(const uint8_t *data, size_t size, std::string &reason) {
-    if (IsStandardStream(name_.c_str())) return WriteStandardOutput(data, size, reason);
-    if (!local_) {
+    if (!local_ && !gathered_) {
         reason = "not a local file (a \"mem:\" name or a URL): the tool writes local files and standard output";
         return false;
     }
     if (!Create(reason)) return false;
+    if (gathered_) return AppendStandardOutput(data, size, reason);
     return part_.Write(data, size, reason);
 }
 
+bool OutputFile::Write(const std::vector<uint8_t> &bytes, std::string &reason) {
+    return Append(bytes.data(), bytes.size(), reason);
+}
+
 bool OutputFile::Commit(std::string &reason) {
-    if (!local_) return true;
+    if (!local_ && !gathered_) return true;
     if (!made_) return false;
     Unserve();
-    if (inPlace_) {
-        part_.Close();
+    if (gathered_) {
+        // Committed whatever the write gives: what a device or pipe took
+        // is gone, and a failure is the caller's to report.
         committed_ = true;
-        return true;
+        const std::vector<uint8_t> &bytes = StandardOutputBytes();
+        const bool written = part_.Write(bytes.data(), bytes.size(), reason) && part_.CloseInPlace(reason);
+        part_.Close();
+        DiscardStandardOutput();
+        return written;
     }
     switch (part_.Replace(reason)) {
     case PartFile::Replaced::Replaced:

@@ -11,7 +11,12 @@
 // removed before a new one is made. On any failure the temporary file is
 // removed: a file that was there stays as it was, a missing one stays
 // missing. Standard output ("-") and files that are no regular files
-// (devices, pipes) are written in place, as they cannot be replaced; names
+// (devices, pipes, FIFOs) cannot be replaced, nor seek back as the driver
+// does while it writes, nor be read back: their bytes are gathered whole in
+// memory (the tool's memory table, as for "-"), checked there, and written
+// at Commit in one pass, to standard output or through the descriptor the
+// tool opened on the device when it was found (never made, emptied or
+// opened again by its name). A failure before Commit sends nothing. Names
 // that are no local files ("mem:" names) are the driver's to write.
 #pragma once
 
@@ -29,27 +34,31 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Makes the temporary file (or opens the device or pipe). False with
-    // the system's reason, Name() then empty: a link that names nothing, a
-    // loop of links, an existing file the user may not write, a temporary
-    // file that cannot be made. What the user should know of a replace
-    // (a file of several names) is said on standard error.
+    // Makes the temporary file (or opens the device or pipe, a FIFO
+    // waiting for its reader). False with the system's reason, Name() then
+    // empty: a link that names nothing, a loop of links, a directory, an
+    // existing file the user may not write, a temporary file that cannot be
+    // made. What the user should know of a replace (a file of several
+    // names) is said on standard error.
     bool Create(std::string &reason);
     // The driver's code (negative) for why Create failed.
     int FailureCode() const { return failureCode_; }
-    // The name to give the driver: the temporary file's, the device's or a
-    // name the driver writes itself. Empty when Create found nothing to
-    // write to.
+    // The name to give the driver: the temporary file's, "-" for what is
+    // gathered in memory (standard output, a device or pipe), or a name the
+    // driver writes itself. Empty when Create found nothing to write to.
     const std::string &Name() const { return writeName_; }
-    // Writes the bytes as the whole of the file, made first. False with the
-    // system's reason.
-    bool Write(const std::vector<uint8_t> &bytes, std::string &reason);
-    // Writes the bytes after those written before, the file made at the
-    // first call: a file written in pieces. False with the system's reason.
+    // Whether the bytes are gathered in memory until Commit.
+    bool Gathered() const { return gathered_; }
+    // Adds the bytes at the end of what the file holds, made first; called
+    // as often as the bytes come. False with the system's reason.
     bool Append(const uint8_t *data, size_t size, std::string &reason);
-    // Puts the complete temporary file, synced, in place of the user's file.
-    // False with the system's reason, the temporary file removed (or, when
-    // only the folder could not be synced, in place).
+    // Writes the bytes as the whole of the file (an Append to a new one).
+    bool Write(const std::vector<uint8_t> &bytes, std::string &reason);
+    // Puts the complete temporary file, synced, in place of the user's file,
+    // or writes what was gathered in one pass. False with the system's
+    // reason, the temporary file removed (or, when only the folder could not
+    // be synced, in place); of a device, what it took before a write failed
+    // (a reader gone, a full disk) cannot be taken back.
     bool Commit(std::string &reason);
 
 private:
@@ -62,13 +71,14 @@ private:
     std::u16string served_;  // the name the table serves, as the driver reads it
     PartFile part_;
     int failureCode_ = 0;
-    bool local_ = false;    // a local file (else the driver's to write)
-    bool made_ = false;     // Create succeeded
-    bool inPlace_ = false;  // a device or pipe
+    bool local_ = false;     // a local file (else the driver's to write)
+    bool made_ = false;      // Create succeeded
+    bool inPlace_ = false;   // a device or pipe, held open
+    bool gathered_ = false;  // standard output, or a device or pipe
     bool committed_ = false;
 };
 
 // Writes the bytes as the whole file through an OutputFile (a file that
-// cannot be written in full is left as it was), or to standard output for
-// "-".
+// cannot be written in full is left as it was), to standard output for
+// "-", to a device or pipe in one pass.
 bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason);

@@ -19,11 +19,17 @@ std::filesystem::path PathOfName(const std::string &name);
 // The narrow text of a path, to give the driver.
 std::string NarrowPathName(const std::filesystem::path &path);
 
+// Whether the name reaches the file the process's standard output is
+// (/dev/stdout, or the file or pipe it was sent to; CON for a console on
+// Windows): a command's report then goes to standard error, so that it
+// never mixes with the output. Looked at only, never opened for writing.
+bool ReachesStandardOutput(const std::string &name);
+
 // What a name reaches, as the system follows it.
 enum class OutputKind {
     Missing,  // no file: a new one is made in the name's folder
     Regular,  // a file, replaced by a new one in its folder
-    Special,  // a device or a pipe, written in place
+    Special,  // a device or a pipe, written in place in one pass
 };
 
 // The new file of a replace, and the file it replaces. The file is found
@@ -64,9 +70,17 @@ public:
     // with the system's reason.
     Made Create(const std::string &suffix, std::string &reason);
     // Opens the found device or pipe for writing, without truncating or
-    // making anything, and holds it; false with the reason (a file put in
-    // its place meanwhile is refused).
+    // making anything, and holds it (a FIFO's open waits for a reader);
+    // false with the reason and FailureCode (a file put in its place
+    // meanwhile is refused).
     bool OpenInPlace(std::string &reason);
+    // Holds the process's standard output as a device found and opened
+    // (its own descriptor or handle, the C library's stream flushed
+    // first); false with the system's reason.
+    bool OpenStandardOutput(std::string &reason);
+    // Closes the held device or pipe: false with the system's reason when
+    // the close reports a failure of what was written.
+    bool CloseInPlace(std::string &reason);
     // The held file's name as the driver is given it (it is served by the
     // tool's table, never opened by that name).
     const std::string &Name() const { return name_; }
@@ -75,8 +89,9 @@ public:
     intptr_t Handle(bool create);
     // Whether the handles of Handle share the held file's position.
     static const bool HandlesSharePosition;
-    // Writes the bytes at the end of what the file holds. False with the
-    // system's reason.
+    // Writes the bytes at the end of what the file holds (a device or pipe:
+    // as it takes them, a reader that went away a failure, never a signal).
+    // False with the system's reason.
     bool Write(const uint8_t *data, size_t size, std::string &reason);
     // Syncs the file's data, renames it over the found file and syncs the
     // folder. NotReplaced: the file keeps its own name (for the caller to
@@ -84,7 +99,8 @@ public:
     // target's name but the folder could not be synced, or it was not the
     // tool's (someone swapped the temporary file). Either with the reason.
     Replaced Replace(std::string &reason);
-    // The driver's code (negative) for the last failure of Find or Create.
+    // The driver's code (negative) for the last failure of Find, Create or
+    // OpenInPlace.
     int FailureCode() const { return failureCode_; }
     // Whether a file is held: made or opened, and neither renamed nor closed.
     bool Held() const { return held_ != -1; }

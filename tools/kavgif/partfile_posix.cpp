@@ -7,10 +7,12 @@
 #include "partfile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +57,27 @@ void SetPlatformError(int error) {
 }
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Why an existing file may not be written, in the user's terms, the
+// system's words after them.
+std::string WriteDenied(int error, uint32_t mode, uint32_t owner) {
+    if (error == EROFS) return std::string("the file system is read-only: ") + std::strerror(error);
+    if (error != EACCES && error != EPERM) return std::strerror(error);
+    const bool own = owner == ::geteuid();
+    return std::string(own && (mode & S_IWUSR) == 0 ? "the file is read-only"
+                                                     : own ? "the file may not be written"
+                                                           : "the file belongs to another user, who does not let "
+                                                             "this one write it") +
+           ": " + std::strerror(error);
+}
+
+// Why no new file can be made in the folder.
+std::string FolderDenied(int error, const fs::path &folder) {
+    const std::string where = "the folder " + folder.string();
+    if (error == EROFS) return where + " is on a read-only file system: " + std::strerror(error);
+    if (error == EACCES || error == EPERM) return where + " may not be written by this user: " + std::strerror(error);
+    return std::strerror(error);
+}
 
 void CloseDescriptor(int fd) {
     if (fd >= 0) ::close(fd);
@@ -133,6 +156,12 @@ fs::path PathOfName(const std::string &name) {
 
 std::string NarrowPathName(const fs::path &path) { return path.native(); }
 
+bool ReachesStandardOutput(const std::string &name) {
+    struct stat out{};
+    struct stat named{};
+    return ::fstat(STDOUT_FILENO, &out) == 0 && ::stat(PathOfName(name).c_str(), &named) == 0 && SameFile(out, named);
+}
+
 
 const bool PartFile::HandlesSharePosition = true;  // a duplicated descriptor shares its offset
 
@@ -190,7 +219,7 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
         found_.group = st.st_gid;
         if (S_ISDIR(st.st_mode)) {
             ::close(probe);
-            return refuse(EISDIR, "");
+            return refuse(EISDIR, std::string("a directory, not a file: ") + std::strerror(EISDIR));
         }
         if (!S_ISREG(st.st_mode)) {
             ::close(probe);
@@ -206,7 +235,12 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
         kind = OutputKind::Regular;
     }
     const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return refuse(errno, "");
+    if (folder < 0) {
+        const int error = errno;
+        return refuse(error, error == EACCES ? "the folder " + FolderOf(target_).string() +
+                                                   " may not be opened by this user: " + std::strerror(error)
+                                             : "");
+    }
     folder_ = folder;
     const std::string base = target_.filename().native();
     if (kind == OutputKind::Regular) {
@@ -216,7 +250,10 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
             return refuse(EAGAIN, "the file changed while it was looked at");
         }
         // A file the user may not write is not replaced either.
-        if (::faccessat(folder, base.c_str(), W_OK, AT_EACCESS) != 0) return refuse(errno, "");
+        if (::faccessat(folder, base.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            return refuse(error, WriteDenied(error, found_.mode, found_.owner));
+        }
         if (found_.links > 1) {
             note_ = "the file had " + std::to_string(found_.links) +
                     " names: this one now names the new file, the others keep the old one";
@@ -248,7 +285,7 @@ PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) 
     const int folder = static_cast<int>(folder_);
     const std::string name = target_.filename().native() + suffix;
     const auto failed = [&](int error, int fd) {
-        reason = std::strerror(error);
+        reason = fd < 0 ? FolderDenied(error, FolderOf(target_)) : std::strerror(error);
         failureCode_ = DriverCode(error);
         if (fd >= 0) {
             if (NamesHeld(folder, name.c_str(), fd)) ::unlinkat(folder, name.c_str(), 0);
@@ -310,15 +347,22 @@ bool PartFile::OpenInPlace(std::string &reason) {
     Close();
     // No create, no truncation: what is opened is checked to be the device
     // or pipe that was found before anything is written to it.
-    const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    int fd = -1;
+    do fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        reason = SystemReason();
+        const int error = errno;
+        failureCode_ = DriverCode(error);
+        reason = error == ENXIO ? "a socket or a device that cannot be opened for writing (" +
+                                      std::string(std::strerror(error)) + ")"
+                                : WriteDenied(error, found_.mode, found_.owner);
         return false;
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) || st.st_dev != found_.device ||
         st.st_ino != found_.inode) {
         ::close(fd);
+        failureCode_ = KavErrCreate;
         reason = "the file changed while it was looked at";
         return false;
     }
@@ -346,6 +390,28 @@ intptr_t PartFile::Handle(bool create) {
     return copy;
 }
 
+bool PartFile::OpenStandardOutput(std::string &reason) {
+    Close();
+    const int fd = std::fflush(stdout) == 0 ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : -1;
+    if (fd < 0) {
+        failureCode_ = KavErrCreate;
+        reason = SystemReason();
+        return false;
+    }
+    held_ = fd;
+    inPlace_ = true;
+    name_ = "-";
+    return true;
+}
+
+bool PartFile::CloseInPlace(std::string &reason) {
+    const int fd = static_cast<int>(held_);
+    held_ = -1;
+    if (fd < 0 || ::close(fd) == 0 || errno == EINTR) return true;
+    reason = SystemReason();
+    return false;
+}
+
 bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
     const int fd = static_cast<int>(held_);
     // The end, wherever a handle of the table left the shared position.
@@ -353,17 +419,29 @@ bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
         reason = SystemReason();
         return false;
     }
+    // A pipe whose reader went away fails the write with EPIPE, which is
+    // reported, instead of ending the process with SIGPIPE.
+    struct sigaction ignore{}, before{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    const bool ignored = inPlace_ && ::sigaction(SIGPIPE, &ignore, &before) == 0;
+    bool ok = true;
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            reason = n < 0 ? SystemReason() : std::strerror(ENOSPC);
-            return false;
+            const int error = n < 0 ? errno : ENOSPC;
+            reason = error == EPIPE ? std::string("the reader of the pipe went away before it had every byte (") +
+                                          std::strerror(error) + ")"
+                                    : std::strerror(error);
+            ok = false;
+            break;
         }
         data += n;
         size -= static_cast<size_t>(n);
     }
-    return true;
+    if (ignored) ::sigaction(SIGPIPE, &before, nullptr);
+    return ok;
 }
 
 PartFile::Replaced PartFile::Replace(std::string &reason) {

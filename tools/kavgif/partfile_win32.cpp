@@ -13,7 +13,9 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <cwctype>
 #include <memory>
 #include <vector>
 
@@ -144,6 +146,25 @@ std::string NarrowPathName(const fs::path &path) {
     return narrow;
 }
 
+bool ReachesStandardOutput(const std::string &name) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+    const fs::path path = PathOfName(name);
+    // A console is named, whatever the folder or extension, CON or CONOUT$.
+    std::wstring stem = path.stem().native();
+    for (wchar_t &c : stem) c = static_cast<wchar_t>(towupper(c));
+    if (GetFileType(out) == FILE_TYPE_CHAR) return stem == L"CON" || stem == L"CONOUT$";
+    const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION a{}, b{};
+    const bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(out, &b) &&
+                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+                      a.nFileIndexLow == b.nFileIndexLow;
+    CloseHandle(h);
+    return same;
+}
+
 const bool PartFile::HandlesSharePosition = false;  // ReOpenFile gives a file object of its own
 
 PartFile::~PartFile() { Close(); }
@@ -186,7 +207,14 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
     // tells too whether it is a file on a disk at all.
     const HANDLE h = CreateFileW(target_.c_str(), GENERIC_WRITE, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return refuse(GetLastError(), "");
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+        return refuse(error, error == ERROR_ACCESS_DENIED
+                                 ? std::string(readOnly ? "the file is read-only: " : "the file may not be written: ") +
+                                       SystemReason(error)
+                                 : "");
+    }
     BY_HANDLE_FILE_INFORMATION info{};
     const bool disk = GetFileType(h) == FILE_TYPE_DISK;
     if (disk && GetFileInformationByHandle(h, &info)) found_.links = info.nNumberOfLinks;
@@ -210,6 +238,9 @@ PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) 
         const DWORD error = GetLastError();
         reason = SystemReason(error);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Made::Taken;
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
+            reason = "the folder " + NarrowPathName(target_.parent_path()) + " may not be written: " + reason;
+        }
         failureCode_ = DriverCode(error);
         return Made::Failed;
     }
@@ -224,11 +255,14 @@ bool PartFile::OpenInPlace(std::string &reason) {
     const HANDLE h = CreateFileW(target_.c_str(), GENERIC_WRITE, ShareReadWrite, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        reason = SystemReason();
+        const DWORD error = GetLastError();
+        failureCode_ = DriverCode(error);
+        reason = SystemReason(error);
         return false;
     }
     if (GetFileType(h) == FILE_TYPE_DISK) {
         CloseHandle(h);
+        failureCode_ = KavErrCreate;
         reason = "the file changed while it was looked at";
         return false;
     }
@@ -279,13 +313,43 @@ bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
         const DWORD count = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD done = 0;
         if (!WriteFile(AsHandle(writer_), data, count, &done, nullptr) || done == 0) {
-            reason = done == 0 && GetLastError() == ERROR_SUCCESS ? std::strerror(ENOSPC) : SystemReason();
+            const DWORD error = GetLastError();
+            reason = done == 0 && error == ERROR_SUCCESS ? std::strerror(ENOSPC) : SystemReason(error);
+            if (error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE) {
+                reason = "the reader of the pipe went away before it had every byte (" + reason + ")";
+            }
             return false;
         }
         data += done;
         size -= done;
     }
     return true;
+}
+
+bool PartFile::OpenStandardOutput(std::string &reason) {
+    Close();
+    HANDLE h = INVALID_HANDLE_VALUE;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (std::fflush(stdout) != 0 || out == nullptr || out == INVALID_HANDLE_VALUE ||
+        !DuplicateHandle(GetCurrentProcess(), out, GetCurrentProcess(), &h, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+        failureCode_ = KavErrCreate;
+        reason = out == nullptr ? "the process has no standard output" : SystemReason();
+        return false;
+    }
+    held_ = FromHandle(h);
+    inPlace_ = true;
+    name_ = "-";
+    return true;
+}
+
+bool PartFile::CloseInPlace(std::string &reason) {
+    // A pipe's writer waits for nothing at its close: what it wrote was taken.
+    CloseHeld(writer_);
+    const HANDLE h = AsHandle(held_);
+    held_ = -1;
+    if (h == AsHandle(-1) || CloseHandle(h)) return true;
+    reason = SystemReason();
+    return false;
 }
 
 PartFile::Replaced PartFile::Replace(std::string &reason) {
