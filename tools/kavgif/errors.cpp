@@ -5,9 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
 #include "abi/errors.h"
 #include "filetable.h"
 #include "hostfiles.h"
+#include "partfile.h"
 
 namespace {
 
@@ -63,6 +68,132 @@ int ErrnoOf(uint32_t error) {
     }
 }
 
+// A GIF's header and logical screen descriptor: a file shorter than this
+// ends inside them.
+constexpr int64_t GifHeaderSize = 13;
+
+// What kinds of files users give as a GIF by mistake start with.
+struct Signature {
+    const char *bytes;
+    size_t size;
+    size_t at;
+    const char *kind;
+};
+constexpr Signature Signatures[] = {
+    {"\x89PNG\r\n\x1a\n", 8, 0, "a PNG image"},
+    {"\xff\xd8\xff", 3, 0, "a JPEG image"},
+    {"WEBP", 4, 8, "a WebP image"},
+    {"BM", 2, 0, "a BMP image"},
+    {"II*\0", 4, 0, "a TIFF image"},
+    {"MM\0*", 4, 0, "a TIFF image"},
+    {"\0\0\1\0", 4, 0, "a Windows icon"},
+    {"%PDF", 4, 0, "a PDF document"},
+    {"PK\x03\x04", 4, 0, "a ZIP archive"},
+    {"\x1f\x8b", 2, 0, "a gzip file"},
+    {"\x7f" "ELF", 4, 0, "a program (ELF)"},
+    {"MZ", 2, 0, "a Windows program"},
+};
+
+// The bytes as text a user can read: printable ASCII as it is, the rest
+// escaped as in C.
+std::string Shown(const uint8_t *bytes, size_t size) {
+    std::string text;
+    for (size_t k = 0; k < size; ++k) {
+        const uint8_t c = bytes[k];
+        char escaped[8];
+        if (c == '\\') text += "\\\\";
+        else if (c == '\r') text += "\\r";
+        else if (c == '\n') text += "\\n";
+        else if (c == '\t') text += "\\t";
+        else if (c >= 0x20 && c < 0x7f) text += static_cast<char>(c);
+        else {
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
+// What a file that the driver found too short or no GIF holds, from its
+// first bytes and its size (-1: unknown); empty when that says nothing
+// more than the driver's code.
+std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
+    if (size == 0 || (size < 0 && length == 0)) return "an empty file";
+    const std::string bytes(reinterpret_cast<const char *>(head), length);
+    const bool gifSignature = bytes.compare(0, 3, "GIF") == 0;
+    const bool gifVersion = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
+    const std::string shortFile = size >= 0 && size < GifHeaderSize
+                                      ? "it holds only " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                                            ", fewer than a GIF header"
+                                      : "";
+    if (gifVersion) return shortFile.empty() ? std::string() : "a GIF file cut short: " + shortFile;
+    const std::string shown = Shown(head, length < 8 ? length : 8);
+    if (gifSignature && length >= 6) {
+        return "not a GIF file of a known version: it starts with " + Shown(head, 6) + ", where GIF87a or GIF89a is due";
+    }
+    std::string said = "not a GIF file: it starts with " + shown;
+    for (const Signature &sig : Signatures) {
+        if (length >= sig.at + sig.size && bytes.compare(sig.at, sig.size, sig.bytes, sig.size) == 0) {
+            said += ", " + std::string(sig.kind);
+            break;
+        }
+    }
+    return shortFile.empty() ? said : said + "; " + shortFile;
+}
+
+// The first bytes of a local file the tool's table did not read from its
+// start (--direct, the driver's own table): read again only to describe
+// it, and only a regular file, which a second open cannot disturb (a pipe
+// would wait, or lose its bytes).
+bool ReadHead(const char *file, uint8_t *head, size_t &length, int64_t &size) {
+    std::error_code error;
+    const std::filesystem::path path = PathOfName(file);
+    if (!std::filesystem::is_regular_file(path, error)) return false;
+    const uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) return false;
+    FILE *f = std::fopen(file, "rb");
+    if (!f) return false;
+    length = std::fread(head, 1, length, f);
+    std::fclose(f);
+    size = static_cast<int64_t>(bytes);
+    return true;
+}
+
+// What the start of the user's file says of it, as DescribeStart.
+std::string ContentReason(const char *file) {
+    uint8_t head[16] = {};
+    size_t length = sizeof head;
+    int64_t size = -1;
+    if (IsStandardStream(file)) {
+        std::vector<uint8_t> bytes;
+        std::string unread;
+        if (!ReadWholeFile(file, bytes, unread)) return {};
+        length = bytes.size() < length ? bytes.size() : length;
+        if (length > 0) std::memcpy(head, bytes.data(), length);
+        size = static_cast<int64_t>(bytes.size());
+    } else if (IsLocalFileName(file)) {
+        const std::u16string name = WideName(file);
+        const FileTableNote note = name.empty() ? FileTableNote() : FileTableNoteOf(name.c_str());
+        if (note.headRead) {
+            length = note.headLength;
+            std::memcpy(head, note.head, length);
+            size = note.size;
+        } else if (!ReadHead(file, head, length, size)) {
+            return {};
+        }
+    } else {
+        return {};
+    }
+    return DescribeStart(head, length, size);
+}
+
+// Whether the name is a directory, which the system refuses to open as a
+// file with a reason that does not say so (access denied on Windows).
+bool IsDirectory(const char *file) {
+    std::error_code error;
+    return std::filesystem::is_directory(PathOfName(file), error);
+}
+
 }  // namespace
 
 const char *DriverErrorMeaning(int code) {
@@ -79,6 +210,9 @@ std::string SystemErrorText(uint32_t error) {
 
 std::string LocalOpenReason(const char *file) {
     if (!IsLocalFileName(file)) return {};
+    // The driver's own table (--direct) notes nothing, and the systems'
+    // reasons for a directory do not say what it is.
+    if (IsDirectory(file)) return "a directory, not a file";
     const std::u16string name = WideName(file);
     const uint32_t error = name.empty() ? 0 : FileTableNoteOf(name.c_str()).openFailure;
     return error != 0 ? SystemErrorText(error) : std::string();
@@ -93,8 +227,10 @@ std::string ReadChangeReason(const char *file) {
 
 std::string ErrorMessage(int code, const char *file) {
     if (!file) return DriverErrorMeaning(code);
-    const std::string reason = LocalOpenReason(file);
-    return ErrorMessageWithReason(code, reason.empty() ? ReadChangeReason(file) : reason);
+    std::string reason = LocalOpenReason(file);
+    if (reason.empty()) reason = ReadChangeReason(file);
+    if (reason.empty() && (code == KavErrShortRead || code == KavErrNotGif)) reason = ContentReason(file);
+    return ErrorMessageWithReason(code, reason);
 }
 
 std::string ErrorMessageWithReason(int code, const std::string &reason) {

@@ -13,7 +13,8 @@ const char *DriverErrorMeaning(int code);
 std::string SystemErrorText(uint32_t error);
 
 // Why the tool's own open or create of a local file failed, as the system
-// said it at that failure (the file table's note of the name); empty when
+// said it at that failure (the file table's note of the name), or "a
+// directory, not a file" for a directory, however it was opened; empty when
 // none failed, or when the name is no local file (a URL, a "mem:" name,
 // standard input) or a name the driver opened itself (with a base
 // location, or --direct). The name is not opened again to find out.
@@ -25,7 +26,10 @@ std::string LocalOpenReason(const char *file);
 std::string ReadChangeReason(const char *file);
 
 // The code's meaning, followed by the system's reason in parentheses when a
-// file is given and LocalOpenReason has one, or else ReadChangeReason.
+// file is given and LocalOpenReason has one ("a directory, not a file" for
+// a directory), or else ReadChangeReason; for a file too short or no GIF,
+// what its first bytes say it is: "an empty file", "not a GIF file: it
+// starts with \x89PNG\r\n\x1a\n, a PNG image".
 std::string ErrorMessage(int code, const char *file = nullptr);
 // The code's meaning, followed by the reason in parentheses unless empty.
 std::string ErrorMessageWithReason(int code, const std::string &reason);

@@ -70,11 +70,17 @@ void AddNote(FileTableNote &to, const FileTableNote &from) {
     if (to.writeFailure == 0) to.writeFailure = from.writeFailure;
     to.changedWhileRead = to.changedWhileRead || from.changedWhileRead;
     if (to.openFailure == 0) to.openFailure = from.openFailure;
+    if (!to.headRead && from.headRead) {
+        to.headRead = true;
+        std::memcpy(to.head, from.head, sizeof to.head);
+        to.headLength = from.headLength;
+        to.size = from.size;
+    }
 }
 
 // Keeps what a handle, or an open that made none, found of the file.
 void KeepNote(const std::u16string &name, const FileTableNote &note) {
-    if (note.writeFailure == 0 && !note.changedWhileRead && note.openFailure == 0) return;
+    if (note.writeFailure == 0 && !note.changedWhileRead && note.openFailure == 0 && !note.headRead) return;
     auto known = std::find_if(closedNotes.begin(), closedNotes.end(), [&name](const auto &n) { return n.first == name; });
     if (known == closedNotes.end()) closedNotes.emplace_back(name, note);
     else AddNote(known->second, note);
@@ -338,6 +344,12 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
         uint32_t done = 0;
         if (!platform::ReadLocalFile(s.file, to, direct ? count - copied : FileTableBufferSize, &done)) {
             return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
+        }
+        if (s.position == 0 && !s.note.headRead) {
+            s.note.headRead = true;
+            s.note.headLength = std::min<uint32_t>(done, sizeof s.note.head);
+            std::memcpy(s.note.head, to, s.note.headLength);
+            s.note.size = s.openSize;
         }
         s.filePosition += done;
         if (done == 0 && s.filePosition < s.openSize) {

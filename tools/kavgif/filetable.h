@@ -53,6 +53,14 @@ struct FileTableNote {
     // gives it) of the table's own failed open or create of the name; 0
     // when none failed.
     uint32_t openFailure = 0;
+    // What a read from the file's start found, for telling the user what a
+    // file that is no GIF is: its first bytes (up to 16, none for an
+    // empty file) and its size when it was opened (-1 where the
+    // system has none, a pipe).
+    bool headRead = false;
+    uint8_t head[16] = {};
+    uint32_t headLength = 0;
+    int64_t size = -1;
 };
 // `name` as the driver named the file.
 FileTableNote FileTableNoteOf(const char16_t *name);

@@ -203,6 +203,9 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
                                      : "");
         }
     }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        return refuse(ERROR_ACCESS_DENIED, "the file is read-only: " + SystemReason(ERROR_ACCESS_DENIED));
+    }
     // A file the user may not write is not replaced either; the handle
     // tells too whether it is a file on a disk at all.
     const HANDLE h = CreateFileW(target_.c_str(), GENERIC_WRITE, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
