@@ -192,7 +192,7 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
         kind = OutputKind::Missing;
         return true;
     }
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(ERROR_ACCESS_DENIED, "it is a directory");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse(ERROR_ACCESS_DENIED, "a directory, not a file: " + SystemReason(ERROR_ACCESS_DENIED));
     target_ = path;
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         target_ = FinalPath(path);

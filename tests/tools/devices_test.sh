@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# OUT as a device, a pipe or a FIFO, for every command that writes one: the
+# bytes are those a regular file gets, the command exits 0 once they are all
+# written, and a write that fails (a full device, a reader gone) is a
+# failure with its reason, never a signal. Then what the tool says of files
+# it cannot use. The Windows leg writes to NUL; wine has no /dev, and its
+# named pipes are not reachable from the shell.
+# usage: devices_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+. "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+run export sample.gif 1 one.png >/dev/null || fail "export of the sample's page 1"
+run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
+# The sample cut inside its last image: repair keeps the first two.
+head -c "$(($(wc -c <sample.gif) - 40))" sample.gif >cut.gif
+
+# Each command as ARGUMENTS with OUT standing for the output.
+commands=(
+  "copy sample.gif OUT"
+  "memcopy sample.gif OUT"
+  "export sample.gif 2 OUT"
+  "extract sample.gif 2 OUT"
+  "import OUT one.png two.png"
+  "repair cut.gif OUT"
+  "repair sample.gif OUT"
+)
+# The command's words with OUT replaced, into `args`.
+with_out() {  # COMMAND OUT
+  read -ra args <<<"$1"
+  for k in "${!args[@]}"; do [ "${args[$k]}" == OUT ] && args[$k]=$2; done
+}
+
+# Lets the reader of a FIFO that no writer opened go, without waiting
+# when the reader has gone already.
+release() { timeout 5 bash -c "exec 9>'$1'" 2>/dev/null; }
+
+# Where OUT is NUL, nothing is written and no file of that name is made.
+for command in "${commands[@]}"; do
+  with_out "$command" ref.out
+  rm -f ref.out
+  run "${args[@]}" >/dev/null || fail "$command to a file"
+  [ -s ref.out ] || fail "$command wrote nothing to a file"
+  if [ ${#emulator[@]} -eq 0 ]; then null=/dev/null; else null=NUL; fi
+  with_out "$command" "$null"
+  out=$(run "${args[@]}") || fail "$command to $null exits $?: $out"
+  grep -qF "$null" <<<"$out" || fail "$command to $null does not report it: $out"
+  ls -A | grep -qix 'nul' && fail "$command to NUL made a file of that name"
+
+  [ ${#emulator[@]} -eq 0 ] || continue
+  # Standard output as /dev/stdout through a pipe: the same bytes, and the
+  # report on standard error, never mixed into them.
+  with_out "$command" /dev/stdout
+  "$kavgif" "${args[@]}" 2>err | cat >piped
+  rc=${PIPESTATUS[0]}
+  [ "$rc" -eq 0 ] || fail "$command to /dev/stdout exits $rc: $(cat err)"
+  [ "$(wc -c <piped)" -eq "$(wc -c <ref.out)" ] \
+    || fail "$command to /dev/stdout wrote $(wc -c <piped) bytes, a file gets $(wc -c <ref.out)"
+  cmp -s piped ref.out || fail "$command to /dev/stdout wrote other bytes than to a file"
+  # A FIFO with its reader: the same bytes, and the FIFO stays one.
+  rm -f fifo got && mkfifo fifo
+  cat fifo >got &
+  reader=$!
+  with_out "$command" fifo
+  # A command that fails without opening the FIFO leaves its reader waiting.
+  out=$(run "${args[@]}") || { fail "$command to a FIFO exits $?: $out"; release fifo; }
+  wait "$reader"
+  cmp -s got ref.out || fail "$command to a FIFO: the reader got $(wc -c <got) other bytes"
+  [ -p fifo ] || fail "$command replaced the FIFO"
+done
+
+if [ ${#emulator[@]} -eq 0 ]; then
+  # A full device fails the command with the system's reason.
+  for command in "copy sample.gif OUT" "extract sample.gif 1 OUT" "export sample.gif 1 OUT" "repair sample.gif OUT"; do
+    with_out "$command" /dev/full
+    if out=$(run "${args[@]}"); then fail "$command to /dev/full succeeded: $out"; fi
+    grep -qF "/dev/full: cannot write" <<<"$out" && grep -qF "No space left on device" <<<"$out" \
+      || fail "$command to /dev/full says: $out"
+  done
+  # A reader that goes away early: exit 1 and the reason, not SIGPIPE. The
+  # output is larger than a pipe holds, so the write meets the closed end.
+  block=$(printf '\\xff'; for _ in $(seq 1 255); do printf '\\x55'; done)
+  { printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02'
+    for _ in $(seq 1 1200); do printf "$block"; done
+    printf '\x00;'; } >big.gif
+  for out in /dev/stdout -; do
+    "$kavgif" copy big.gif "$out" 2>err | head -c 1 >/dev/null
+    rc=${PIPESTATUS[0]}
+    [ "$rc" -eq 1 ] || fail "copy to $out whose reader goes away exits $rc"
+    grep -qF "the reader of the pipe went away" err || fail "copy to $out whose reader goes away says: $(cat err)"
+  done
+  # Nothing reaches a FIFO when the command fails before its one pass.
+  rm -f fifo got && mkfifo fifo
+  cat fifo >got &
+  reader=$!
+  printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x02\x00\x02\x00\x40\x02\x03\x44\x01\x05\x02\x06\x07\x00;' >interlaced.gif
+  if out=$(run copy interlaced.gif fifo); then fail "copy of an interlaced GIF to a FIFO succeeded: $out"; fi
+  release fifo
+  wait "$reader"
+  [ -s got ] && fail "a refused copy sent $(wc -c <got) bytes to the FIFO"
+fi
+# export all writes a directory: a device is refused, and left alone.
+if [ ${#emulator[@]} -eq 0 ]; then null=/dev/null; else null=NUL; fi
+if out=$(run export sample.gif all "$null"); then fail "export all to $null succeeded: $out"; fi
+
+# What the tool says of a file it cannot use: the driver's code and meaning,
+# the plain reason beside them.
+: >empty.gif
+printf 'abc' >short.gif
+printf 'this is text, not a picture' >text.gif
+printf 'GIF88a\x01\x00\x01\x00\x00\x00\x00;' >version.gif
+cp one.png picture.gif
+mkdir -p folder.gif
+messages=(
+  "info empty.gif|error -4415: fewer bytes read than requested (an empty file)"
+  "copy empty.gif o.gif|empty.gif: cannot open: error -4415: fewer bytes read than requested (an empty file)"
+  "info short.gif|error -4415: fewer bytes read than requested (not a GIF file: it starts with abc; it holds only 3 bytes, fewer than a GIF header)"
+  "info picture.gif|error -4453: not a GIF file, or a request the driver does not support (not a GIF file: it starts with \\x89PNG\\r\\n\\x1a\\n, a PNG image)"
+  "export picture.gif 1 o.png|not a GIF file: it starts with \\x89PNG\\r\\n\\x1a\\n, a PNG image"
+  "info text.gif|(not a GIF file: it starts with this is )"
+  "info version.gif|(not a GIF file of a known version: it starts with GIF88a, where GIF87a or GIF89a is due)"
+  "info folder.gif|folder.gif: cannot open: error -4515: open failed (a directory, not a file)"
+  "copy --direct folder.gif o.gif|error -4515: open failed (a directory, not a file)"
+  "copy sample.gif folder.gif|folder.gif: cannot create: error -4513: access denied (a directory, not a file"
+)
+for m in "${messages[@]}"; do
+  read -ra command <<<"${m%%|*}"
+  says=${m#*|}
+  out=$(run "${command[@]}")
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "${command[*]} exits $rc, not 1: $out"
+  grep -qF -- "$says" <<<"$out" || fail "${command[*]} does not say '$says': $out"
+done
+cat empty.gif | { out=$("${emulator[@]}" "$kavgif" info - 2>&1 | tr -d '\r'); grep -qF "(an empty file)" <<<"$out" \
+  || fail "info of an empty standard input says: $out"; }
+
+# Files another user may not write: run as nobody, which root alone can.
+if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$kavgif" "$@" 2>&1; }
+  rm -rf denied && mkdir denied && cp sample.gif denied/sample.gif
+  printf 'old' >denied/roots.gif
+  mkdir denied/shut && chmod 555 denied/shut
+  printf 'old' >denied/own.gif && chown 65534:65534 denied/own.gif && chmod 444 denied/own.gif
+  chmod 777 denied
+  chmod 755 . 2>/dev/null
+  denials=(
+    "copy denied/sample.gif denied/roots.gif|denied/roots.gif: cannot create: error -4513: access denied (the file belongs to another user, who does not let this one write it: Permission denied)"
+    "copy denied/sample.gif denied/own.gif|denied/own.gif: cannot create: error -4513: access denied (the file is read-only: Permission denied)"
+    "extract denied/sample.gif 1 denied/own.gif|denied/own.gif: cannot write the file: the file is read-only: Permission denied"
+    "copy denied/sample.gif denied/shut/new.gif|(the folder denied/shut may not be written by this user: Permission denied)"
+  )
+  for m in "${denials[@]}"; do
+    read -ra command <<<"${m%%|*}"
+    says=${m#*|}
+    if out=$(as_nobody "${command[@]}"); then fail "${command[*]} as nobody succeeded: $out"; fi
+    grep -qF -- "$says" <<<"$out" || fail "${command[*]} as nobody does not say '$says': $out"
+  done
+  [ "$(cat denied/own.gif denied/roots.gif)" == oldold ] || fail "a file another user may not write changed"
+  [ -z "$(ls -A denied/shut)" ] || fail "something was made in a folder that may not be written"
+elif [ ${#emulator[@]} -eq 0 ]; then
+  skipped+=("files another user may not write: needs root and setpriv to run as nobody")
+fi
+
+finish
