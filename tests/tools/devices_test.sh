@@ -9,10 +9,7 @@
 set -u
 . "$(dirname "$0")/toolcheck.sh"
 tool_test_start "$@"
-
-"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
-run export sample.gif 1 one.png >/dev/null || fail "export of the sample's page 1"
-run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
+make_sample_pages
 # The sample cut inside its last image: repair keeps the first two.
 head -c "$(($(wc -c <sample.gif) - 40))" sample.gif >cut.gif
 
@@ -124,14 +121,20 @@ messages=(
   "copy --direct folder.gif o.gif|error -4515: open failed (a directory, not a file)"
   "copy sample.gif folder.gif|folder.gif: cannot create: error -4513: access denied (a directory, not a file"
 )
-for m in "${messages[@]}"; do
-  read -ra command <<<"${m%%|*}"
-  says=${m#*|}
-  out=$(run "${command[@]}")
-  rc=$?
-  [ "$rc" -eq 1 ] || fail "${command[*]} exits $rc, not 1: $out"
-  grep -qF -- "$says" <<<"$out" || fail "${command[*]} does not say '$says': $out"
-done
+# Each "COMMAND|WHAT-IT-SAYS" run by RUNNER must exit with 1 and say it.
+refusals_say() {  # RUNNER ENTRIES...
+  local runner=$1 m says out rc
+  shift
+  for m in "$@"; do
+    read -ra command <<<"${m%%|*}"
+    says=${m#*|}
+    out=$("$runner" "${command[@]}")
+    rc=$?
+    [ "$rc" -eq 1 ] || fail "${command[*]} ($runner) exits $rc, not 1: $out"
+    grep -qF -- "$says" <<<"$out" || fail "${command[*]} ($runner) does not say '$says': $out"
+  done
+}
+refusals_say run "${messages[@]}"
 cat empty.gif | { out=$("${emulator[@]}" "$kavgif" info - 2>&1 | tr -d '\r'); grep -qF "(an empty file)" <<<"$out" \
   || fail "info of an empty standard input says: $out"; }
 
@@ -150,12 +153,7 @@ if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev
     "extract denied/sample.gif 1 denied/own.gif|denied/own.gif: cannot write the file: the file is read-only: Permission denied"
     "copy denied/sample.gif denied/shut/new.gif|(the folder denied/shut may not be written by this user: Permission denied)"
   )
-  for m in "${denials[@]}"; do
-    read -ra command <<<"${m%%|*}"
-    says=${m#*|}
-    if out=$(as_nobody "${command[@]}"); then fail "${command[*]} as nobody succeeded: $out"; fi
-    grep -qF -- "$says" <<<"$out" || fail "${command[*]} as nobody does not say '$says': $out"
-  done
+  refusals_say as_nobody "${denials[@]}"
   [ "$(cat denied/own.gif denied/roots.gif)" == oldold ] || fail "a file another user may not write changed"
   [ -z "$(ls -A denied/shut)" ] || fail "something was made in a folder that may not be written"
 elif [ ${#emulator[@]} -eq 0 ]; then

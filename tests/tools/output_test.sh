@@ -7,10 +7,7 @@
 set -u
 . "$(dirname "$0")/toolcheck.sh"
 tool_test_start "$@"
-
-"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
-run export sample.gif 1 one.png >/dev/null || fail "export of the sample's page 1"
-run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
+make_sample_pages
 printf 'this text is not an image at all' >text.png
 printf 'this text is not a GIF file at all' >text.gif
 # One 8 x 8 image of 200 full sub-blocks (the driver does not decode them):

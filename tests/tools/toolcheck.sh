@@ -20,6 +20,14 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # plain; the tool's own exit code.
 run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
+# The project's sample as sample.gif and its first two pages as one.png
+# and two.png, in the working directory.
+make_sample_pages() {
+  "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+  run export sample.gif 1 one.png >/dev/null || fail "export of the sample's page 1"
+  run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
+}
+
 # The verdict: exit 1 on any failure, 77 (skipped) when a check could not
 # run for a missing tool, else 0.
 finish() {
