@@ -267,7 +267,7 @@ int ParseExportOptions(const Arguments &args, ExportOptions &options) {
 std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
     char name[32];
     std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
-    return (dir / name).string();
+    return NarrowPathName(dir / name);
 }
 
 }  // namespace
@@ -300,7 +300,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         }
         return ExportPage(doc, in, pageNumber, out, options) | NoteStream(doc, in);
     }
-    const std::filesystem::path dir(out);
+    const std::filesystem::path dir = PathOfName(out);
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || !std::filesystem::is_directory(dir)) {

@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "hostdoc.h"
 #include "memorytable.h"
+#include "nametext.h"
 #include "platform/platform.h"
 #include "tags/vudorede_ext.h"
 
@@ -169,13 +170,10 @@ struct FileReport {
 void ReadHeader(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
     IoFunctionTable io;
     driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &io);
-    const size_t length = std::strlen(report.driverName) + 1;
-    std::vector<char16_t> name(platform::NarrowToWide(report.driverName, length, nullptr, 0));
-    if (name.empty() ||
-        platform::NarrowToWide(report.driverName, length, name.data(), name.size()) != name.size())
-        return;
+    const std::u16string name = WideName(report.driverName);
+    if (name.empty()) return;
     if (!IoTableIsWide(io)) return;  // the driver's own tables and the tool's are wide
-    const IoHandle handle = io.open(name.data(), GifFileFormat, 0, report.base, 0);
+    const IoHandle handle = io.open(name.c_str(), GifFileFormat, 0, report.base, 0);
     if (handle <= 0) return;  // the document itself is open: leave the screen out
     uint8_t h[13] = {};
     const int32_t got = io.read(handle, h, sizeof h);
@@ -317,11 +315,7 @@ Json ToJson(const FileReport &r) {
 int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
     const bool json = args.Has("--json");
     std::u16string base;
-    if (const char *url = args.Value("--base")) {
-        const size_t length = std::strlen(url);
-        base.resize(platform::NarrowToWide(url, length, nullptr, 0));
-        if (length > 0) platform::NarrowToWide(url, length, &base[0], base.size());
-    }
+    if (const char *url = args.Value("--base")) base = WideName(url);
     std::vector<FileReport> reports(args.operands.size());
     int exitCode = 0;
     for (size_t k = 0; k < reports.size(); ++k) {

@@ -25,8 +25,9 @@ using PageWriteProc = int(KAV_CALL *)(GifPage *, const void *, uint32_t);
 constexpr int32_t OpenExistingForReading = 0;
 constexpr int32_t OpenNewForWriting = 0x30002;
 
-// Names the file in tag 4104 (narrow text, its NUL counted) and sets the
-// open flags; 0 or a negative code.
+// Names the file in tag 4104, its NUL counted (UTF-16 marked Unicode where
+// DriverNamesWide, else the narrow text), and sets the open flags; 0 or a
+// negative code.
 int SetOpenTags(TagList *tags, const char *file, int32_t openFlags);
 
 // What the driver tells a host that asks (tag 2340) of a stream that breaks

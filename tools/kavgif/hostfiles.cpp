@@ -38,12 +38,6 @@ bool IsLocalFileName(const char *name) {
     return !IsStandardStream(name) && !IsMemoryName(name) && NamesLocalFile(name);
 }
 
-std::u16string WideName(const std::string &name) {
-    std::u16string wide(platform::NarrowToWide(name.data(), name.size(), nullptr, 0), u'\0');
-    if (wide.empty() || platform::NarrowToWide(name.data(), name.size(), &wide[0], wide.size()) == 0) return {};
-    return wide;
-}
-
 bool NamesSameFile(const char *a, const char *b) {
     if (IsStandardStream(a) || IsStandardStream(b)) return false;
     const std::u16string wideA = WideName(a), wideB = WideName(b);
@@ -68,7 +62,7 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
         bytes = input;
         return true;
     }
-    FILE *f = std::fopen(name, "rb");
+    FILE *f = OpenNamedFile(name, "rb");
     if (!f) {
         reason = std::strerror(errno);
         return false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "nametext.h"
 #include "streamnames.h"
 
 // True for a name the driver takes as a local file (NamesLocalFile: no
@@ -21,10 +22,6 @@ bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &r
 // Writes the bytes to standard output, flushed.
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason);
 bool WriteStandardOutput(const uint8_t *data, size_t size, std::string &reason);
-
-// A name the user gave as the driver's files read it (the ANSI code page
-// on Windows, UTF-8 elsewhere); empty when it cannot be read so.
-std::u16string WideName(const std::string &name);
 
 // Whether two names the user gave reach the same local file ("-" reaches
 // none).

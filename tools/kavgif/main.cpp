@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "console.h"
 #include "filetable.h"
 #include "helptext.h"
 
@@ -100,7 +101,7 @@ const char *Arguments::Value(const char *option) const {
     return value;
 }
 
-int main(int argc, char **argv) {
+int ToolMain(int argc, char **argv) {
     if (argc < 2) {
         PrintUsage(stderr);
         return 2;

@@ -12,8 +12,8 @@
 #include <string>
 
 // The file a name the user gave reaches, as the driver's files see it: its
-// narrow text read as the driver reads it (the ANSI code page on Windows,
-// UTF-8 elsewhere), so that the tool and the driver name the same file.
+// narrow text read as WideName reads it, so that the tool and the driver
+// name the same file.
 std::filesystem::path PathOfName(const std::string &name);
 
 // The narrow text of a path, to give the driver.

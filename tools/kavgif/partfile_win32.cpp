@@ -140,10 +140,7 @@ fs::path PathOfName(const std::string &name) {
 
 std::string NarrowPathName(const fs::path &path) {
     const std::wstring &native = path.native();
-    const std::u16string wide(native.begin(), native.end());
-    std::string narrow(platform::WideToNarrow(wide.data(), wide.size(), nullptr, 0), '\0');
-    if (!narrow.empty()) platform::WideToNarrow(wide.data(), wide.size(), &narrow[0], narrow.size());
-    return narrow;
+    return NarrowName(std::u16string(native.begin(), native.end()));
 }
 
 bool ReachesStandardOutput(const std::string &name) {

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# File names beyond ASCII through every command: Japanese, Cyrillic and
+# accented names (one with a space) as inputs, outputs and directories of
+# info, extract, copy, memcopy, export PAGE and all, import and repair,
+# and in the messages. Each name must come back in the output as UTF-8
+# exactly as given, and each file must be made under that name (what the
+# shell sees here is what the Windows build made under wine, which keeps
+# the files' UTF-16 names as UTF-8). Natively the names are bytes; the
+# checks guard that they stay so.
+# usage: names_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+set -u
+. "$(dirname "$0")/toolcheck.sh"
+tool_test_start "$@"
+
+"${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
+# The sample cut before its trailer: a file for repair.
+head -c $(($(stat -c %s sample.gif) - 1)) sample.gif >cut.gif
+run extract sample.gif 2 ref2.lzw >/dev/null || fail "extract of the ASCII sample failed"
+run copy sample.gif ref-copy.gif >/dev/null || fail "copy of the ASCII sample failed"
+
+# Windows prints a directory's separator as its own.
+plain() { tr '\\' '/'; }
+
+names=("日本語の画像" "Привет мир" "café_crème" "Ελληνικά-ñ")
+for n in "${names[@]}"; do
+  cp sample.gif "$n.gif" && cp cut.gif "$n-cut.gif" || { fail "$n: cannot make the inputs"; continue; }
+
+  out=$(run info "$n.gif") || fail "$n: info failed: $out"
+  [ "$(head -n 1 <<<"$out")" = "$n.gif" ] || fail "$n: info names the file otherwise: $out"
+  grep -qx "  pages: 3" <<<"$out" || fail "$n: info does not read the 3 pages: $out"
+  out=$(run info --json "$n.gif") || fail "$n: info --json failed: $out"
+  grep -qxF "  \"file\": \"$n.gif\"," <<<"$out" || fail "$n: the JSON names the file otherwise: $out"
+
+  out=$(run info "$n-missing.gif") && fail "$n: info of a missing file succeeded: $out"
+  grep -qxF "kavgif: $n-missing.gif: cannot open: error -4515: open failed (No such file or directory)" <<<"$out" ||
+    fail "$n: a missing file is reported as: $out"
+
+  out=$(run extract "$n.gif" 2 "$n-2.lzw") || fail "$n: extract failed: $out"
+  grep -qF "$n.gif: page 2: " <<<"$out" && grep -qF "written to $n-2.lzw" <<<"$out" ||
+    fail "$n: extract says: $out"
+  cmp -s ref2.lzw "$n-2.lzw" || fail "$n: extract did not write page 2's bytes to '$n-2.lzw'"
+
+  out=$(run copy "$n.gif" "$n-copy.gif") || fail "$n: copy failed: $out"
+  grep -qF "3 page(s) copied to $n-copy.gif" <<<"$out" || fail "$n: copy says: $out"
+  cmp -s ref-copy.gif "$n-copy.gif" || fail "$n: copy did not write '$n-copy.gif' as the ASCII copy"
+  # Onto standard output, the report goes to standard error by the name.
+  out=$("${emulator[@]}" "$kavgif" copy "$n.gif" - 2>&1 >"$n-stdout.gif" | tr -d '\r')
+  grep -qF "$n.gif: 3 page(s) copied to -" <<<"$out" || fail "$n: copy to standard output reports: $out"
+  cmp -s ref-copy.gif "$n-stdout.gif" || fail "$n: copy to standard output wrote other bytes"
+
+  out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "$n: memcopy failed: $out"
+  grep -qF "$n.gif: " <<<"$out" && grep -qF "from mem:copy.gif to $n-mem.gif" <<<"$out" ||
+    fail "$n: memcopy says: $out"
+  cmp -s ref-copy.gif "$n-mem.gif" || fail "$n: memcopy did not write '$n-mem.gif' as the copy"
+
+  out=$(run export "$n.gif" 2 "$n-2.png") || fail "$n: export of page 2 failed: $out"
+  grep -qxF "$n.gif: page 2: 16 x 16 written to $n-2.png" <<<"$out" || fail "$n: export says: $out"
+  [ "$(head -c 8 "$n-2.png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    fail "$n: export wrote no PNG '$n-2.png'"
+
+  out=$(run export "$n.gif" all "$n dir") || fail "$n: export all failed: $out"
+  for p in 1 2 3; do
+    grep -qxF "$n.gif: page $p: 16 x 16 written to $n dir/page-00$p.png" <<<"$(plain <<<"$out")" ||
+      fail "$n: export all does not report page $p: $out"
+    [ -s "$n dir/page-00$p.png" ] || fail "$n: export all did not write '$n dir/page-00$p.png'"
+  done
+
+  out=$(run import "$n-imported.gif" "$n-2.png" "$n dir/page-003.png") || fail "$n: import failed: $out"
+  grep -qF "$n-imported.gif: 2 page(s) written from 2 image(s)" <<<"$out" || fail "$n: import says: $out"
+  out=$(run info "$n-imported.gif") || fail "$n: the imported file does not read: $out"
+  grep -qx "  pages: 2" <<<"$out" || fail "$n: the imported file has other pages: $out"
+
+  out=$(run repair "$n-cut.gif" "$n-fixed.gif") || fail "$n: repair failed: $out"
+  grep -qF "$n-cut.gif: kept 3 whole images" <<<"$out" && grep -qF "written to $n-fixed.gif" <<<"$out" ||
+    fail "$n: repair says: $out"
+  cmp -s sample.gif "$n-fixed.gif" || fail "$n: repair did not restore the sample as '$n-fixed.gif'"
+  out=$(run info "$n-cut.gif") && fail "$n: info of the cut file succeeded"
+  grep -qF "kavgif: $n-cut.gif: note: the file ends early after 3 whole images" <<<"$out" ||
+    fail "$n: the cut file is noted as: $out"
+done
+
+# Every file above was made under its own name, and nothing else: no
+# name turned into question marks or into the code page's bytes.
+expected=$( (for n in "${names[@]}"; do
+  printf '%s\n' "$n.gif" "$n-cut.gif" "$n-2.lzw" "$n-copy.gif" "$n-stdout.gif" "$n-mem.gif" "$n-2.png" \
+    "$n dir" "$n-imported.gif" "$n-fixed.gif"
+done; printf '%s\n' sample.gif cut.gif ref2.lzw ref-copy.gif) | LC_ALL=C sort)
+made=$(LC_ALL=C ls -1 | LC_ALL=C sort)
+[ "$made" = "$expected" ] || fail "the files made are not those named: $(diff <(echo "$expected") <(echo "$made"))"
+
+finish

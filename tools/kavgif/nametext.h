@@ -1,0 +1,27 @@
+// Names as the tool holds them and hands them on. Every name the tool has
+// is narrow text: on POSIX the bytes as given, since a name is bytes there;
+// on Windows UTF-8 made from the UTF-16 command line (with the 3-byte form
+// of an unpaired surrogate, which Windows names may hold), so that every
+// name the system can hold survives the trip and none depends on the ANSI
+// code page. nametext_posix.cpp and nametext_win32.cpp.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Whether the driver is given names as UTF-16 text (tag 4104 marked
+// Unicode), which its wide I/O table receives exactly; else as the narrow
+// text itself, which it reads as the platform's narrow text.
+extern const bool DriverNamesWide;
+
+// A name the user gave as the driver's files read it: the UTF-16 of the
+// tool's narrow text (above), NUL not added. Empty when it cannot be read
+// so.
+std::u16string WideName(const std::string &name);
+
+// The tool's narrow text of a UTF-16 name: the inverse of WideName.
+std::string NarrowName(const std::u16string &name);
+
+// Opens a named file with the C library (fopen's modes), by its wide name
+// where the system takes one; null with errno set.
+FILE *OpenNamedFile(const char *name, const char *mode);

@@ -1,0 +1,21 @@
+// Names on POSIX are bytes: they reach the system as given, and the driver
+// reads its narrow tag as UTF-8, the platform layer's narrow text.
+#include "nametext.h"
+
+#include "platform/platform.h"
+
+const bool DriverNamesWide = false;
+
+std::u16string WideName(const std::string &name) {
+    std::u16string wide(platform::NarrowToWide(name.data(), name.size(), nullptr, 0), u'\0');
+    if (wide.empty() || platform::NarrowToWide(name.data(), name.size(), &wide[0], wide.size()) == 0) return {};
+    return wide;
+}
+
+std::string NarrowName(const std::u16string &name) {
+    std::string narrow(platform::WideToNarrow(name.data(), name.size(), nullptr, 0), '\0');
+    if (narrow.empty() || platform::WideToNarrow(name.data(), name.size(), &narrow[0], narrow.size()) == 0) return {};
+    return narrow;
+}
+
+FILE *OpenNamedFile(const char *name, const char *mode) { return std::fopen(name, mode); }
