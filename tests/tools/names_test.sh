@@ -11,6 +11,9 @@
 set -u
 . "$(dirname "$0")/toolcheck.sh"
 tool_test_start "$@"
+# wine turns the command line and the files' names from the locale's
+# bytes into UTF-16: they are UTF-8 here.
+export LC_ALL=C.UTF-8
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 # The sample cut before its trailer: a file for repair.
@@ -87,5 +90,25 @@ expected=$( (for n in "${names[@]}"; do
 done; printf '%s\n' sample.gif cut.gif ref2.lzw ref-copy.gif) | LC_ALL=C sort)
 made=$(LC_ALL=C ls -1 | LC_ALL=C sort)
 [ "$made" = "$expected" ] || fail "the files made are not those named: $(diff <(echo "$expected") <(echo "$made"))"
+
+# On a console (a terminal here, which wine makes the program's console)
+# the names must show as they are, and standard error's line must stay
+# between the two files' lines. wine draws its console with cursor moves,
+# a space as "erase, one column on": those are taken out.
+if command -v script >/dev/null; then
+  line="${emulator[*]} $kavgif info '${names[1]}.gif' '${names[0]}-missing.gif' '${names[2]}.gif'"
+  TERM=xterm script -qec "$line" console.txt </dev/null >/dev/null 2>&1
+  shown=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | tr -d '\r' |
+          grep -nE "^(${names[1]}|${names[2]})\.gif\$|^kavgif: ${names[0]}-missing\.gif: cannot open" | cut -d: -f2-)
+  expected_shown="${names[1]}.gif
+kavgif: ${names[0]}-missing.gif: cannot open: error -4515: open failed (No such file or directory)
+${names[2]}.gif"
+  # A line wider than the console is wrapped: the message is compared as far as it goes.
+  [ "$(cut -c1-60 <<<"$shown")" = "$(cut -c1-60 <<<"$expected_shown")" ] ||
+    fail "on a console the names show as: $(sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt)"
+  rm -f console.txt
+else
+  skipped+=("the console check (no script, package util-linux)")
+fi
 
 finish
