@@ -91,6 +91,28 @@ done; printf '%s\n' sample.gif cut.gif ref2.lzw ref-copy.gif) | LC_ALL=C sort)
 made=$(LC_ALL=C ls -1 | LC_ALL=C sort)
 [ "$made" = "$expected" ] || fail "the files made are not those named: $(diff <(echo "$expected") <(echo "$made"))"
 
+# The tool installed in a folder of such a name loads the driver beside it,
+# and names its library as it is; KAVGIF_DRIVER may name it there too.
+folder="ツール Папка"
+bin=$(dirname "$kavgif")
+mkdir "$folder" && cp "$kavgif" "$folder/" || fail "cannot make '$folder'"
+for lib in kavgif vudorede vuzevir vedorod; do
+  cp "$bin/$lib.dll" "$folder/" 2>/dev/null || cp "$bin/lib$lib.so" "$folder/" || fail "no $lib library in $bin"
+done
+moved="$folder/$(basename "$kavgif")"
+version=$("${emulator[@]}" "$moved" --version 2>&1 | tr -d '\r')
+grep -qE "^driver library: .*[/\\]$folder[/\\](lib)?kavgif\.(dll|so)\$" <<<"$version" ||
+  fail "the tool in '$folder' does not load the driver beside it: $version"
+out=$(kavgif=$moved run info "${names[0]}.gif") || fail "the tool in '$folder' fails info: $out"
+[ "$(head -n 1 <<<"$out")" = "${names[0]}.gif" ] || fail "the tool in '$folder' names the file otherwise: $out"
+library=$(sed -n 's/^driver library: //p' <<<"$version")
+out=$(KAVGIF_DRIVER="$library" run --version)
+grep -qxF "driver library: $library" <<<"$out" || fail "KAVGIF_DRIVER=$library loads: $out"
+out=$(KAVGIF_DRIVER="${library%kavgif.*}none.dll" run --version) && fail "a missing KAVGIF_DRIVER loaded: $out"
+grep -qF "cannot load the driver library ${library%kavgif.*}none.dll (named by KAVGIF_DRIVER)" <<<"$out" ||
+  fail "a missing KAVGIF_DRIVER is reported as: $out"
+rm -rf "$folder"
+
 # On a console (a terminal here, which wine makes the program's console)
 # the names must show as they are, and standard error's line must stay
 # between the two files' lines. wine draws its console with cursor moves,

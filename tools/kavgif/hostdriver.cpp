@@ -1,9 +1,9 @@
 #include "hostdriver.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "nametext.h"
 #include "platform/platform.h"
 
 namespace {
@@ -20,16 +20,16 @@ constexpr const char *DriverFolders[] = {""};
 #endif
 
 platform::Library LoadFirstDriver(std::string &path) {
-    if (const char *named = std::getenv(DriverVariable); named && *named) {
+    if (std::string named; EnvironmentValue(DriverVariable, named) && !named.empty()) {
         path = named;
-        platform::Library library = platform::LoadLibraryByName(named);
-        if (!library) std::fprintf(stderr, "kavgif: cannot load the driver library %s (named by %s)\n", named, DriverVariable);
+        platform::Library library = LoadLibraryNamed(named);
+        if (!library) std::fprintf(stderr, "kavgif: cannot load the driver library %s (named by %s)\n", named.c_str(), DriverVariable);
         return library;
     }
-    const std::string program = platform::ProgramDirectory();
+    const std::string program = ProgramFolderName();
     for (const char *folder : DriverFolders) {
         path = program + folder + DriverLibraryName;
-        if (platform::Library library = platform::LoadLibraryByName(path.c_str())) return library;
+        if (platform::Library library = LoadLibraryNamed(path)) return library;
     }
     std::fprintf(stderr, "kavgif: cannot load the driver library %s from %s or %s (set %s to name it)\n",
                  DriverLibraryName, (program + DriverFolders[0]).c_str(), program.c_str(), DriverVariable);
@@ -41,8 +41,7 @@ platform::Library LoadFirstDriver(std::string &path) {
 bool LoadDriver(LoadedDriver &driver) {
     driver.library = LoadFirstDriver(driver.path);
     if (!driver.library) return false;
-    char loaded[4096];
-    if (platform::ModuleFilePath(driver.library, loaded, sizeof loaded)) driver.path = loaded;
+    if (const std::string loaded = LibraryPathName(driver.library); !loaded.empty()) driver.path = loaded;
     auto setup = reinterpret_cast<SetupExProc>(platform::FindSymbol(driver.library, "KavIFSetupEx"));
     if (!setup) {
         std::fprintf(stderr, "kavgif: the driver %s has no KavIFSetupEx\n", driver.path.c_str());

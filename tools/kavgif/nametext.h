@@ -25,3 +25,13 @@ std::string NarrowName(const std::u16string &name);
 // Opens a named file with the C library (fopen's modes), by its wide name
 // where the system takes one; null with errno set.
 FILE *OpenNamedFile(const char *name, const char *mode);
+
+// The names of the program's own files, as the tool's narrow text: the
+// folder of the running program with a trailing separator (empty when the
+// system cannot tell), a library loaded by its path (null on failure), the
+// path of a loaded library (empty when the system cannot tell), and an
+// environment variable's value (false when it is not set).
+std::string ProgramFolderName();
+void *LoadLibraryNamed(const std::string &path);
+std::string LibraryPathName(void *library);
+bool EnvironmentValue(const char *variable, std::string &value);

@@ -2,6 +2,8 @@
 // reads its narrow tag as UTF-8, the platform layer's narrow text.
 #include "nametext.h"
 
+#include <cstdlib>
+
 #include "platform/platform.h"
 
 const bool DriverNamesWide = false;
@@ -19,3 +21,18 @@ std::string NarrowName(const std::u16string &name) {
 }
 
 FILE *OpenNamedFile(const char *name, const char *mode) { return std::fopen(name, mode); }
+
+std::string ProgramFolderName() { return platform::ProgramDirectory(); }
+
+void *LoadLibraryNamed(const std::string &path) { return platform::LoadLibraryByName(path.c_str()); }
+
+std::string LibraryPathName(void *library) {
+    char path[4096];
+    return platform::ModuleFilePath(library, path, sizeof path) ? std::string(path) : std::string();
+}
+
+bool EnvironmentValue(const char *variable, std::string &value) {
+    const char *text = std::getenv(variable);
+    if (text) value = text;
+    return text != nullptr;
+}

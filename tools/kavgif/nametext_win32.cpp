@@ -2,10 +2,38 @@
 // and the driver, so that no name depends on the ANSI code page.
 #include "nametext.h"
 
+#include <windows.h>
+
 #include <cerrno>
 #include <cwchar>
+#include <vector>
 
+#include "platform/platform.h"
 #include "wtf8.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
+
+namespace {
+
+const wchar_t *AsWide(const std::u16string &text) { return reinterpret_cast<const wchar_t *>(text.c_str()); }
+
+std::string Narrow(const wchar_t *text, size_t count) {
+    return NarrowName(std::u16string(reinterpret_cast<const char16_t *>(text), count));
+}
+
+// The whole path of a module: the buffer grows until it holds it.
+std::string ModulePath(HMODULE module) {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return {};
+        if (n < path.size()) return Narrow(path.data(), n);
+        if (path.size() >= 32768) return {};  // longer than any path Windows takes
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace
 
 const bool DriverNamesWide = true;
 
@@ -23,6 +51,24 @@ FILE *OpenNamedFile(const char *name, const char *mode) {
         errno = ENOENT;
         return nullptr;
     }
-    static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows text is UTF-16");
-    return _wfopen(reinterpret_cast<const wchar_t *>(wideName.c_str()), reinterpret_cast<const wchar_t *>(wideMode.c_str()));
+    return _wfopen(AsWide(wideName), AsWide(wideMode));
+}
+
+std::string ProgramFolderName() {
+    const std::string path = ModulePath(nullptr);
+    const size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void *LoadLibraryNamed(const std::string &path) {
+    const std::u16string wide = WideName(path);
+    return wide.empty() ? nullptr : platform::LoadLibraryByWideName(wide.c_str());
+}
+
+std::string LibraryPathName(void *library) { return library ? ModulePath(static_cast<HMODULE>(library)) : std::string(); }
+
+bool EnvironmentValue(const char *variable, std::string &value) {
+    const wchar_t *text = _wgetenv(AsWide(WideName(variable)));
+    if (text) value = Narrow(text, std::wcslen(text));
+    return text != nullptr;
 }
