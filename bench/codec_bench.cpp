@@ -1,6 +1,6 @@
 // The host's LZW codec against giflib's own on the same pixels: decoding
-// with DGifGetLine and encoding with EGifPutLine, a 4000 x 4000 photo-like
-// image and 256 small frames, 8 bits. Both decoders take the same stream,
+// with DGifGetLine and encoding with EGifPutLine, photo-like images of
+// 4000 x 4000 and 1000 x 1000 and 256 small frames, 8 bits. Both decoders take the same stream,
 // giflib's encoding of the pixels (giflib from its GIF in memory, the codec
 // from the LZW bytes of that GIF, as the driver hands them over); the codec's
 // encoding is reported beside giflib's in size (counter size_ratio).
@@ -37,6 +37,7 @@ struct CodecShape {
 constexpr CodecShape CodecShapes[] = {
     {"photo4000", 1, 4000, 4000},
     {"frames256", 256, 96, 64},
+    {"photo1000", 1, 1000, 1000},
 };
 
 struct Frame {
