@@ -12,6 +12,37 @@ const char *LzwStatusText(LzwStatus status) {
     return "unknown";
 }
 
+namespace {
+
+// A string is copied a word at a time, so up to a word minus one past its
+// end is written too: room the window keeps past the longest string.
+constexpr size_t Word = 8;
+constexpr size_t Slack = LzwMaxCodes + Word;
+// Room for the single pixels of the largest code size.
+constexpr size_t Roots = size_t{1} << LzwMaxCodeSize;
+constexpr uint32_t Gone = 0xFFFFFFFF;
+
+// Copies `length` pixels (at least 1) from `from` to `to`, which lies
+// after it. Whole words: the bytes past `length` are left for what comes
+// next to overwrite. Every byte read before `to` is the string's, so an
+// overlap only spoils bytes at or past `to + (to - from)`.
+inline void CopyString(uint8_t *to, const uint8_t *from, uint32_t length) {
+    uint64_t word;
+    std::memcpy(&word, from, Word);
+    std::memcpy(to, &word, Word);
+    for (uint32_t k = Word; k < length; k += Word) {
+        std::memcpy(&word, from + k, Word);
+        std::memcpy(to + k, &word, Word);
+    }
+}
+
+inline uint64_t LittleEndian64(const uint8_t *p) {
+    return uint64_t{p[0]} | uint64_t{p[1]} << 8 | uint64_t{p[2]} << 16 | uint64_t{p[3]} << 24 |
+           uint64_t{p[4]} << 32 | uint64_t{p[5]} << 40 | uint64_t{p[6]} << 48 | uint64_t{p[7]} << 56;
+}
+
+}  // namespace
+
 LzwDecoder::LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink sink, void *context)
     : sink_(sink), context_(context), width_(width), height_(height),
       codeSize_(static_cast<uint32_t>(codeSize)), clear_(1u << (codeSize & 15)) {
@@ -24,20 +55,26 @@ LzwDecoder::LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink
         End(LzwStatus::Ok);  // nothing to decode
         return;
     }
+    // A small image is held whole and never moves; a larger one moves on
+    // after some Run pixels, copying the rows it keeps.
+    const uint64_t total = static_cast<uint64_t>(width) * height;
+    const size_t moving = History + Run + size_t{width};
+    rowsLimit_ = Roots + (total <= moving ? static_cast<size_t>(total) : moving);
+    window_.resize(rowsLimit_ + Slack);
     for (uint32_t k = 0; k < clear_; ++k) {
-        prefix_[k] = 0;
+        window_[k] = static_cast<uint8_t>(k);
+        entries_[k] = {k, 1, 0};
         suffix_[k] = static_cast<uint8_t>(k);
-        first_[k] = static_cast<uint8_t>(k);
-        length_[k] = 1;
     }
-    rowPixels_.resize(width);
-    Reset();
-}
-
-void LzwDecoder::Reset() {
+    out_ = Roots;
+    rowEnd_ = Roots + width;
     codeBits_ = codeSize_ + 1;
     next_ = clear_ + 2;
-    prev_ = -1;
+}
+
+uint64_t LzwDecoder::PixelsDecoded() const {
+    if (window_.empty() || row_ == height_) return static_cast<uint64_t>(row_) * width_;
+    return static_cast<uint64_t>(row_) * width_ + (out_ - (rowEnd_ - width_));
 }
 
 void LzwDecoder::End(LzwStatus status) {
@@ -45,114 +82,163 @@ void LzwDecoder::End(LzwStatus status) {
     ended_ = true;
     status_ = status;
     // What was decoded of a row the stream ended in.
-    if (status != LzwStatus::Ok && pos_ > 0) sink_(context_, row_, rowPixels_.data(), pos_);
-}
-
-void LzwDecoder::RowDone() {
-    sink_(context_, row_, rowPixels_.data(), width_);
-    pos_ = 0;
-    if (++row_ == height_) End(LzwStatus::Ok);
-}
-
-// A string longer than what is left of the row: spelt out aside, then handed
-// into as many rows as it covers; what falls past the last row is dropped.
-void LzwDecoder::EmitSpanning(uint32_t code, uint32_t length) {
-    uint8_t *p = spill_ + length - 1;
-    while (code >= clear_) {
-        *p-- = suffix_[code];
-        code = prefix_[code];
-    }
-    *p = static_cast<uint8_t>(code);
-    const uint8_t *from = spill_;
-    while (length > 0 && !ended_) {
-        const uint32_t n = length < width_ - pos_ ? length : width_ - pos_;
-        std::memcpy(rowPixels_.data() + pos_, from, n);
-        from += n;
-        length -= n;
-        pos_ += n;
-        if (pos_ == width_) RowDone();
+    if (status != LzwStatus::Ok && !window_.empty()) {
+        const size_t rowStart = rowEnd_ - width_;
+        if (out_ > rowStart) sink_(context_, row_, window_.data() + rowStart, static_cast<uint32_t>(out_ - rowStart));
     }
 }
 
-inline void LzwDecoder::Emit(uint32_t code) {
-    const uint32_t length = length_[code];
-    if (length > width_ - pos_) {
-        EmitSpanning(code, length);
-        return;
-    }
-    // Strings are kept backwards: spelt from their last pixel to their first.
-    uint8_t *p = rowPixels_.data() + pos_ + length - 1;
-    while (code >= clear_) {
-        *p-- = suffix_[code];
-        code = prefix_[code];
-    }
-    *p = static_cast<uint8_t>(code);
-    pos_ += length;
-    if (pos_ == width_) RowDone();
-}
-
-inline bool LzwDecoder::Code(uint32_t code) {
-    if (code == clear_) {
-        Reset();
-        return true;
-    }
-    if (code == clear_ + 1) {
-        End(LzwStatus::Short);  // the end code before the last pixel
-        return false;
-    }
-    if (prev_ < 0) {
-        // After a clear only a single pixel is known.
-        if (code > clear_) {
-            End(LzwStatus::BadCode);
-            return false;
+// The string just written reached the end of the current row, maybe of
+// several: they go out whole, straight from the window.
+void LzwDecoder::RowsDone() {
+    do {
+        sink_(context_, row_, window_.data() + rowEnd_ - width_, width_);
+        if (++row_ == height_) {
+            End(LzwStatus::Ok);
+            return;
         }
-    } else if (code > next_) {
-        End(LzwStatus::BadCode);
-        return false;
-    } else if (next_ < LzwMaxCodes) {
-        // The new entry: the previous string and the first pixel of this one,
-        // which for the entry being made is the previous string's own first.
-        const uint8_t pixel = code < next_ ? first_[code] : first_[prev_];
-        prefix_[next_] = static_cast<uint16_t>(prev_);
-        suffix_[next_] = pixel;
-        first_[next_] = first_[prev_];
-        length_[next_] = static_cast<uint16_t>(length_[prev_] + 1);
-        // A full table stays as it is: codes go on at 12 bits until a clear.
-        if (++next_ == (1u << codeBits_) && codeBits_ < 12) ++codeBits_;
+        rowEnd_ += width_;
+    } while (out_ >= rowEnd_);
+    if (rowEnd_ > rowsLimit_) Slide();
+}
+
+// Keeps the History pixels before the current row and what there is of the
+// row, right after the single pixels. The previous string, at most
+// LzwMaxCodes long, stays held: the new entry and a code naming it are
+// copied from it.
+void LzwDecoder::Slide() {
+    static_assert(History >= LzwMaxCodes, "the previous string must stay in the window");
+    const size_t from = rowEnd_ - width_ - History;
+    const size_t shift = from - Roots;
+    std::memmove(window_.data() + Roots, window_.data() + from, out_ - from);
+    out_ -= shift;
+    rowEnd_ -= shift;
+    prevAt_ -= static_cast<uint32_t>(shift);
+    // A single pixel left behind is found at the start again.
+    for (uint32_t k = 0; k < clear_; ++k) {
+        uint32_t &at = entries_[k].at;
+        if (at >= Roots) at = at >= from ? at - static_cast<uint32_t>(shift) : k;
     }
-    prev_ = static_cast<int32_t>(code);
-    Emit(code);
-    return !ended_;
+    const uint32_t end = next_ < LzwMaxCodes ? next_ : LzwMaxCodes;
+    for (uint32_t k = clear_ + 2; k < end; ++k) {
+        uint32_t &at = entries_[k].at;
+        at = at != Gone && at >= from ? at - static_cast<uint32_t>(shift) : Gone;
+    }
+}
+
+// Spells out a string entry by entry, from its last pixel back to its first.
+void LzwDecoder::Walk(uint32_t code, uint32_t length, uint8_t *to) const {
+    uint8_t *p = to + length - 1;
+    while (code >= clear_) {
+        *p-- = suffix_[code];
+        code = entries_[code].prefix;
+    }
+    *p = static_cast<uint8_t>(code);
 }
 
 bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
+    if (ended_) return false;
+    // The state the loop changes lives in locals: a pixel store may alias
+    // any member, which would otherwise be read again after each.
+    uint64_t bits = bits_;
+    uint32_t bitCount = bitCount_;
+    uint32_t codeBits = codeBits_;
+    uint32_t next = next_;
+    int32_t prev = prev_;
+    uint32_t prevAt = prevAt_;
+    uint32_t prevLength = prevLength_;
+    size_t out = out_;
+    size_t rowEnd = rowEnd_;
+    uint8_t *const window = window_.data();
+    Entry *const entries = entries_;
+    const uint32_t clear = clear_;
+    const auto save = [&] {
+        bits_ = bits;
+        bitCount_ = bitCount;
+        codeBits_ = codeBits;
+        next_ = next;
+        prev_ = prev;
+        prevAt_ = prevAt;
+        prevLength_ = prevLength;
+        out_ = out;
+    };
     size_t at = 0;
-    while (!ended_) {
-        if (bitCount_ <= 56) {
+    for (;;) {
+        if (bitCount <= 56) {
             if (size - at >= 8) {
-                uint64_t word = 0;
-                for (int k = 7; k >= 0; --k) word = (word << 8) | data[at + static_cast<size_t>(k)];
-                const uint32_t take = (64 - bitCount_) >> 3;
+                uint64_t word = LittleEndian64(data + at);
+                const uint32_t take = (64 - bitCount) >> 3;
                 if (take < 8) word &= (uint64_t{1} << (8 * take)) - 1;
-                bits_ |= word << bitCount_;
-                bitCount_ += 8 * take;
+                bits |= word << bitCount;
+                bitCount += 8 * take;
                 at += take;
             } else {
-                while (bitCount_ <= 56 && at < size) {
-                    bits_ |= static_cast<uint64_t>(data[at++]) << bitCount_;
-                    bitCount_ += 8;
+                while (bitCount <= 56 && at < size) {
+                    bits |= static_cast<uint64_t>(data[at++]) << bitCount;
+                    bitCount += 8;
                 }
             }
         }
-        if (bitCount_ < codeBits_) break;  // the next code is in bytes to come
-        while (bitCount_ >= codeBits_) {
-            const uint32_t code = static_cast<uint32_t>(bits_) & ((1u << codeBits_) - 1);
-            bits_ >>= codeBits_;
-            bitCount_ -= codeBits_;
-            if (!Code(code)) break;
+        if (bitCount < codeBits) break;  // the next code is in bytes to come
+        while (bitCount >= codeBits) {
+            const uint32_t code = static_cast<uint32_t>(bits) & ((1u << codeBits) - 1);
+            bits >>= codeBits;
+            bitCount -= codeBits;
+            uint8_t *const to = window + out;
+            uint32_t length;
+            if (code < next && code - clear >= 2) {
+                // A single pixel or an entry: a copy from where it was last.
+                const Entry e = entries[code];
+                length = e.length;
+                if (e.at != Gone) {
+                    CopyString(to, window + e.at, length);
+                } else {
+                    Walk(code, length, to);
+                }
+                entries[code].at = static_cast<uint32_t>(out);
+            } else if (code == next && prev >= 0) {
+                // The entry being made, the previous string and its own first
+                // pixel: written right behind, it overlaps its copy by that
+                // one pixel, set once the rest is there.
+                length = prevLength + 1;
+                CopyString(to, window + prevAt, length);
+                to[length - 1] = to[0];
+                entries[code].at = static_cast<uint32_t>(out);
+            } else if (code == clear) {
+                codeBits = codeSize_ + 1;
+                next = clear + 2;
+                prev = -1;
+                continue;
+            } else {
+                // The end code before the last pixel, or a code that names
+                // no entry: after a clear only single pixels are known.
+                save();
+                End(code == clear + 1 ? LzwStatus::Short : LzwStatus::BadCode);
+                return false;
+            }
+            if (prev >= 0 && next < LzwMaxCodes) {
+                // The new entry: the previous string and this one's first pixel.
+                entries[next] = {prevAt, static_cast<uint16_t>(prevLength + 1), static_cast<uint16_t>(prev)};
+                suffix_[next] = *to;
+                // A full table stays as it is: codes go on at 12 bits until a clear.
+                if (++next == (1u << codeBits) && codeBits < 12) ++codeBits;
+            }
+            prev = static_cast<int32_t>(code);
+            prevAt = static_cast<uint32_t>(out);
+            prevLength = length;
+            out += length;
+            if (out >= rowEnd) {
+                save();
+                RowsDone();
+                if (ended_) return false;
+                out = out_;
+                rowEnd = rowEnd_;
+                prevAt = prevAt_;
+            }
         }
     }
-    return !ended_;
+    save();
+    return true;
 }
 
 LzwStatus LzwDecoder::Finish() {

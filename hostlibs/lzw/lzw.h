@@ -38,8 +38,11 @@ const char *LzwStatusText(LzwStatus status);
 using LzwRowSink = void (*)(void *context, uint32_t row, const uint8_t *pixels, uint32_t count);
 
 // Decodes one image from bytes fed in pieces of any size. Whatever the bytes,
-// it writes at most width x height pixels and holds no more than one row and
-// the code table.
+// it writes at most width x height pixels. Beside the code table it holds a
+// window of the pixels it decoded last, the whole image when that is small
+// and otherwise at most History + Run + a row + 4 KiB: strings are copied
+// from where they were written last, and spelt out entry by entry only once
+// the window has moved past that.
 class LzwDecoder {
 public:
     LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink sink, void *context);
@@ -53,15 +56,28 @@ public:
     // outcome. Later calls return the same.
     LzwStatus Finish();
     bool Ended() const { return ended_; }
-    uint64_t PixelsDecoded() const { return static_cast<uint64_t>(row_) * width_ + pos_; }
+    uint64_t PixelsDecoded() const;
+
+    // The pixels before the current row that a window keeps when it moves
+    // on, and how far it runs beyond them and a row before it does.
+    static constexpr uint32_t History = 64 * 1024;
+    static constexpr uint32_t Run = 192 * 1024;
 
 private:
-    void Reset();
-    bool Code(uint32_t code);  // false: decoding ended
-    void Emit(uint32_t code);
-    void EmitSpanning(uint32_t code, uint32_t length);
-    void RowDone();
+    void RowsDone();
+    void Slide();
     void End(LzwStatus status);
+    void Walk(uint32_t code, uint32_t length, uint8_t *to) const;
+
+    // Entry k is the string at window_[at], where it was written last (Gone
+    // once the window has moved past it), of `length` pixels; also the
+    // string of entry `prefix` followed by suffix_[k], spelt out from there
+    // when it is gone. The single pixels are at the start of the window.
+    struct Entry {
+        uint32_t at;
+        uint16_t length;
+        uint16_t prefix;
+    };
 
     LzwRowSink sink_;
     void *context_;
@@ -74,18 +90,22 @@ private:
     int32_t prev_ = -1;  // -1: no code since the last clear
     uint64_t bits_ = 0;  // unread bits, the oldest lowest
     uint32_t bitCount_ = 0;
-    uint32_t row_ = 0;
-    uint32_t pos_ = 0;
+    uint32_t row_ = 0;   // rows handed out
     bool ended_ = false;
     LzwStatus status_ = LzwStatus::Short;
-    std::vector<uint8_t> rowPixels_;
-    // Entry k is the string of entry prefix_[k] followed by suffix_[k];
-    // first_ and length_ of each string are kept to spare a walk.
-    uint16_t prefix_[LzwMaxCodes];
-    uint16_t length_[LzwMaxCodes];
+    // The single pixels, then decoded pixels in stream order. The current
+    // row ends at rowEnd_, the next pixel goes to out_; past rowsLimit_ no
+    // row starts without the window moving on. A string is written whole,
+    // up to LzwMaxCodes and a word past the current row.
+    std::vector<uint8_t> window_;
+    size_t out_ = 0;
+    size_t rowEnd_ = 0;
+    size_t rowsLimit_ = 0;
+    // Where the previous code's string starts, and its length.
+    uint32_t prevAt_ = 0;
+    uint32_t prevLength_ = 0;
+    Entry entries_[LzwMaxCodes];
     uint8_t suffix_[LzwMaxCodes];
-    uint8_t first_[LzwMaxCodes];
-    uint8_t spill_[LzwMaxCodes];  // a string that does not fit in the row
 };
 
 // Encodes one image's pixels, put in pieces of any size, and appends the LZW
