@@ -66,15 +66,15 @@ LzwDecoder::LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink
         entries_[k] = {k, 1, 0};
         suffix_[k] = static_cast<uint8_t>(k);
     }
-    out_ = Roots;
-    rowEnd_ = Roots + width;
-    codeBits_ = codeSize_ + 1;
-    next_ = clear_ + 2;
+    c_.out = Roots;
+    c_.rowEnd = Roots + width;
+    c_.codeBits = codeSize_ + 1;
+    c_.next = clear_ + 2;
 }
 
 uint64_t LzwDecoder::PixelsDecoded() const {
     if (window_.empty() || row_ == height_) return static_cast<uint64_t>(row_) * width_;
-    return static_cast<uint64_t>(row_) * width_ + (out_ - (rowEnd_ - width_));
+    return static_cast<uint64_t>(row_) * width_ + (c_.out - (c_.rowEnd - width_));
 }
 
 void LzwDecoder::End(LzwStatus status) {
@@ -83,8 +83,8 @@ void LzwDecoder::End(LzwStatus status) {
     status_ = status;
     // What was decoded of a row the stream ended in.
     if (status != LzwStatus::Ok && !window_.empty()) {
-        const size_t rowStart = rowEnd_ - width_;
-        if (out_ > rowStart) sink_(context_, row_, window_.data() + rowStart, static_cast<uint32_t>(out_ - rowStart));
+        const size_t rowStart = c_.rowEnd - width_;
+        if (c_.out > rowStart) sink_(context_, row_, window_.data() + rowStart, static_cast<uint32_t>(c_.out - rowStart));
     }
 }
 
@@ -92,14 +92,14 @@ void LzwDecoder::End(LzwStatus status) {
 // several: they go out whole, straight from the window.
 void LzwDecoder::RowsDone() {
     do {
-        sink_(context_, row_, window_.data() + rowEnd_ - width_, width_);
+        sink_(context_, row_, window_.data() + c_.rowEnd - width_, width_);
         if (++row_ == height_) {
             End(LzwStatus::Ok);
             return;
         }
-        rowEnd_ += width_;
-    } while (out_ >= rowEnd_);
-    if (rowEnd_ > rowsLimit_) Slide();
+        c_.rowEnd += width_;
+    } while (c_.out >= c_.rowEnd);
+    if (c_.rowEnd > rowsLimit_) Slide();
 }
 
 // Keeps the History pixels before the current row and what there is of the
@@ -108,18 +108,18 @@ void LzwDecoder::RowsDone() {
 // copied from it.
 void LzwDecoder::Slide() {
     static_assert(History >= LzwMaxCodes, "the previous string must stay in the window");
-    const size_t from = rowEnd_ - width_ - History;
+    const size_t from = c_.rowEnd - width_ - History;
     const size_t shift = from - Roots;
-    std::memmove(window_.data() + Roots, window_.data() + from, out_ - from);
-    out_ -= shift;
-    rowEnd_ -= shift;
-    prevAt_ -= static_cast<uint32_t>(shift);
+    std::memmove(window_.data() + Roots, window_.data() + from, c_.out - from);
+    c_.out -= shift;
+    c_.rowEnd -= shift;
+    c_.prevAt -= static_cast<uint32_t>(shift);
     // A single pixel left behind is found at the start again.
     for (uint32_t k = 0; k < clear_; ++k) {
         uint32_t &at = entries_[k].at;
         if (at >= Roots) at = at >= from ? at - static_cast<uint32_t>(shift) : k;
     }
-    const uint32_t end = next_ < LzwMaxCodes ? next_ : LzwMaxCodes;
+    const uint32_t end = c_.next < LzwMaxCodes ? c_.next : LzwMaxCodes;
     for (uint32_t k = clear_ + 2; k < end; ++k) {
         uint32_t &at = entries_[k].at;
         at = at != Gone && at >= from ? at - static_cast<uint32_t>(shift) : Gone;
@@ -138,55 +138,35 @@ void LzwDecoder::Walk(uint32_t code, uint32_t length, uint8_t *to) const {
 
 bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
     if (ended_) return false;
-    // The state the loop changes lives in locals: a pixel store may alias
-    // any member, which would otherwise be read again after each.
-    uint64_t bits = bits_;
-    uint32_t bitCount = bitCount_;
-    uint32_t codeBits = codeBits_;
-    uint32_t next = next_;
-    int32_t prev = prev_;
-    uint32_t prevAt = prevAt_;
-    uint32_t prevLength = prevLength_;
-    size_t out = out_;
-    size_t rowEnd = rowEnd_;
+    Cursor c = c_;
     uint8_t *const window = window_.data();
     Entry *const entries = entries_;
     const uint32_t clear = clear_;
-    const auto save = [&] {
-        bits_ = bits;
-        bitCount_ = bitCount;
-        codeBits_ = codeBits;
-        next_ = next;
-        prev_ = prev;
-        prevAt_ = prevAt;
-        prevLength_ = prevLength;
-        out_ = out;
-    };
     size_t at = 0;
     for (;;) {
-        if (bitCount <= 56) {
+        if (c.bitCount <= 56) {
             if (size - at >= 8) {
                 uint64_t word = LittleEndian64(data + at);
-                const uint32_t take = (64 - bitCount) >> 3;
+                const uint32_t take = (64 - c.bitCount) >> 3;
                 if (take < 8) word &= (uint64_t{1} << (8 * take)) - 1;
-                bits |= word << bitCount;
-                bitCount += 8 * take;
+                c.bits |= word << c.bitCount;
+                c.bitCount += 8 * take;
                 at += take;
             } else {
-                while (bitCount <= 56 && at < size) {
-                    bits |= static_cast<uint64_t>(data[at++]) << bitCount;
-                    bitCount += 8;
+                while (c.bitCount <= 56 && at < size) {
+                    c.bits |= static_cast<uint64_t>(data[at++]) << c.bitCount;
+                    c.bitCount += 8;
                 }
             }
         }
-        if (bitCount < codeBits) break;  // the next code is in bytes to come
-        while (bitCount >= codeBits) {
-            const uint32_t code = static_cast<uint32_t>(bits) & ((1u << codeBits) - 1);
-            bits >>= codeBits;
-            bitCount -= codeBits;
-            uint8_t *const to = window + out;
+        if (c.bitCount < c.codeBits) break;  // the next code is in bytes to come
+        while (c.bitCount >= c.codeBits) {
+            const uint32_t code = static_cast<uint32_t>(c.bits) & ((1u << c.codeBits) - 1);
+            c.bits >>= c.codeBits;
+            c.bitCount -= c.codeBits;
+            uint8_t *const to = window + c.out;
             uint32_t length;
-            if (code < next && code - clear >= 2) {
+            if (code < c.next && code - clear >= 2) {
                 // A single pixel or an entry: a copy from where it was last.
                 const Entry e = entries[code];
                 length = e.length;
@@ -195,49 +175,47 @@ bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
                 } else {
                     Walk(code, length, to);
                 }
-                entries[code].at = static_cast<uint32_t>(out);
-            } else if (code == next && prev >= 0) {
+                entries[code].at = static_cast<uint32_t>(c.out);
+            } else if (code == c.next && c.prev >= 0) {
                 // The entry being made, the previous string and its own first
                 // pixel: written right behind, it overlaps its copy by that
                 // one pixel, set once the rest is there.
-                length = prevLength + 1;
-                CopyString(to, window + prevAt, length);
+                length = c.prevLength + 1;
+                CopyString(to, window + c.prevAt, length);
                 to[length - 1] = to[0];
-                entries[code].at = static_cast<uint32_t>(out);
+                entries[code].at = static_cast<uint32_t>(c.out);
             } else if (code == clear) {
-                codeBits = codeSize_ + 1;
-                next = clear + 2;
-                prev = -1;
+                c.codeBits = codeSize_ + 1;
+                c.next = clear + 2;
+                c.prev = -1;
                 continue;
             } else {
                 // The end code before the last pixel, or a code that names
                 // no entry: after a clear only single pixels are known.
-                save();
+                c_ = c;
                 End(code == clear + 1 ? LzwStatus::Short : LzwStatus::BadCode);
                 return false;
             }
-            if (prev >= 0 && next < LzwMaxCodes) {
+            if (c.prev >= 0 && c.next < LzwMaxCodes) {
                 // The new entry: the previous string and this one's first pixel.
-                entries[next] = {prevAt, static_cast<uint16_t>(prevLength + 1), static_cast<uint16_t>(prev)};
-                suffix_[next] = *to;
+                entries[c.next] = {c.prevAt, static_cast<uint16_t>(c.prevLength + 1), static_cast<uint16_t>(c.prev)};
+                suffix_[c.next] = *to;
                 // A full table stays as it is: codes go on at 12 bits until a clear.
-                if (++next == (1u << codeBits) && codeBits < 12) ++codeBits;
+                if (++c.next == (1u << c.codeBits) && c.codeBits < 12) ++c.codeBits;
             }
-            prev = static_cast<int32_t>(code);
-            prevAt = static_cast<uint32_t>(out);
-            prevLength = length;
-            out += length;
-            if (out >= rowEnd) {
-                save();
+            c.prev = static_cast<int32_t>(code);
+            c.prevAt = static_cast<uint32_t>(c.out);
+            c.prevLength = length;
+            c.out += length;
+            if (c.out >= c.rowEnd) {
+                c_ = c;
                 RowsDone();
                 if (ended_) return false;
-                out = out_;
-                rowEnd = rowEnd_;
-                prevAt = prevAt_;
+                c = c_;
             }
         }
     }
-    save();
+    c_ = c;
     return true;
 }
 

@@ -79,31 +79,37 @@ private:
         uint16_t prefix;
     };
 
+    // What decoding moves on; Feed works on a copy in locals, as a pixel
+    // store may alias any member, which would then be read again after each.
+    struct Cursor {
+        uint64_t bits = 0;  // unread bits, the oldest lowest
+        uint32_t bitCount = 0;
+        uint32_t codeBits = 0;
+        uint32_t next = 0;
+        int32_t prev = -1;  // -1: no code since the last clear
+        // Where the previous code's string starts in the window, its length.
+        uint32_t prevAt = 0;
+        uint32_t prevLength = 0;
+        // The next pixel goes to window_[out]; the current row ends at rowEnd.
+        size_t out = 0;
+        size_t rowEnd = 0;
+    };
+
     LzwRowSink sink_;
     void *context_;
     uint32_t width_;
     uint32_t height_;
     uint32_t codeSize_;
     uint32_t clear_;
-    uint32_t codeBits_ = 0;
-    uint32_t next_ = 0;
-    int32_t prev_ = -1;  // -1: no code since the last clear
-    uint64_t bits_ = 0;  // unread bits, the oldest lowest
-    uint32_t bitCount_ = 0;
-    uint32_t row_ = 0;   // rows handed out
+    uint32_t row_ = 0;  // rows handed out
     bool ended_ = false;
     LzwStatus status_ = LzwStatus::Short;
-    // The single pixels, then decoded pixels in stream order. The current
-    // row ends at rowEnd_, the next pixel goes to out_; past rowsLimit_ no
-    // row starts without the window moving on. A string is written whole,
-    // up to LzwMaxCodes and a word past the current row.
+    Cursor c_;
+    // The single pixels, then decoded pixels in stream order; past
+    // rowsLimit_ no row starts without the window moving on. A string is
+    // written whole, up to LzwMaxCodes and a word past the current row.
     std::vector<uint8_t> window_;
-    size_t out_ = 0;
-    size_t rowEnd_ = 0;
     size_t rowsLimit_ = 0;
-    // Where the previous code's string starts, and its length.
-    uint32_t prevAt_ = 0;
-    uint32_t prevLength_ = 0;
     Entry entries_[LzwMaxCodes];
     uint8_t suffix_[LzwMaxCodes];
 };
