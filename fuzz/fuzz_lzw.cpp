@@ -1,22 +1,26 @@
 // Decodes arbitrary bytes as one image's LZW data the way a host does, fed
 // in pieces, and checks what the decoder hands out: rows in order, inside
-// the image, pixels below the clear code. A stream that decodes fully is
-// encoded again and must decode to the same pixels.
+// the image, pixels below the clear code; for images of up to a mebipixel,
+// the outcome and pixels of the plain decoder (which spells every string out
+// of the table), in stream order and placed as the picture. A stream that
+// decodes fully is encoded again and must decode to the same pixels.
 //
 // Input: code size byte (any value, so unusable sizes are tried too), width
 // and height (16 bits each, little-endian), a byte of piece size and
 // interlace flag, then the LZW bytes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "lzw/lzw.h"
+#include "support/lzw_codes.h"
 
 namespace {
 
 constexpr size_t HeaderBytes = 6;
-constexpr uint64_t MaxRoundTripPixels = 1u << 20;
+constexpr uint64_t MaxKeptPixels = 1u << 20;
 
 struct Seen {
     uint32_t width = 0;
@@ -66,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t piece = 1 + (data[5] & 0x7F);
     const bool interlaced = (data[5] & 0x80) != 0;
     const uint64_t total = static_cast<uint64_t>(seen.width) * seen.height;
-    seen.keep = total <= MaxRoundTripPixels;
+    seen.keep = total <= MaxKeptPixels;
     const uint8_t *lzw = data + HeaderBytes;
     const size_t lzwSize = size - HeaderBytes;
 
@@ -76,12 +80,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Check(seen.pixels <= total);
     Check((status == LzwStatus::Ok) == (usable && seen.pixels == total));
 
-    // The whole-picture decoder places the same pixels.
-    if (usable && seen.keep) {
-        LzwPicture picture(codeSize, seen.width, seen.height, interlaced);
-        picture.Feed(lzw, lzwSize);
-        Check(picture.Finish() == status && picture.PixelsDecoded() == seen.pixels);
-        Check(picture.Pixels().size() == total);
+    if (seen.keep) {
+        const LzwPlainResult plain = LzwPlainDecode(codeSize, seen.width, seen.height, lzw, lzwSize);
+        Check(plain.status == status && plain.pixels == seen.kept);
+        // The whole-picture decoder places the same pixels.
+        if (usable) {
+            LzwPicture picture(codeSize, seen.width, seen.height, interlaced);
+            picture.Feed(lzw, lzwSize);
+            Check(picture.Finish() == status && picture.PixelsDecoded() == seen.pixels);
+            std::vector<uint8_t> placed(static_cast<size_t>(total), 0);
+            for (size_t at = 0; at < plain.pixels.size(); at += seen.width) {
+                const uint32_t row = static_cast<uint32_t>(at / seen.width);
+                const uint32_t y = interlaced ? LzwInterlacedRow(row, seen.height) : row;
+                const size_t n = plain.pixels.size() - at < seen.width ? plain.pixels.size() - at : seen.width;
+                std::copy(plain.pixels.begin() + static_cast<long>(at), plain.pixels.begin() + static_cast<long>(at + n),
+                          placed.begin() + static_cast<long>(size_t{y} * seen.width));
+            }
+            Check(picture.Pixels() == placed);
+        }
     }
 
     if (status == LzwStatus::Ok && seen.keep) {

@@ -1,12 +1,15 @@
 // Writes the seed corpora of the harnesses, made with the test GIF builder
 // and the host's LZW encoder: GIF files for the read harness, write programs
-// for the write harness, LZW streams for the LZW harness.
+// for the write harness, LZW streams for the LZW harness (the encoder's, and
+// codes whose strings outgrow the decoder's window).
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "lzw/lzw.h"
 #include "support/gifbuilder.h"
+#include "support/lzw_codes.h"
 
 namespace {
 
@@ -167,6 +170,43 @@ std::vector<Seed> LzwSeeds() {
         if (!encoder.Put(pixels.data(), pixels.size()) || !encoder.Finish()) continue;
         seeds.push_back({"lzw-" + std::to_string(im.codeSize) + "-" + std::to_string(im.width) + "x" +
                              std::to_string(im.height) + ".bin", seed});
+    }
+    // A chain of entries each naming the one before it and a pixel more,
+    // long enough for the window to move on, then codes of those entries at
+    // random, most of which the window has left behind, as many codes as
+    // the longest input the harness is run with holds (scripts/fuzz.sh).
+    // Fails when the chain falls short, which would leave that path unseeded.
+    struct Moving {
+        int codeSize;
+        uint16_t width;
+        uint16_t height;
+        uint8_t pieceAndInterlace;
+        uint32_t chain;
+    };
+    constexpr Moving Movings[] = {{8, 1000, 1000, 0x3F, 900}, {2, 16, 65535, 0x80, 1200}, {5, 700, 1400, 0xFF, 800}};
+    constexpr size_t MaxInput = 8192;
+    constexpr size_t MaxCodes = (MaxInput - 6) * 8 / 12;  // codes are at most 12 bits wide
+    for (const Moving &m : Movings) {
+        const uint32_t clear = 1u << m.codeSize;
+        std::vector<uint32_t> codes = {clear, 1};
+        for (uint32_t k = 0; k < m.chain; ++k) codes.push_back(clear + 2 + k);
+        while (codes.size() < MaxCodes) {
+            state = state * 1103515245u + 12345u;
+            codes.push_back(clear + 2 + (state >> 8) % m.chain);
+        }
+        const std::vector<uint8_t> lzw = LzwCodeWriter(m.codeSize).Codes(codes).Bytes();
+        const LzwPlainResult plain = LzwPlainDecode(m.codeSize, m.width, m.height, lzw.data(), lzw.size());
+        if (plain.pixels.size() <= size_t{LzwDecoder::History} + LzwDecoder::Run + m.width) {
+            std::fprintf(stderr, "the moving-window seed of code size %d decodes to only %zu pixels\n", m.codeSize,
+                         plain.pixels.size());
+            std::exit(1);
+        }
+        std::vector<uint8_t> seed = {static_cast<uint8_t>(m.codeSize), static_cast<uint8_t>(m.width),
+                                     static_cast<uint8_t>(m.width >> 8), static_cast<uint8_t>(m.height),
+                                     static_cast<uint8_t>(m.height >> 8), m.pieceAndInterlace};
+        seed.insert(seed.end(), lzw.begin(), lzw.end());
+        seeds.push_back({"lzw-moving-" + std::to_string(m.codeSize) + "-" + std::to_string(m.width) + "x" +
+                             std::to_string(m.height) + ".bin", seed});
     }
     return seeds;
 }

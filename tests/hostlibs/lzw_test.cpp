@@ -9,67 +9,9 @@
 #include <vector>
 
 #include "lzw/lzw.h"
+#include "support/lzw_codes.h"
 
 namespace {
-
-// Codes packed as a GIF decoder reads them: the width of each follows the
-// table the decoder builds, one entry per code after the first since a
-// clear, the width growing when the next entry reaches a power of two.
-class CodeWriter {
-public:
-    explicit CodeWriter(int codeSize) : codeSize_(codeSize) { Reset(); }
-    CodeWriter &Codes(std::initializer_list<uint32_t> codes) {
-        for (uint32_t c : codes) Code(c);
-        return *this;
-    }
-    CodeWriter &Code(uint32_t code) {
-        Put(code, bits_);
-        const uint32_t clear = 1u << codeSize_;
-        if (code == clear) {
-            Reset();
-        } else if (code != clear + 1) {
-            if (afterClear_) {
-                afterClear_ = false;
-            } else if (next_ < 4096 && ++next_ == (1u << bits_) && bits_ < 12) {
-                ++bits_;
-            }
-        }
-        return *this;
-    }
-    // Bits of any value at the current width, outside the table's rules.
-    CodeWriter &Raw(uint32_t value, int width) {
-        Put(value, width);
-        return *this;
-    }
-    // The codes, the last byte padded with zero bits.
-    std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> out = out_;
-        if (count_ > 0) out.push_back(static_cast<uint8_t>(acc_));
-        return out;
-    }
-    // Only the bytes every bit of which is written: a stream cut short,
-    // whose padding cannot read as one more code.
-    std::vector<uint8_t> Cut() const { return out_; }
-
-private:
-    void Reset() {
-        bits_ = codeSize_ + 1;
-        next_ = (1u << codeSize_) + 2;
-        afterClear_ = true;
-    }
-    void Put(uint32_t value, int width) {
-        acc_ |= static_cast<uint64_t>(value) << count_;
-        count_ += width;
-        for (; count_ >= 8; count_ -= 8, acc_ >>= 8) out_.push_back(static_cast<uint8_t>(acc_));
-    }
-    int codeSize_;
-    int bits_ = 0;
-    uint32_t next_ = 0;
-    bool afterClear_ = true;
-    uint64_t acc_ = 0;
-    int count_ = 0;
-    std::vector<uint8_t> out_;
-};
 
 // What a decoder handed out: rows in order, each row's pixels.
 struct Decoded {
@@ -123,7 +65,7 @@ struct HostileCase {
     std::vector<uint32_t> rowCounts;
 };
 
-std::vector<uint8_t> FullImage() { return CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(); }
+std::vector<uint8_t> FullImage() { return LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(); }
 
 std::vector<HostileCase> HostileCases() {
     const std::vector<uint8_t> image = {1, 2, 3, 0, 1, 2, 3, 0};
@@ -131,32 +73,32 @@ std::vector<HostileCase> HostileCases() {
     trailing.insert(trailing.end(), {0xFF, 0x00, 0x37, 0xFF});
     return {
         {"WholeImage", 2, FullImage(), LzwStatus::Ok, image, {4, 4}},
-        {"NoLeadingClear", 2, CodeWriter(2).Codes({1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(), LzwStatus::Ok, image, {4, 4}},
+        {"NoLeadingClear", 2, LzwCodeWriter(2).Codes({1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(), LzwStatus::Ok, image, {4, 4}},
         // The string of the entry being made: the previous string and its first pixel.
-        {"CodeOfTheEntryBeingMade", 2, CodeWriter(2).Codes({Clear, 1, 6, 7, 0, 2, End}).Bytes(), LzwStatus::Ok,
+        {"CodeOfTheEntryBeingMade", 2, LzwCodeWriter(2).Codes({Clear, 1, 6, 7, 0, 2, End}).Bytes(), LzwStatus::Ok,
          {1, 1, 1, 1, 1, 1, 0, 2}, {4, 4}},
-        {"FirstCodeNotALiteral", 2, CodeWriter(2).Codes({Clear, 6, 1, 2}).Bytes(), LzwStatus::BadCode, {}, {}},
-        {"FirstCodeAfterAClearNotALiteral", 2, CodeWriter(2).Codes({Clear, 1, 2, Clear, 7, 3}).Bytes(),
+        {"FirstCodeNotALiteral", 2, LzwCodeWriter(2).Codes({Clear, 6, 1, 2}).Bytes(), LzwStatus::BadCode, {}, {}},
+        {"FirstCodeAfterAClearNotALiteral", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, Clear, 7, 3}).Bytes(),
          LzwStatus::BadCode, {1, 2}, {2}},
-        {"CodePastTheTable", 2, CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 11, 2}).Bytes(), LzwStatus::BadCode,
+        {"CodePastTheTable", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 11, 2}).Bytes(), LzwStatus::BadCode,
          {1, 2, 3, 0, 1}, {4, 1}},
-        {"EndCodeFirst", 2, CodeWriter(2).Codes({Clear, End, 1, 2}).Bytes(), LzwStatus::Short, {}, {}},
-        {"EndCodeBeforeTheLastPixel", 2, CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, End, 2, 3}).Bytes(),
+        {"EndCodeFirst", 2, LzwCodeWriter(2).Codes({Clear, End, 1, 2}).Bytes(), LzwStatus::Short, {}, {}},
+        {"EndCodeBeforeTheLastPixel", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, End, 2, 3}).Bytes(),
          LzwStatus::Short, {1, 2, 3, 0, 1}, {4, 1}},
         // Cut inside the code after the last one listed.
-        {"DataEndsEarly", 2, CodeWriter(2).Codes({Clear, 1, 2}).Cut(), LzwStatus::Short, {1}, {1}},
-        {"DataEndsEarlyInTheSecondRow", 2, CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3}).Cut(), LzwStatus::Short,
+        {"DataEndsEarly", 2, LzwCodeWriter(2).Codes({Clear, 1, 2}).Cut(), LzwStatus::Short, {1}, {1}},
+        {"DataEndsEarlyInTheSecondRow", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3}).Cut(), LzwStatus::Short,
          {1, 2, 3, 0, 1, 2}, {4, 2}},
         {"NoData", 2, {}, LzwStatus::Short, {}, {}},
-        {"OnlyClears", 2, CodeWriter(2).Codes({Clear, Clear, Clear, Clear, Clear, Clear, Clear, Clear}).Cut(),
+        {"OnlyClears", 2, LzwCodeWriter(2).Codes({Clear, Clear, Clear, Clear, Clear, Clear, Clear, Clear}).Cut(),
          LzwStatus::Short, {}, {}},
         {"DataAfterTheEndCode", 2, trailing, LzwStatus::Ok, image, {4, 4}},
         // The image is full before the end code: the rest is not decoded.
-        {"MorePixelsThanTheImage", 2, CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, End}).Bytes(),
+        {"MorePixelsThanTheImage", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, End}).Bytes(),
          LzwStatus::Ok, image, {4, 4}},
-        {"StringPastTheLastPixel", 2, CodeWriter(2).Codes({Clear, 1, 6, 7, 8, 9, End}).Bytes(), LzwStatus::Ok,
+        {"StringPastTheLastPixel", 2, LzwCodeWriter(2).Codes({Clear, 1, 6, 7, 8, 9, End}).Bytes(), LzwStatus::Ok,
          {1, 1, 1, 1, 1, 1, 1, 1}, {4, 4}},
-        {"CodeAfterTheLastPixelIsBad", 2, CodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0}).Raw(31, 5).Bytes(),
+        {"CodeAfterTheLastPixelIsBad", 2, LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0}).Raw(31, 5).Bytes(),
          LzwStatus::Ok, image, {4, 4}},
         {"CodeSize0", 0, FullImage(), LzwStatus::Unusable, {}, {}},
         {"CodeSize1", 1, FullImage(), LzwStatus::Unusable, {}, {}},
@@ -187,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileStream, testing::ValuesIn(HostileCases())
 // pixel, this pixel", fill the table to 4096 entries; the decoder then goes
 // on at 12 bits without new entries, and a clear starts again at 3 bits.
 TEST(LzwDecoder, AFullTableKeepsDecodingAtTwelveBits) {
-    CodeWriter w(2);
+    LzwCodeWriter w(2);
     w.Code(Clear);
     std::vector<uint8_t> literals;
     for (uint32_t k = 0; k < 4095; ++k) literals.push_back(static_cast<uint8_t>((k * 7 + k / 5) % 4));
@@ -216,7 +158,7 @@ TEST(LzwDecoder, AFullTableKeepsDecodingAtTwelveBits) {
 
 // Strings far longer than a row: entries of growing runs of one pixel.
 TEST(LzwDecoder, StringsAcrossManyRows) {
-    CodeWriter w(2);
+    LzwCodeWriter w(2);
     w.Codes({Clear, 3});
     uint32_t run = 1, total = 1;
     for (uint32_t code = 6; total + run + 1 <= 3000 && code < 4000; ++code) {
@@ -230,6 +172,56 @@ TEST(LzwDecoder, StringsAcrossManyRows) {
     EXPECT_EQ(d.pixels, std::vector<uint8_t>(total, 3));
     EXPECT_TRUE(d.inOrder);
 }
+
+struct StreamCase {
+    const char *name;
+    int codeSize;
+    uint32_t width;
+    size_t codes;
+    int making;         // percent of codes naming the entry being made
+    size_t clearEvery;  // 0: the table fills and stays full
+    bool moves;         // long enough for the decoder's window to move on
+};
+
+class LzwAgainstPlain : public testing::TestWithParam<StreamCase> {};
+
+// Random streams of valid codes, held to the plain decoder: strings copied
+// from where they were written last, the entry being made right behind its
+// copy, strings across rows, and past History + Run pixels a window that
+// moves on and leaves entries behind to be spelt out. Each stream decodes
+// into an image it fills before it ends (ok) and one it ends inside (short).
+TEST_P(LzwAgainstPlain, DecodesAsThePlainDecoder) {
+    const StreamCase &c = GetParam();
+    const std::vector<uint8_t> data =
+        LzwCodeWriter(c.codeSize).Codes(LzwRandomCodes(c.codeSize, c.codes, c.width, c.making, c.clearEvery)).Bytes();
+    const size_t all = LzwPlainDecode(c.codeSize, c.width, 65535, data.data(), data.size()).pixels.size();
+    ASSERT_LT(all, size_t{c.width} * 65535);
+    if (c.moves) {
+        ASSERT_GT(all, size_t{LzwDecoder::History} + LzwDecoder::Run + c.width);
+    }
+    const uint32_t rows = static_cast<uint32_t>(all / c.width);
+    for (const uint32_t height : {std::max(1u, rows * 2 / 3), rows + 1}) {
+        const LzwPlainResult plain = LzwPlainDecode(c.codeSize, c.width, height, data.data(), data.size());
+        ASSERT_EQ(plain.status, height > rows ? LzwStatus::Short : LzwStatus::Ok);
+        for (const size_t piece : {size_t{0}, size_t{1}, size_t{61}}) {
+            SCOPED_TRACE(std::to_string(height) + " rows, pieces of " + std::to_string(piece) + " bytes");
+            const Decoded d = Decode(c.codeSize, c.width, height, data, piece);
+            EXPECT_EQ(d.status, plain.status) << LzwStatusText(d.status);
+            EXPECT_TRUE(d.pixels == plain.pixels) << d.pixels.size() << " pixels, the plain decoder " << plain.pixels.size();
+            EXPECT_TRUE(d.inOrder);
+            EXPECT_FALSE(d.fedPastEnd);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LzwAgainstPlain,
+                         testing::Values(StreamCase{"SmallImageHeldWhole", 2, 5, 300, 30, 0, false},
+                                         StreamCase{"ClearsOften", 8, 97, 20000, 20, 500, false},
+                                         StreamCase{"FullTableMovingWindow", 8, 1000, 100000, 30, 0, true},
+                                         StreamCase{"NarrowRowsMovingWindow", 3, 7, 30000, 25, 0, true},
+                                         StreamCase{"WidestRowsMovingWindow", 8, 65535, 60000, 40, 0, true},
+                                         StreamCase{"LongStrings", 2, 3000, 20000, 80, 0, true}),
+                         [](const testing::TestParamInfo<StreamCase> &i) { return std::string(i.param.name); });
 
 std::vector<uint8_t> RandomPixels(size_t n, int codeSize, uint32_t seed, int runs) {
     std::mt19937 rng(seed);
@@ -274,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(Images, LzwRoundTrip,
                                          RoundTripCase{2, 1000, 1000, 0}));
 
 TEST(LzwEncoder, AnEmptyImageIsAClearAndTheEndCode) {
-    EXPECT_EQ(Encode(2, {}), CodeWriter(2).Codes({Clear, End}).Bytes());
-    EXPECT_EQ(Encode(8, {}), CodeWriter(8).Codes({256, 257}).Bytes());
+    EXPECT_EQ(Encode(2, {}), LzwCodeWriter(2).Codes({Clear, End}).Bytes());
+    EXPECT_EQ(Encode(8, {}), LzwCodeWriter(8).Codes({256, 257}).Bytes());
     EXPECT_EQ(Decode(2, 0, 0, Encode(2, {})).status, LzwStatus::Ok);
 }
 
