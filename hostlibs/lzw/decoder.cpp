@@ -166,14 +166,17 @@ bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
             c.bitCount -= c.codeBits;
             uint8_t *const to = window + c.out;
             uint32_t length;
+            uint8_t first;  // the string's first pixel, read apart from its copy
             if (code < c.next && code - clear >= 2) {
                 // A single pixel or an entry: a copy from where it was last.
                 const Entry e = entries[code];
                 length = e.length;
                 if (e.at != Gone) {
+                    first = window[e.at];
                     CopyString(to, window + e.at, length);
                 } else {
                     Walk(code, length, to);
+                    first = *to;
                 }
                 entries[code].at = static_cast<uint32_t>(c.out);
             } else if (code == c.next && c.prev >= 0) {
@@ -181,8 +184,9 @@ bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
                 // pixel: written right behind, it overlaps its copy by that
                 // one pixel, set once the rest is there.
                 length = c.prevLength + 1;
+                first = window[c.prevAt];
                 CopyString(to, window + c.prevAt, length);
-                to[length - 1] = to[0];
+                to[length - 1] = first;
                 entries[code].at = static_cast<uint32_t>(c.out);
             } else if (code == clear) {
                 c.codeBits = codeSize_ + 1;
@@ -199,7 +203,7 @@ bool LzwDecoder::Feed(const uint8_t *data, size_t size) {
             if (c.prev >= 0 && c.next < LzwMaxCodes) {
                 // The new entry: the previous string and this one's first pixel.
                 entries[c.next] = {c.prevAt, static_cast<uint16_t>(c.prevLength + 1), static_cast<uint16_t>(c.prev)};
-                suffix_[c.next] = *to;
+                suffix_[c.next] = first;
                 // A full table stays as it is: codes go on at 12 bits until a clear.
                 if (++c.next == (1u << c.codeBits) && c.codeBits < 12) ++c.codeBits;
             }
