@@ -38,11 +38,12 @@ const char *LzwStatusText(LzwStatus status);
 using LzwRowSink = void (*)(void *context, uint32_t row, const uint8_t *pixels, uint32_t count);
 
 // Decodes one image from bytes fed in pieces of any size. Whatever the bytes,
-// it writes at most width x height pixels. Beside the code table it holds a
-// window of the pixels it decoded last, the whole image when that is small
-// and otherwise at most History + Run + a row + 4 KiB: strings are copied
-// from where they were written last, and spelt out entry by entry only once
-// the window has moved past that.
+// it hands out at most width x height pixels. Beside the code table it holds
+// a window of the pixels it decoded last, the whole image when that is small
+// and otherwise at most History + Run + a row and some 4 KiB: strings are
+// copied from where they were written last, and spelt out entry by entry
+// only once the window has moved past that. Rows are handed out from the
+// window.
 class LzwDecoder {
 public:
     LzwDecoder(int codeSize, uint32_t width, uint32_t height, LzwRowSink sink, void *context);
