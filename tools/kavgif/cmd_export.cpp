@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "abi/hosttags.h"
@@ -20,6 +25,7 @@
 #include "hostfiles.h"
 #include "outputfile.h"
 #include "pngwriter.h"
+#include "workerpool.h"
 
 namespace {
 
@@ -30,9 +36,13 @@ constexpr int DefaultLevel = 2;
 // The page's LZW bytes are read from the driver in pieces of this size.
 constexpr int32_t ReadPiece = 64 * 1024;
 
+// The most pages -j lets be in flight: each is held whole in memory.
+constexpr unsigned MaxJobs = 1024;
+
 struct ExportOptions {
     bool rgb = false;
     int level = DefaultLevel;
+    unsigned jobs = 1;  // pages in flight for all: read, encoded on as many threads, written
 };
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
@@ -189,42 +199,106 @@ private:
     std::string reason_;
 };
 
-// One page to OUT. 0, or 1 after the reason was printed; a page whose data
-// does not decode to its end is written as far as it decoded, and is 1.
-int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
-               const ExportOptions &options) {
-    HostPage page(doc, pageNumber, 0);
-    if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
+// What a page's tags say of its picture, read before its bytes.
+struct PageInfo {
+    int32_t number = 0;
+    int32_t bits = 0;
+    bool interlaced = false;
+    PageForm form;
+};
+
+// The page's tags into `info`. `report` runs before any message, so that a
+// parallel export first writes out and reports the pages before this one.
+// 0, or 1 after the reason was printed.
+template <class BeforeReport>
+int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options, PageInfo &info,
+                 BeforeReport report) {
+    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened());
     TagList *tags = page.Tags();
     const int32_t bits = TagValueOr(tags, TagBitsPerSample, 0);
     const int32_t width = TagValueOr(tags, TagImageWidth, 0);
     const int32_t height = TagValueOr(tags, TagImageLength, 0);
     const int32_t photometric = TagValueOr(tags, TagPhotometric, PhotometricPalette);
-    const bool interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
     if (bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) {
+        report();
         std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n", in,
                      pageNumber, width, height, bits);
         return 1;
     }
     std::vector<uint16_t> colorMap;
     const int mapRc = ReadColorMap(tags, colorMap);
-    if (mapRc != 0) return ReportFailure(in, "cannot read a page", mapRc);
+    if (mapRc != 0) return report(), ReportFailure(in, "cannot read a page", mapRc);
+    info.number = pageNumber;
+    info.bits = bits;
+    info.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
+    info.form = FormOf(colorMap, bits, photometric, options.rgb);
+    info.form.png.width = static_cast<uint32_t>(width);
+    info.form.png.height = static_cast<uint32_t>(height);
+    return 0;
+}
 
-    PageForm form = FormOf(colorMap, bits, photometric, options.rgb);
-    form.png.width = static_cast<uint32_t>(width);
-    form.png.height = static_cast<uint32_t>(height);
+// A page's LZW bytes into PNG bytes for a sink.
+class PageEncoder {
+public:
+    PageEncoder(const PageInfo &info, PngSink &sink, int level)
+        : info_(info), writer_(sink, level), rows_(info.form, writer_, info.interlaced),
+          decoder_(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height, PageRows::Take,
+                   &rows_) {}
+
+    bool Begin(std::string &reason) { return writer_.Begin(info_.form.png, reason); }
+    // False once the PNG cannot be written, with the reason.
+    bool Feed(const uint8_t *data, size_t size, std::string &reason) {
+        if (!decoder_.Ended()) decoder_.Feed(data, size);
+        return !rows_.Failed(reason);
+    }
+    bool Finish(std::string &reason) {
+        status_ = decoder_.Finish();
+        return rows_.Finish(reason);
+    }
+    LzwStatus Status() const { return status_; }
+    uint64_t PixelsDecoded() const { return decoder_.PixelsDecoded(); }
+
+private:
+    const PageInfo &info_;
+    PngWriter writer_;
+    PageRows rows_;
+    LzwDecoder decoder_;
+    LzwStatus status_ = LzwStatus::Ok;
+};
+
+int WriteFailed(const std::string &out, const std::string &reason) {
+    std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out.c_str(), reason.c_str());
+    return 1;
+}
+
+// What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
+int ReportWritten(const char *in, const PageInfo &info, LzwStatus status, uint64_t decoded, const std::string &out) {
+    const uint32_t width = info.form.png.width;
+    const uint32_t height = info.form.png.height;
+    if (status != LzwStatus::Ok) {
+        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
+                     info.number, LzwStatusText(status), static_cast<unsigned long long>(decoded),
+                     static_cast<unsigned long long>(static_cast<uint64_t>(width) * height), out.c_str());
+        return 1;
+    }
+    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", in, info.number, width, height,
+                 out.c_str());
+    return 0;
+}
+
+// One page to OUT, each piece of its bytes decoded and written as it is
+// read. 0, or 1 after the reason was printed; a page whose data does not
+// decode to its end is written as far as it decoded, and is 1.
+int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
+               const ExportOptions &options) {
+    HostPage page(doc, pageNumber, 0);
+    PageInfo info;
+    if (ReadPageInfo(page, in, pageNumber, options, info, [] {}) != 0) return 1;
     OutputFile file(out.c_str());
     OutputSink sink(file);
-    PngWriter writer(sink, options.level);
+    PageEncoder encoder(info, sink, options.level);
     std::string reason;
-    const auto writeFailed = [&]() {
-        std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out.c_str(), reason.c_str());
-        return 1;
-    };
-    if (!writer.Begin(form.png, reason)) return writeFailed();
-    PageRows rows(form, writer, interlaced);
-    LzwDecoder decoder(LzwCodeSizeForBits(bits), static_cast<uint32_t>(width), static_cast<uint32_t>(height),
-                       PageRows::Take, &rows);
+    if (!encoder.Begin(reason)) return WriteFailed(out, reason);
     std::vector<uint8_t> piece(ReadPiece);
     // Read to the page's end, though decoding may end before it: the
     // driver's failures come to light either way.
@@ -233,25 +307,132 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
         if (got == 0) break;
-        if (!decoder.Ended()) decoder.Feed(piece.data(), got);
-        if (rows.Failed(reason)) return writeFailed();
+        if (!encoder.Feed(piece.data(), got, reason)) return WriteFailed(out, reason);
     }
-    const LzwStatus status = decoder.Finish();
-    if (!rows.Finish(reason)) return writeFailed();
-    if (!file.Commit(reason)) return writeFailed();
-    if (status != LzwStatus::Ok) {
-        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
-                     pageNumber, LzwStatusText(status), static_cast<unsigned long long>(decoder.PixelsDecoded()),
-                     static_cast<unsigned long long>(static_cast<uint64_t>(width) * static_cast<uint64_t>(height)),
-                     out.c_str());
-        return 1;
-    }
-    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %d x %d written to %s\n", in, pageNumber, width, height,
-                 out.c_str());
-    return 0;
+    if (!encoder.Finish(reason) || !file.Commit(reason)) return WriteFailed(out, reason);
+    return ReportWritten(in, info, encoder.Status(), encoder.PixelsDecoded(), out);
 }
 
-// --rgb and --level into `options`: 0, or 2 after the reason was printed.
+std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
+    return NarrowPathName(dir / name);
+}
+
+// A page of a parallel export: read whole on the reading thread, decoded
+// and compressed into memory on a worker, written out on the reading
+// thread in page order. The tool's I/O table, which serves the temporary
+// files of OutputFile, and the driver's document are the reading thread's
+// alone; a worker touches nothing but its own page's bytes.
+struct PageJob {
+    PageInfo info;
+    std::string out;
+    std::vector<uint8_t> lzw;  // let go once decoded
+    std::vector<uint8_t> png;
+    bool encoded = false;
+    std::string reason;  // why the PNG could not be made
+    LzwStatus status = LzwStatus::Ok;
+    uint64_t decoded = 0;
+    size_t ticket = 0;
+};
+
+class MemorySink : public PngSink {
+public:
+    explicit MemorySink(std::vector<uint8_t> &bytes) : bytes_(bytes) {}
+    bool Put(const uint8_t *data, size_t size, std::string &) override {
+        bytes_.insert(bytes_.end(), data, data + size);
+        return true;
+    }
+
+private:
+    std::vector<uint8_t> &bytes_;
+};
+
+void EncodeJob(PageJob &job, int level) noexcept {
+    try {
+        MemorySink sink(job.png);
+        PageEncoder encoder(job.info, sink, level);
+        job.encoded = encoder.Begin(job.reason) && encoder.Feed(job.lzw.data(), job.lzw.size(), job.reason) &&
+                      encoder.Finish(job.reason);
+        job.status = encoder.Status();
+        job.decoded = encoder.PixelsDecoded();
+    } catch (const std::bad_alloc &) {
+        job.encoded = false;
+        job.reason = "out of memory";
+    }
+    if (!job.encoded) std::vector<uint8_t>().swap(job.png);
+    std::vector<uint8_t>().swap(job.lzw);
+}
+
+// The page's PNG to its file and what is said of it, as ExportPage says it.
+int WriteJob(const char *in, PageJob &job) {
+    if (!job.encoded) return WriteFailed(job.out, job.reason);
+    OutputFile file(job.out.c_str());
+    std::string reason;
+    const bool written = file.Write(job.png, reason) && file.Commit(reason);
+    std::vector<uint8_t>().swap(job.png);
+    if (!written) return WriteFailed(job.out, reason);
+    return ReportWritten(in, job.info, job.status, job.decoded, job.out);
+}
+
+// The page's bytes, whole: 0 or the driver's code.
+int ReadPageBytes(HostPage &page, std::vector<uint8_t> &bytes) {
+    for (;;) {
+        const size_t size = bytes.size();
+        bytes.resize(size + ReadPiece);
+        size_t got = 0;
+        const int rc = page.ReadSome(bytes.data() + size, ReadPiece, got);
+        bytes.resize(size + (rc == 0 ? got : 0));
+        if (rc != 0 || got == 0) return rc;
+    }
+}
+
+// Every page to DIR with `jobs` pages in flight at most: read in order,
+// encoded on `jobs` workers, written and reported in order, so that the
+// files and messages are those of one page after the other.
+int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const std::filesystem::path &dir,
+                   const ExportOptions &options, unsigned jobs) {
+    // Declared before the pool: its threads are joined before the pages
+    // they work on go.
+    std::deque<std::unique_ptr<PageJob>> pending;
+    WorkerPool pool(jobs);
+    int result = 0;
+    const auto writeOldest = [&] {
+        PageJob &job = *pending.front();
+        pool.Wait(job.ticket);
+        result |= WriteJob(in, job);
+        pending.pop_front();
+    };
+    const auto writeAll = [&] {
+        while (!pending.empty()) writeOldest();
+    };
+    const int level = options.level;
+    for (int32_t k = 1; k <= pages; ++k) {
+        while (!pending.empty() && (pending.size() >= jobs || pool.Done(pending.front()->ticket))) writeOldest();
+        auto job = std::make_unique<PageJob>();
+        job->out = PageFileName(dir, k);
+        {
+            HostPage page(doc, k, 0);
+            if (ReadPageInfo(page, in, k, options, job->info, writeAll) != 0) {
+                result |= 1;
+                continue;
+            }
+            const int rc = ReadPageBytes(page, job->lzw);
+            if (rc != 0) {
+                writeAll();
+                result |= ReportFailure(in, "cannot read a page", rc);
+                continue;
+            }
+        }
+        PageJob *raw = job.get();
+        pending.push_back(std::move(job));
+        raw->ticket = pool.Submit([raw, level] { EncodeJob(*raw, level); });
+    }
+    writeAll();
+    return result;
+}
+
+// --rgb, --level and -j into `options`: 0, or 2 after the reason was printed.
 int ParseExportOptions(const Arguments &args, ExportOptions &options) {
     options.rgb = args.Has("--rgb");
     if (const char *level = args.Value("--level")) {
@@ -261,14 +442,19 @@ int ParseExportOptions(const Arguments &args, ExportOptions &options) {
         }
         options.level = level[0] - '0';
     }
+    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    if (const char *jobs = args.Value("-j")) {
+        char *end = nullptr;
+        const unsigned long n = std::strtoul(jobs, &end, 10);
+        if (jobs[0] < '0' || jobs[0] > '9' || *end != '\0' || n < 1 || n > MaxJobs) {
+            std::fprintf(stderr, "kavgif: export: -j takes 1 to %u, not '%s'\n", MaxJobs, jobs);
+            return 2;
+        }
+        options.jobs = static_cast<unsigned>(n);
+    }
     return 0;
 }
 
-std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
-    return NarrowPathName(dir / name);
-}
 
 }  // namespace
 
@@ -309,6 +495,10 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     int result = 0;
+    if (options.jobs > 1 && pages > 1) {
+        const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
+        return ExportAllPages(doc, in, pages, dir, options, jobs) | NoteStream(doc, in);
+    }
     for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options);
     return result | NoteStream(doc, in);
 }

@@ -70,7 +70,11 @@ const Command Commands[] = {
      {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
       {"--level", "N",
        "deflate level, 0 (stored, fastest) to 9 (smallest, slowest); the default 2 is fast and near the "
-       "smallest for palette pictures"}}},
+       "smallest for palette pictures"},
+      {"-j", "N",
+       "with all, decode and compress N pages at a time on N threads (default: the number of cores); "
+       "pages are still read, written and reported in page order, the files the same as with -j 1, "
+       "and each page in flight is held whole in memory"}}},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
      "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",
