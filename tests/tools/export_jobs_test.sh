@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# kavgif export all -j N: the page files, standard output, standard error
+# and exit status are those of -j 1, with a damaged page in the middle, a
+# page of no picture (refused as it is read, after the pages before it are
+# reported), a page file that cannot be written and a replaced file of two
+# names (whose note comes at its page's turn); bad -j values are refused before anything
+# is made.
+# usage: export_jobs_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/toolcheck.sh"
+tool_test_start "$@"
+
+python3 "$here/pagesgif.py" pages.gif 24 6 w8 || exit 1
+
+# Exports into out/ (the same name each time, so that the messages can be
+# compared as they are), then moves it to $1; stdout and stderr kept apart,
+# Windows line ends made plain.
+export_to() {
+  local dest=$1
+  shift
+  rm -rf out && mkdir out
+  # page-004.png cannot be written (a directory is in the way); page-002.png
+  # has a second name, which keeps the old file.
+  mkdir out/page-004.png
+  echo old > out/page-002.png && ln out/page-002.png out/second-name
+  "${emulator[@]}" "$kavgif" export "$@" pages.gif all out > "$dest.out" 2> "$dest.err"
+  echo $? > "$dest.rc"
+  for f in "$dest.out" "$dest.err"; do tr -d '\r' < "$f" > "$f.tmp" && mv "$f.tmp" "$f"; done
+  rm -rf "$dest" && mv out "$dest"
+}
+
+export_to one -j 1
+[ "$(cat one.rc)" = 1 ] || fail "-j 1 of a damaged file exits $(cat one.rc): $(cat one.err)"
+grep -qF "page 6 is damaged" one.err || fail "-j 1 does not name the damaged page: $(cat one.err)"
+grep -qF "out/page-004.png: cannot write the file" one.err || fail "-j 1 does not name the unwritable page: $(cat one.err)"
+grep -qF "out/page-002.png: note: the file had 2 names" one.err || fail "-j 1 does not note the second name: $(cat one.err)"
+grep -qF "page 8: 0 x " one.err || fail "-j 1 does not refuse the page of no picture: $(cat one.err)"
+[ "$(grep -c "written to out/page-" one.out)" = 21 ] || fail "-j 1 does not report 21 whole pages written: $(cat one.out)"
+[ "$(cat one/second-name)" = old ] || fail "the second name does not keep the old file"
+
+for jobs in 2 4 7 24 ""; do
+  name=jobs$jobs
+  export_to "$name" ${jobs:+-j "$jobs"}
+  [ "$(cat $name.rc)" = "$(cat one.rc)" ] || fail "-j ${jobs:-default} exits $(cat $name.rc), -j 1 $(cat one.rc)"
+  cmp -s $name.out one.out || fail "-j ${jobs:-default} writes another stdout: $(diff one.out $name.out)"
+  cmp -s $name.err one.err || fail "-j ${jobs:-default} writes another stderr: $(diff one.err $name.err)"
+  diff -r one $name > /dev/null || fail "-j ${jobs:-default} writes other files: $(diff -rq one $name)"
+done
+# The damaged page is written as far as it decodes, and all the others.
+[ "$(ls -d jobs4/page-*.png | wc -l)" = 23 ] || fail "-j 4 did not leave 23 page entries: $(ls jobs4)"
+[ -d jobs4/page-004.png ] || fail "the directory in page 4's way was replaced"
+[ -s jobs4/page-006.png ] || fail "-j 4 did not write the damaged page"
+ls jobs4 | grep -q '\.part$' && fail "-j 4 left temporary files: $(ls jobs4)"
+
+# The files of an undamaged GIF decode to its pixels where a reference
+# reader is there.
+if /usr/bin/python3 -c 'import PIL' 2> /dev/null; then
+  python3 "$here/pagesgif.py" whole.gif 24 || exit 1
+  out=$(run export -j 4 whole.gif all whole) || fail "export -j 4 of whole.gif: $out"
+  /usr/bin/python3 - whole.gif whole <<'PY' || fail "Pillow shows other pixels in the -j 4 pages than in the GIF"
+import sys
+from PIL import Image, ImageSequence
+gif, folder = sys.argv[1], sys.argv[2]
+bad = 0
+for k, frame in enumerate(ImageSequence.Iterator(Image.open(gif)), 1):
+    page = Image.open(f"{folder}/page-{k:03d}.png").convert("RGB")
+    want = frame.convert("RGB").crop((0, 0) + page.size)
+    if list(page.getdata()) != list(want.getdata()):
+        print(f"page {k} differs")
+        bad += 1
+sys.exit(1 if bad or k != 24 else 0)
+PY
+else
+  skipped+=("Pillow's pixels of the -j pages")
+fi
+
+# Bad -j values: a usage error, nothing made.
+for bad in 0 x 1025 -3 "" 4x; do
+  rm -rf refused
+  if out=$(run export -j "$bad" pages.gif all refused); then fail "-j '$bad' accepted: $out"; fi
+  [ "$("${emulator[@]}" "$kavgif" export -j "$bad" pages.gif all refused > /dev/null 2>&1; echo $?)" = 2 ] ||
+    fail "-j '$bad' is no usage error"
+  [ -e refused ] && fail "-j '$bad' made the directory"
+done
+
+# One page, -j given: the page as without it.
+out=$(run export -j 3 pages.gif 5 five.png) || fail "export -j 3 of page 5: $out"
+cmp -s five.png one/page-005.png || fail "-j 3 of one page wrote another PNG"
+
+finish

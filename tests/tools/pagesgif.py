@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""pagesgif.py FILE PAGES [DAMAGED...] [wEMPTY...]: writes a GIF of PAGES images of
+pseudo-random pixels, of several sizes and depths, each its own colour
+table, every third one interlaced, so that export has real work on every
+page. The pages numbered DAMAGED (from 1) hold a code that names no entry
+halfway through their data; those given as wEMPTY say a width of 0. The LZW codes are all literals, with clear codes
+often enough that the code width never grows past bits + 1."""
+import random
+import struct
+import sys
+
+from plaingif import sub_blocks
+
+
+def lzw_data(bits, pixels, damaged):
+    clear, end = 1 << bits, (1 << bits) + 1
+    width = bits + 1
+    # Each literal after the first since a clear makes an entry: a clear
+    # before the table reaches the next width keeps the codes this wide.
+    every = max(1, min(200, (1 << bits) - 3))
+    codes = []
+    for k, p in enumerate(pixels):
+        if k % every == 0:
+            codes.append(clear)
+        if damaged and k == len(pixels) // 2:
+            codes.append((1 << width) - 1)  # past every entry made since the clear
+        codes.append(p)
+    codes.append(end)
+    value, count, out = 0, 0, bytearray()
+    for code in codes:
+        value |= code << count
+        count += width
+        while count >= 8:
+            out.append(value & 0xFF)
+            value >>= 8
+            count -= 8
+    if count:
+        out.append(value & 0xFF)
+    return bytes(out)
+
+
+def main(argv):
+    path, pages = argv[1], int(argv[2])
+    damaged = {int(a) for a in argv[3:] if not a.startswith("w")}
+    empty = {int(a[1:]) for a in argv[3:] if a.startswith("w")}
+    rng = random.Random(7)
+    screen_w, screen_h = 300, 200
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", screen_w, screen_h, 0x70, 0, 0))
+    for page in range(1, pages + 1):
+        bits = [1, 2, 4, 8][page % 4]
+        lzw_bits = max(bits, 2)
+        w, h = rng.randint(40, screen_w), rng.randint(30, screen_h)
+        interlaced = page % 3 == 0
+        table = bytes(rng.randrange(256) for _ in range(3 << bits))
+        # Runs of one index, so deflate finds something to do.
+        pixels, k = [], 0
+        while len(pixels) < w * h:
+            pixels += [rng.randrange(1 << bits)] * rng.randint(1, 12)
+        pixels = pixels[:w * h]
+        out += b"," + struct.pack("<HHHHB", 0, 0, 0 if page in empty else w, h, 0x80 | (0x40 if interlaced else 0) | (bits - 1))
+        out += table + bytes([lzw_bits]) + sub_blocks(lzw_data(lzw_bits, pixels, page in damaged))
+    out += b";"
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
