@@ -32,10 +32,10 @@ export_to() {
 export_to one -j 1
 [ "$(cat one.rc)" = 1 ] || fail "-j 1 of a damaged file exits $(cat one.rc): $(cat one.err)"
 grep -qF "page 6 is damaged" one.err || fail "-j 1 does not name the damaged page: $(cat one.err)"
-grep -qF "out/page-004.png: cannot write the file" one.err || fail "-j 1 does not name the unwritable page: $(cat one.err)"
-grep -qF "out/page-002.png: note: the file had 2 names" one.err || fail "-j 1 does not note the second name: $(cat one.err)"
+grep -qE "out[/\\]page-004\.png: cannot write the file" one.err || fail "-j 1 does not name the unwritable page: $(cat one.err)"
+grep -qE "out[/\\]page-002\.png: note: the file had 2 names" one.err || fail "-j 1 does not note the second name: $(cat one.err)"
 grep -qF "page 8: 0 x " one.err || fail "-j 1 does not refuse the page of no picture: $(cat one.err)"
-[ "$(grep -c "written to out/page-" one.out)" = 21 ] || fail "-j 1 does not report 21 whole pages written: $(cat one.out)"
+[ "$(grep -cE "written to out[/\\]page-" one.out)" = 21 ] || fail "-j 1 does not report 21 whole pages written: $(cat one.out)"
 [ "$(cat one/second-name)" = old ] || fail "the second name does not keep the old file"
 
 for jobs in 2 4 7 24 ""; do
