@@ -4,8 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Registers `name`, timed in milliseconds of wall time. `peer` names the
 // case it is compared with (empty: none), `goal` the ratio of medians it
@@ -19,6 +21,12 @@ void RegisterTransferCases();
 // Whole-process copies of a file, with their peak memory; the programs are
 // in `programDirectory` (with its trailing separator).
 void RegisterCopyCases(const std::string &programDirectory);
+// `kavgif export ... all` with -j 1 and -j N against ImageMagick and Pillow
+// writing the same pages, as whole processes with their peak memory.
+void RegisterExportCases(const std::string &programDirectory);
+// Runs the program to its end through peak_run (Fail unless it exits 0);
+// its peak resident memory in bytes.
+int64_t RunToEnd(const std::string &peakRun, const std::vector<std::string> &program);
 // The host's LZW codec against giflib's on the same pixels.
 void RegisterCodecCases();
 // giflib's GIF of the codec's frames256 (256 decodable images of 96 x 64),

@@ -15,6 +15,15 @@ namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
 
+struct Copier {
+    const char *side;
+    std::vector<std::string> program;  // the program and its arguments before IN OUT
+    double goal;                       // against giflib's copy, 0: none
+    double peakGoalMiB;                // for the 50 MB file, 0: none
+};
+
+}  // namespace
+
 // Runs the program to its end through peak_run; its peak resident memory
 // in bytes.
 int64_t RunToEnd(const std::string &peakRun, const std::vector<std::string> &program) {
@@ -31,15 +40,6 @@ int64_t RunToEnd(const std::string &peakRun, const std::vector<std::string> &pro
     in >> peak;
     return peak;
 }
-
-struct Copier {
-    const char *side;
-    std::vector<std::string> program;  // the program and its arguments before IN OUT
-    double goal;                       // against giflib's copy, 0: none
-    double peakGoalMiB;                // for the 50 MB file, 0: none
-};
-
-}  // namespace
 
 void RegisterCopyCases(const std::string &programDirectory) {
     const std::string tool = programDirectory + "kavgif";
