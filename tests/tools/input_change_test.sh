@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # An input file that another program cuts short while kavgif copy and
-# kavgif export all read it: every run ends either with exit 0 and an output
-# that is whole, or with exit 1 and a message saying the file changed while
-# it was read, never with a signal; a copy that failed leaves the file it
-# was to replace as it was, and an export what it wrote whole.
+# kavgif export all (-j 1 and -j 2) read it: every run ends either with
+# exit 0 and an output that is whole, or with exit 1 and a message saying
+# the file changed while it was read, never with a signal; a copy that
+# failed leaves the file it was to replace as it was, and an export what it
+# wrote whole.
 # usage: input_change_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,17 +72,21 @@ for size in 0 25000000 0 40000000; do
 done
 [ "$copies" -gt 0 ] || fail "no copy was cut short while it read"
 
-exports=0
-for size in 3000000 0; do
-  rm -rf pages
-  cut_while pages.gif "$size" 'pages/page-*' export in.gif all pages
-  ended_with_message "export all, cut to $size" && exports=$((exports + 1))
-  for png in pages/*; do
-    [ -e "$png" ] || continue
-    cmp -s "$png" "whole/${png#pages/}" || fail "export all, cut to $size: $png is not whole"
+# -j 1 makes its first file while it reads the first page; -j 2 once two
+# pages are read, so that the cut still comes while it reads.
+for jobs in 1 2; do
+  exports=0
+  for size in 3000000 0; do
+    rm -rf pages
+    cut_while pages.gif "$size" 'pages/page-*' export -j $jobs in.gif all pages
+    ended_with_message "export all -j $jobs, cut to $size" && exports=$((exports + 1))
+    for png in pages/*; do
+      [ -e "$png" ] || continue
+      cmp -s "$png" "whole/${png#pages/}" || fail "export all -j $jobs, cut to $size: $png is not whole"
+    done
   done
+  [ "$exports" -gt 0 ] || fail "no export -j $jobs was cut short while it read"
 done
-[ "$exports" -gt 0 ] || fail "no export was cut short while it read"
 
 rm -f big.gif in.gif whole.gif copy.gif
 finish
