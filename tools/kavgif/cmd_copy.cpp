@@ -139,9 +139,7 @@ int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FI
     std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
     // The whole images of a source that breaks are copied, and the copy is
     // a whole file, but the source was not what it should be.
-    if (!stream.Broken()) return 0;
-    std::fprintf(stderr, "kavgif: %s: note: the file %s\n", in, StreamNote(stream, static_cast<int>(pageCount)).c_str());
-    return 1;
+    return stream.Broken() ? NoteStream(stream, static_cast<int>(pageCount), in) : 0;
 }
 
 int CommandCopy(const LoadedDriver &driver, const Arguments &args) {

@@ -375,18 +375,6 @@ int WriteJob(const char *in, PageJob &job) {
     return ReportWritten(in, job.info, job.status, job.decoded, job.out);
 }
 
-// The page's bytes, whole: 0 or the driver's code.
-int ReadPageBytes(HostPage &page, std::vector<uint8_t> &bytes) {
-    for (;;) {
-        const size_t size = bytes.size();
-        bytes.resize(size + ReadPiece);
-        size_t got = 0;
-        const int rc = page.ReadSome(bytes.data() + size, ReadPiece, got);
-        bytes.resize(size + (rc == 0 ? got : 0));
-        if (rc != 0 || got == 0) return rc;
-    }
-}
-
 // Every page to DIR with `jobs` pages in flight at most: read in order,
 // encoded on `jobs` workers, written and reported in order, so that the
 // files and messages are those of one page after the other.
@@ -417,7 +405,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
                 result |= 1;
                 continue;
             }
-            const int rc = ReadPageBytes(page, job->lzw);
+            const int rc = page.ReadAll(job->lzw);
             if (rc != 0) {
                 writeAll();
                 result |= ReportFailure(in, "cannot read a page", rc);

@@ -141,24 +141,6 @@ std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
     return shortFile.empty() ? said : said + "; " + shortFile;
 }
 
-// The first bytes of a local file the tool's table did not read from its
-// start (--direct, the driver's own table): read again only to describe
-// it, and only a regular file, which a second open cannot disturb (a pipe
-// would wait, or lose its bytes).
-bool ReadHead(const char *file, uint8_t *head, size_t &length, int64_t &size) {
-    std::error_code error;
-    const std::filesystem::path path = PathOfName(file);
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    const uintmax_t bytes = std::filesystem::file_size(path, error);
-    if (error) return false;
-    FILE *f = std::fopen(file, "rb");
-    if (!f) return false;
-    length = std::fread(head, 1, length, f);
-    std::fclose(f);
-    size = static_cast<int64_t>(bytes);
-    return true;
-}
-
 // What the start of the user's file says of it, as DescribeStart.
 std::string ContentReason(const char *file) {
     uint8_t head[16] = {};
@@ -174,13 +156,12 @@ std::string ContentReason(const char *file) {
     } else if (IsLocalFileName(file)) {
         const std::u16string name = WideName(file);
         const FileTableNote note = name.empty() ? FileTableNote() : FileTableNoteOf(name.c_str());
-        if (note.headRead) {
-            length = note.headLength;
-            std::memcpy(head, note.head, length);
-            size = note.size;
-        } else if (!ReadHead(file, head, length, size)) {
-            return {};
-        }
+        // Only what the tool's table read of the file: the name is not
+        // opened again to describe it (with --direct nothing was read).
+        if (!note.headRead) return {};
+        length = note.headLength;
+        std::memcpy(head, note.head, length);
+        size = note.size;
     } else {
         return {};
     }

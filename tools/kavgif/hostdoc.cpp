@@ -111,12 +111,13 @@ std::string StreamNote(const StreamReport &r, int pageCount) {
     return note;
 }
 
-int NoteStream(const HostDocument &doc, const char *file) {
-    const StreamReport stream = doc.Stream();
-    const std::string note = StreamNote(stream, doc.PageCount());
+int NoteStream(const StreamReport &stream, int pageCount, const char *file) {
+    const std::string note = StreamNote(stream, pageCount);
     if (!note.empty()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", file, note.c_str());
     return stream.Broken() ? 1 : 0;
 }
+
+int NoteStream(const HostDocument &doc, const char *file) { return NoteStream(doc.Stream(), doc.PageCount(), file); }
 
 int HostDocument::Close() { return doc_ ? SessionCode(driver.Entry<DocProc>(SlotDocClose)(doc_)) : made_; }
 

@@ -49,6 +49,8 @@ class HostDocument;
 // file, if anything: 1 when the stream breaks (the command's exit code,
 // though it did what it could with the whole images), else 0.
 int NoteStream(const HostDocument &doc, const char *file);
+// The same for a report taken before the document went.
+int NoteStream(const StreamReport &report, int pageCount, const char *file);
 
 class HostDocument {
 public:
