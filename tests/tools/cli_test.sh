@@ -109,7 +109,7 @@ grep -qF "error -4453" err.txt || fail "a text on standard input: $(cat err.txt)
 
 # --- copy says once what it does not carry; a full page index is named
 run_apart copy sample.gif c.gif || fail "copy: $(cat err.txt)"
-[ "$(grep -c "does not carry image positions or extension blocks" err.txt)" -eq 1 ] \
+[ "$(grep -c "does not carry plain text blocks or application blocks other than the loop count" err.txt)" -eq 1 ] \
   || fail "copy's notice is not said exactly once: $(cat err.txt)"
 grep -qF "256" err.txt && fail "a 3-page copy speaks of 256 images: $(cat err.txt)"
 { printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'

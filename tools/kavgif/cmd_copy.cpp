@@ -76,12 +76,13 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
 
 // The copy, page by page, read back and put in place. 0, or 1 after the
 // reason was printed.
-int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out) {
+int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out,
+               const DocumentDetails &details) {
     const int pageCount = source.PageCount();
     OutputFile file(out);
     {
         HostDocument copy(driver);
-        if (CreateGifDocument(copy, file, out) != 0) return 1;
+        if (CreateGifDocument(copy, file, out, &details) != 0) return 1;
         std::vector<uint8_t> chunk(CopyChunk);
         int rc = 0;
         for (int k = 1; k <= pageCount && rc == 0; ++k) rc = StreamPage(source, in, copy, out, k, chunk);
@@ -98,19 +99,22 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
              StreamReport &stream) {
     std::vector<PageContent> held;
+    DocumentDetails details;
     {
         HostDocument source(driver);
         int rc = source.OpenForReading(in);
         if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
         pageCount = static_cast<size_t>(source.PageCount());
         stream = source.Stream();
+        rc = ReadDocumentDetails(source.Tags(), details);
+        if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
         rc = CheckSource(source, in);
         if (rc != 0) return rc;
-        if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out);
+        if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out, details);
         rc = HoldPages(source, in, held);
         if (rc != 0) return rc;
     }
-    return WriteGifPages(driver, out, held);
+    return WriteGifPages(driver, out, held, &details);
 }
 
 // Said once, on standard error: what the copy leaves behind.
@@ -122,9 +126,9 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
                                                  (notCopied == 1 ? " image is" : " images are") + " not copied"
                                            : "";
     std::fprintf(stderr,
-                 "kavgif: copy: note: the copy is a GIF87a file whose screen is the size of its largest page, "
-                 "with background index 0; it does not carry image positions or extension blocks (delays, "
-                 "transparency, comments, loop counts)%s\n",
+                 "kavgif: copy: note: the copy's screen just holds its pages, and its comments are one block "
+                 "after the screen; it does not carry plain text blocks or application blocks other than the "
+                 "loop count%s\n",
                  left.c_str());
 }
 

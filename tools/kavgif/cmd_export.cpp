@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -19,9 +20,12 @@
 
 #include "abi/hosttags.h"
 #include "commands.h"
+#include "composite.h"
 #include "gifpages.h"
+#include "gifscreen.h"
 #include "hostdoc.h"
 #include "lzw/lzw.h"
+#include "memorytable.h"
 #include "hostfiles.h"
 #include "outputfile.h"
 #include "pngwriter.h"
@@ -41,6 +45,7 @@ constexpr unsigned MaxJobs = 1024;
 
 struct ExportOptions {
     bool rgb = false;
+    bool composite = false;  // the screen as shown after each frame, RGBA
     int level = DefaultLevel;
     unsigned jobs = 1;  // pages in flight for all: read, encoded on as many threads, written
 };
@@ -80,7 +85,9 @@ struct PageForm {
 // its indexes as they are; without one a grey PNG of the levels the
 // photometric value gives, at the page's depth where those levels are the
 // depth's own, else at 8 bits; with --rgb an 8-bit RGB PNG of the colours.
-PageForm FormOf(const std::vector<uint16_t> &colorMap, int bits, int32_t photometric, bool rgb) {
+// A palette page's transparent index becomes the PNG's tRNS.
+PageForm FormOf(const std::vector<uint16_t> &colorMap, int bits, int32_t photometric, bool rgb,
+                const std::optional<int32_t> &transparent) {
     PageForm form;
     const std::vector<uint8_t> colours = Palette(colorMap, bits, photometric);
     if (rgb) {
@@ -99,6 +106,10 @@ PageForm FormOf(const std::vector<uint16_t> &colorMap, int bits, int32_t photome
         // A PNG holds no index past its palette (a 1-bit page's stream can
         // still name 2 and 3): such pixels take index 0.
         for (size_t k = 0; k < 256; ++k) form.samples[k] = static_cast<uint8_t>(k < used ? k : 0);
+        if (transparent && *transparent >= 0 && static_cast<size_t>(*transparent) < used) {
+            form.png.alpha.assign(static_cast<size_t>(*transparent) + 1, 255);
+            form.png.alpha.back() = 0;
+        }
         return form;
     }
     form.png.colour = PngColour::Grey;
@@ -231,7 +242,7 @@ int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const Expor
     info.number = pageNumber;
     info.bits = bits;
     info.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
-    info.form = FormOf(colorMap, bits, photometric, options.rgb);
+    info.form = FormOf(colorMap, bits, photometric, options.rgb, OptionalTagValue(tags, TagTransparentIndex));
     info.form.png.width = static_cast<uint32_t>(width);
     info.form.png.height = static_cast<uint32_t>(height);
     return 0;
@@ -420,9 +431,113 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
     return result;
 }
 
+// The colours a composited frame's indexes name: its colour map, black
+// past it; without one the index as a grey level, as Pillow shows such a
+// frame.
+std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
+    if (!colorMap.empty()) return Palette(colorMap, 8, PhotometricPalette);
+    std::vector<uint8_t> rgb(3 * 256);
+    for (size_t k = 0; k < 256; ++k) std::memset(&rgb[3 * k], static_cast<int>(k), 3);
+    return rgb;
+}
+
+// The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
+bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int level, std::string &reason) {
+    OutputFile file(out.c_str());
+    OutputSink sink(file);
+    PngWriter writer(sink, level);
+    PngFormat format;
+    format.width = screen.Width();
+    format.height = screen.Height();
+    format.colour = PngColour::Rgba;
+    if (!writer.Begin(format, reason)) return false;
+    const size_t row = static_cast<size_t>(screen.Width()) * 4;
+    for (uint32_t y = 0; y < screen.Height(); ++y) {
+        if (!writer.Row(screen.Rgba().data() + y * row, reason)) return false;
+    }
+    return writer.Finish(reason) && file.Commit(reason);
+}
+
+// Frames 1 to `last` drawn on the logical screen one after the other; the
+// screen after frame `last` (or, for all, after each frame) to its PNG. 0,
+// or 1 after the reason was printed; a damaged frame is drawn as far as it
+// decodes, and is 1.
+int ExportComposite(const HostDocument &doc, const char *in, int32_t last, bool all, const char *out,
+                    const ExportOptions &options) {
+    GifScreen screen;
+    if (!ReadGifScreen(doc.driver, doc.Doc(), DriverFileName(in, false), nullptr, screen)) {
+        std::fprintf(stderr, "kavgif: %s: cannot read its logical screen\n", in);
+        return 1;
+    }
+    if (screen.width == 0 || screen.height == 0) {
+        std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n", in,
+                     screen.width, screen.height);
+        return 1;
+    }
+    int result = 0;
+    try {
+        ScreenCompositor compositor(static_cast<uint32_t>(screen.width), static_cast<uint32_t>(screen.height),
+                                    screen.tableEntries > 0 ? screen.background : 0);
+        for (int32_t k = 1; k <= last; ++k) {
+            HostPage page(doc, k, 0);
+            PageInfo info;
+            if (ReadPageInfo(page, in, k, options, info, [] {}) != 0) {
+                result = 1;  // nothing to draw: the screen stays as it was
+                continue;
+            }
+            PageContent tags;
+            std::vector<uint8_t> data;
+            int rc = ReadPageTags(page.Tags(), tags);
+            if (rc == 0) rc = page.ReadAll(data);
+            if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+            LzwPicture picture(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height,
+                               info.interlaced);
+            picture.Feed(data.data(), data.size());
+            const LzwStatus status = picture.Finish();
+            std::vector<uint8_t>().swap(data);
+            const std::vector<uint8_t> palette = CompositePalette(tags.colorMap);
+            CompositeFrame frame;
+            frame.left = tags.left;
+            frame.top = tags.top;
+            frame.width = info.form.png.width;
+            frame.height = info.form.png.height;
+            frame.indexes = picture.Pixels().data();
+            frame.palette = palette.data();
+            frame.transparent = tags.transparentIndex;
+            frame.disposal = tags.control ? tags.control->disposal : 0;
+            compositor.Draw(frame);
+            if (!all && k != last) {
+                if (status != LzwStatus::Ok) {
+                    std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded and drawn\n",
+                                 in, k, LzwStatusText(status), static_cast<unsigned long long>(picture.PixelsDecoded()),
+                                 static_cast<unsigned long long>(uint64_t{frame.width} * frame.height));
+                    result = 1;
+                }
+                continue;
+            }
+            const std::string name = all ? PageFileName(PathOfName(out), k) : std::string(out);
+            std::string reason;
+            if (!WriteScreen(compositor, name, options.level, reason)) return WriteFailed(name, reason);
+            info.form.png.width = compositor.Width();  // the message names the screen's size
+            info.form.png.height = compositor.Height();
+            result |= ReportWritten(in, info, status, picture.PixelsDecoded(), name);
+        }
+    } catch (const std::bad_alloc &) {
+        std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", in, screen.width,
+                     screen.height);
+        return 1;
+    }
+    return result;
+}
+
 // --rgb, --level and -j into `options`: 0, or 2 after the reason was printed.
 int ParseExportOptions(const Arguments &args, ExportOptions &options) {
     options.rgb = args.Has("--rgb");
+    options.composite = args.Has("--composite");
+    if (options.rgb && options.composite) {
+        std::fprintf(stderr, "kavgif: export: --composite writes RGBA PNGs, and takes no --rgb\n");
+        return 2;
+    }
     if (const char *level = args.Value("--level")) {
         if (level[0] < '0' || level[0] > '9' || level[1] != '\0') {
             std::fprintf(stderr, "kavgif: export: --level takes 0 to 9, not '%s'\n", level);
@@ -472,6 +587,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
             NoteStream(doc, in);
             return 1;
         }
+        if (options.composite) return ExportComposite(doc, in, pageNumber, false, out, options) | NoteStream(doc, in);
         return ExportPage(doc, in, pageNumber, out, options) | NoteStream(doc, in);
     }
     const std::filesystem::path dir = PathOfName(out);
@@ -482,6 +598,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
                      error ? error.message().c_str() : "a file of that name is in the way");
         return 1;
     }
+    if (options.composite) return ExportComposite(doc, in, pages, true, out, options) | NoteStream(doc, in);
     int result = 0;
     if (options.jobs > 1 && pages > 1) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));

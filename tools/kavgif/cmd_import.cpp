@@ -5,7 +5,9 @@
 // keeps its palette and indexes as they are.
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,7 +111,9 @@ int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::ve
 }
 
 int ReportTranslucent(const char *in, size_t translucent) {
-    std::fprintf(stderr, "kavgif: %s: %zu pixel(s) are not fully opaque, and the pages written hold no transparency\n",
+    std::fprintf(stderr,
+                 "kavgif: %s: %zu pixel(s) are not fully opaque; a page's pixels are opaque, but for those of "
+                 "a palette PNG's one fully transparent entry, its transparent index\n",
                  in, translucent);
     return 1;
 }
@@ -141,12 +145,33 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
 // A palette PNG as a page: its palette and indexes as they are. 0, or 1
 // after the reason was printed.
 int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) {
-    uint8_t opaque[256];
-    std::memset(opaque, 1, sizeof opaque);
-    for (size_t k = 0; k < image.alpha.size(); ++k) opaque[k] = image.alpha[k] == 255;
+    uint8_t alpha[256];
+    std::memset(alpha, 255, sizeof alpha);
+    std::copy(image.alpha.begin(), image.alpha.end(), alpha);
     size_t translucent = 0;
-    for (const uint8_t index : image.indexes) translucent += !opaque[index];
+    bool used[256] = {};
+    for (const uint8_t index : image.indexes) {
+        translucent += alpha[index] != 0 && alpha[index] != 255;
+        used[index] = true;
+    }
     if (translucent > 0) return ReportTranslucent(in, translucent);
+    // The fully transparent entry the pixels use is the transparent index;
+    // where they use none, the first such entry of the palette.
+    std::vector<int32_t> clear, clearUsed;
+    for (size_t k = 0; k < image.alpha.size(); ++k) {
+        if (alpha[k] != 0) continue;
+        clear.push_back(static_cast<int32_t>(k));
+        if (used[k]) clearUsed.push_back(static_cast<int32_t>(k));
+    }
+    if (clearUsed.size() > 1) {
+        std::fprintf(stderr,
+                     "kavgif: %s: its pixels use %zu fully transparent palette entries; a GIF page has one "
+                     "transparent index\n",
+                     in, clearUsed.size());
+        return 1;
+    }
+    if (!clearUsed.empty()) page.transparentIndex = clearUsed.front();
+    else if (!clear.empty()) page.transparentIndex = clear.front();
     std::vector<uint32_t> colours(image.palette.size() / 3);
     for (size_t k = 0; k < colours.size(); ++k) {
         const uint8_t *p = &image.palette[3 * k];
@@ -177,10 +202,27 @@ int ReadImagePage(const char *in, PageContent &page) {
     return 1;
 }
 
+// The value of --delay or --loop: 0 to 65535, which the file's 16 bits
+// hold. True, or false after the reason was printed.
+bool ParseCount(const Arguments &args, const char *option, std::optional<int32_t> &value) {
+    const char *text = args.Value(option);
+    if (!text) return true;
+    char *end = nullptr;
+    const unsigned long n = std::strtoul(text, &end, 10);
+    if (text[0] < '0' || text[0] > '9' || *end != '\0' || n > 65535) {
+        std::fprintf(stderr, "kavgif: import: %s takes 0 to 65535, not '%s'\n", option, text);
+        return false;
+    }
+    value = static_cast<int32_t>(n);
+    return true;
+}
+
 }  // namespace
 
 int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
+    std::optional<int32_t> delay, loop;
+    if (!ParseCount(args, "--delay", delay) || !ParseCount(args, "--loop", loop)) return 2;
     const size_t inputs = args.operands.size() - 1;
     if (inputs > static_cast<size_t>(KavMaxPages)) {
         std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
@@ -193,7 +235,12 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     for (size_t k = 0; k < inputs; ++k) {
         if (ReadImagePage(args.operands[k + 1], pages[k]) != 0) return 1;
     }
-    if (WriteGifPages(driver, out, pages) != 0) return 1;
+    if (delay) {
+        for (PageContent &page : pages) page.control = GraphicControl{*delay, 0, 0};
+    }
+    DocumentDetails details;
+    details.loopCount = loop;
+    if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", out, pages.size(), inputs);
     return 0;
 }

@@ -2,8 +2,10 @@
 // a host learns it (a document made, its tags set, opened, asked, closed),
 // with the meaning of every number beside it; as text or as one JSON
 // document.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,8 @@
 #include "abi/iotable.h"
 #include "commands.h"
 #include "errors.h"
+#include "gifpages.h"
+#include "gifscreen.h"
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "nametext.h"
@@ -23,19 +27,23 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
 
 // One reported value: its words in the text, its key and value in JSON.
+// A field with an empty key is in the text only, one with `inText` false
+// in JSON only.
 struct Field {
     std::string label;
     std::string text;
     std::string key;
     Json value;
+    bool inText = true;
 };
 
 std::string Join(const std::vector<Field> &fields) {
     std::string line;
-    for (const Field &f : fields) line += (line.empty() ? "" : ", ") + f.label + " " + f.text;
+    for (const Field &f : fields) {
+        if (f.inText) line += (line.empty() ? "" : ", ") + f.label + " " + f.text;
+    }
     return line;
 }
 
@@ -60,20 +68,26 @@ std::string WithMeaning(const std::string &number, int32_t value, const ValueMea
     return number + " (unknown)";
 }
 
-enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rational };
+constexpr ValueMeaning DisposalMeanings[] = {{0, "none given"},
+                                             {1, "left in place"},
+                                             {2, "restore the background"},
+                                             {3, "restore what was there before"}};
+
+enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rational, Delay, Disposal };
 
 // The page tags the driver reports, in the order they are shown. A tag of
 // the list that is not here is shown by its number.
 // `fixed`: the words for a value the driver sets whatever the file says,
-// so that nobody takes it for the file's.
+// so that nobody takes it for the file's. `optional`: a tag the driver
+// gives only where the file says it, shown as "none" (null) otherwise.
 struct ShownTag {
     int number;
     const char *label;
     const char *key;
     TagKind kind;
     const char *fixed;
+    bool optional = false;
 };
-constexpr const char *NotReported = "not reported by the driver";
 constexpr ShownTag ShownTags[] = {
     {TagImageWidth, "width", "width", TagKind::Number, nullptr},
     {TagImageLength, "height", "height", TagKind::Number, nullptr},
@@ -83,10 +97,15 @@ constexpr ShownTag ShownTags[] = {
     {TagCompression, "compression", "compression", TagKind::Compression, nullptr},
     {TagColorMap, "colour map", "colorMapEntries", TagKind::ColorMap, nullptr},
     {TagGifVersion, "GIF version", "gifVersion", TagKind::GifVersion, nullptr},
-    {TagXPosition, "X position", "xPosition", TagKind::Number, NotReported},
-    {TagYPosition, "Y position", "yPosition", TagKind::Number, NotReported},
+    {TagXPosition, "left", "left", TagKind::Number, nullptr},
+    {TagYPosition, "top", "top", TagKind::Number, nullptr},
     {TagXResolution, "X resolution", "xResolution", TagKind::Rational, "fixed"},
     {TagYResolution, "Y resolution", "yResolution", TagKind::Rational, "fixed"},
+    // From the graphic control block before the image.
+    {TagTransparentIndex, "transparent index", "transparentIndex", TagKind::Number, nullptr, true},
+    {TagDelay, "delay", "delay", TagKind::Delay, nullptr, true},
+    {TagDisposal, "disposal", "disposal", TagKind::Disposal, nullptr, true},
+    {TagUserInput, "user input", "userInput", TagKind::Number, nullptr, true},
 };
 
 // The field of a tag; false when the tag holds nothing to show.
@@ -113,6 +132,10 @@ bool TagField(Tag *tag, TagKind kind, Field &f) {
     switch (kind) {
     case TagKind::Photometric: f.text = WithMeaning(number, v, PhotometricMeanings); break;
     case TagKind::Compression: f.text = WithMeaning(number, v, CompressionMeanings); break;
+    case TagKind::Disposal:
+        f.text = v >= 4 && v <= 7 ? number + " (undefined)" : WithMeaning(number, v, DisposalMeanings);
+        break;
+    case TagKind::Delay: f.text = number + " (hundredths of a second)"; break;
     case TagKind::GifVersion: {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(v));
@@ -130,9 +153,21 @@ std::vector<Field> PageFields(TagList *tags) {
     std::vector<Field> fields;
     for (const ShownTag &t : ShownTags) {
         Field f{t.label, "", t.key, nullptr};
-        if (!TagField(TagListFind(tags, t.number), t.kind, f)) continue;
+        if (!TagField(TagListFind(tags, t.number), t.kind, f)) {
+            if (!t.optional) continue;
+            f.text = "none";
+            f.value = nullptr;
+        }
         if (t.fixed) f.text += std::string(" (") + t.fixed + ")";
         fields.push_back(f);
+    }
+    // An image without a graphic control block says so once in the text.
+    const auto absent = [](const Field &f) { return f.value.is_null(); };
+    const auto control = fields.end() - std::count_if(std::begin(ShownTags), std::end(ShownTags),
+                                                      [](const ShownTag &t) { return t.optional; });
+    if (std::all_of(control, fields.end(), absent)) {
+        for (auto f = control; f != fields.end(); ++f) f->inText = false;
+        fields.push_back(Field{"graphic control", "none", "", nullptr});
     }
     const int count = TagListCount(tags);
     for (int k = 0; k < count; ++k) {
@@ -157,6 +192,7 @@ struct FileReport {
     // The logical screen descriptor.
     int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
     int pageCount = 0;
+    DocumentDetails details;
     std::vector<std::vector<Field>> pages;
     StreamReport stream;  // a stream that breaks, or more images than the index
     std::string note;     // what the user is told of it
@@ -164,29 +200,18 @@ struct FileReport {
     std::string errorMessage;
 };
 
-// The version and logical screen are in no tag, so the host reads the 13
-// header bytes itself, through the document's own file operations (which
-// reach URLs, "mem:" names and standard input as the document does).
+// The version and logical screen, read by the host itself.
 void ReadHeader(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
-    IoFunctionTable io;
-    driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &io);
-    const std::u16string name = WideName(report.driverName);
-    if (name.empty()) return;
-    if (!IoTableIsWide(io)) return;  // the driver's own tables and the tool's are wide
-    const IoHandle handle = io.open(name.c_str(), GifFileFormat, 0, report.base, 0);
-    if (handle <= 0) return;  // the document itself is open: leave the screen out
-    uint8_t h[13] = {};
-    const int32_t got = io.read(handle, h, sizeof h);
-    io.close(handle);
-    if (got != static_cast<int32_t>(sizeof h)) return;
+    GifScreen screen;
+    if (!ReadGifScreen(driver, doc, report.driverName, report.base, screen)) return;  // left out
     report.haveHeader = true;
-    report.version.assign(reinterpret_cast<const char *>(h), 6);
-    report.width = h[6] | (h[7] << 8);
-    report.height = h[8] | (h[9] << 8);
-    report.tableEntries = (h[10] & 0x80) ? 2 << (h[10] & 7) : 0;
-    report.resolution = ((h[10] >> 4) & 7) + 1;
-    report.background = h[11];
-    report.aspect = h[12];
+    report.version = screen.version;
+    report.width = screen.width;
+    report.height = screen.height;
+    report.tableEntries = screen.tableEntries;
+    report.resolution = screen.resolution;
+    report.background = screen.background;
+    report.aspect = screen.aspect;
 }
 
 // "16 x 16, global colour table 4 entries, colour resolution 2 bits, ...".
@@ -265,11 +290,40 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     const int rc = doc.OpenForReading(report.file);
     if (rc != 0) return Refuse(report, "cannot open", rc, true);
     ReadHeader(driver, doc.Doc(), report);
+    const int details = ReadDocumentDetails(doc.Tags(), report.details);
+    if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);
     const int pages = ReadPages(driver, doc.Doc(), report);
     if (pages != 0) return Refuse(report, "cannot read", pages, false);
     report.stream = doc.Stream();
     report.note = StreamNote(report.stream, report.pageCount);
     if (report.stream.Broken()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", report.file, report.note.c_str());
+}
+
+// "0 (loops forever)", "3", or "none (no loop block: plays once)".
+std::string LoopText(const std::optional<int32_t> &loops) {
+    if (!loops) return "none (no loop block: plays once)";
+    return *loops == 0 ? "0 (loops forever)" : std::to_string(*loops);
+}
+
+// The text in quotes, its line breaks, quotes and other control bytes
+// escaped so that it stays on its line.
+std::string Quoted(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 void PrintText(const FileReport &r) {
@@ -278,6 +332,8 @@ void PrintText(const FileReport &r) {
         std::printf("  version: %s\n", r.version.c_str());
         std::printf("  screen: %s\n", ScreenText(r).c_str());
     }
+    std::printf("  loop count: %s\n", LoopText(r.details.loopCount).c_str());
+    std::printf("  comment: %s\n", r.details.comment ? Quoted(*r.details.comment).c_str() : "none");
     std::printf("  pages: %d\n", r.pageCount);
     if (!r.note.empty()) std::printf("  note: the file %s\n", r.note.c_str());
     for (size_t k = 0; k < r.pages.size(); ++k) std::printf("  page %zu: %s\n", k + 1, Join(r.pages[k]).c_str());
@@ -294,6 +350,9 @@ Json ToJson(const FileReport &r) {
         j["version"] = r.version;
         j["screen"] = ScreenJson(r);
     }
+    j["loopCount"] = r.details.loopCount ? Json(*r.details.loopCount) : Json(nullptr);
+    j["background"] = r.details.background;
+    j["comment"] = r.details.comment ? Json(*r.details.comment) : Json(nullptr);
     j["pageCount"] = r.pageCount;
     if (!r.note.empty()) {
         j["imagesInStream"] = r.stream.images;
@@ -304,7 +363,9 @@ Json ToJson(const FileReport &r) {
     for (size_t k = 0; k < r.pages.size(); ++k) {
         Json page;
         page["page"] = k + 1;
-        for (const Field &f : r.pages[k]) page[f.key] = f.value;
+        for (const Field &f : r.pages[k]) {
+            if (!f.key.empty()) page[f.key] = f.value;
+        }
         j["pages"].push_back(page);
     }
     return j;

@@ -4,15 +4,45 @@
 #include <string>
 #include <utility>
 
+#include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "errors.h"
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "outputfile.h"
 
+namespace {
+
+// An Ascii tag's text without its NUL; none when the tag has no values.
+std::optional<std::string> TextTag(TagList *tags, int number) {
+    Tag *tag = TagListFind(tags, number);
+    int32_t count = 0;
+    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return std::nullopt;
+    std::string text(static_cast<size_t>(count), '\0');
+    if (TagGetValues(tag, 0, TagTypeAscii, count, &text[0]) != 0) return std::nullopt;
+    while (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}
+
+int SetTextTag(TagList *tags, int number, const std::string &text) {
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) {
+        tag = TagNew(number, TagTypeAscii, 0);
+        if (!tag) return KavErrNoMemory;
+        const int rc = TagListAdd(tags, tag);
+        if (rc != 0) return rc;
+    }
+    const int count = static_cast<int>(text.size() + 1);
+    const int rc = TagSetCount(tag, count);
+    return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, text.c_str());
+}
+
+}  // namespace
+
 int SetPageTags(TagList *tags, const PageContent &p) {
-    const std::pair<int, int32_t> values[] = {
-        {TagBitsPerSample, p.bits}, {TagImageWidth, p.width}, {TagImageLength, p.height}, {TagPhotometric, p.photometric}};
+    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits},    {TagImageWidth, p.width},
+                                              {TagImageLength, p.height},    {TagPhotometric, p.photometric},
+                                              {TagXPosition, p.left},        {TagYPosition, p.top}};
     for (const auto &v : values) {
         const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
         if (rc != 0) return rc;
@@ -21,6 +51,12 @@ int SetPageTags(TagList *tags, const PageContent &p) {
     const int count = static_cast<int>(p.colorMap.size());
     int rc = TagSetCount(map, count);
     if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+    // The graphic control tags are added only where the page has such a
+    // block: any of them makes the driver write one.
+    if (rc == 0 && p.transparentIndex) rc = SetLongTag(tags, TagTransparentIndex, *p.transparentIndex);
+    if (rc == 0 && p.control) rc = SetLongTag(tags, TagDelay, p.control->delay);
+    if (rc == 0 && p.control) rc = SetLongTag(tags, TagDisposal, p.control->disposal);
+    if (rc == 0 && p.control) rc = SetLongTag(tags, TagUserInput, p.control->userInput);
     return rc;
 }
 
@@ -29,10 +65,34 @@ int ReadPageTags(TagList *tags, PageContent &p) {
     p.width = TagValueOr(tags, TagImageWidth, 0);
     p.height = TagValueOr(tags, TagImageLength, 0);
     p.photometric = TagValueOr(tags, TagPhotometric, 0);
+    p.left = TagValueOr(tags, TagXPosition, 0);
+    p.top = TagValueOr(tags, TagYPosition, 0);
+    p.transparentIndex = OptionalTagValue(tags, TagTransparentIndex);
+    const std::optional<int32_t> delay = OptionalTagValue(tags, TagDelay);
+    const std::optional<int32_t> disposal = OptionalTagValue(tags, TagDisposal);
+    const std::optional<int32_t> userInput = OptionalTagValue(tags, TagUserInput);
+    p.control.reset();
+    if (delay || disposal || userInput) p.control = GraphicControl{delay.value_or(0), disposal.value_or(0), userInput.value_or(0)};
     return ReadColorMap(tags, p.colorMap);
 }
 
-int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out) {
+int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
+    d.loopCount = OptionalTagValue(tags, TagLoopCount);
+    d.background = TagValueOr(tags, TagBackgroundIndex, 0);
+    d.aspect = TagValueOr(tags, TagPixelAspect, 0);
+    d.comment = TextTag(tags, TagComment);
+    return 0;
+}
+
+int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
+    int rc = SetLongTag(tags, TagBackgroundIndex, d.background);
+    if (rc == 0) rc = SetLongTag(tags, TagPixelAspect, d.aspect);
+    if (rc == 0 && d.loopCount) rc = SetLongTag(tags, TagLoopCount, *d.loopCount);
+    if (rc == 0 && d.comment) rc = SetTextTag(tags, TagComment, *d.comment);
+    return rc;
+}
+
+int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, const DocumentDetails *details) {
     std::string reason;
     // Where the tool cannot make the file, the driver is not asked to make
     // it by its name: the code the driver gives that failure goes beside the
@@ -43,7 +103,8 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out) {
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
-    const int rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
+    int rc = details ? SetDocumentDetails(doc.Tags(), *details) : 0;
+    if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
     std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc, ErrorMessage(rc, file.Name().c_str()).c_str());
     return 1;
@@ -78,11 +139,12 @@ int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
     return TagGetValues(tag, 0, TagTypeShort, count, map.data());
 }
 
-int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages) {
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages,
+                  const DocumentDetails *details) {
     OutputFile file(out);
     {
         HostDocument doc(driver);
-        if (CreateGifDocument(doc, file, out) != 0) return 1;
+        if (CreateGifDocument(doc, file, out, details) != 0) return 1;
         for (size_t k = 0; k < pages.size(); ++k) {
             HostPage page(doc, static_cast<int32_t>(k + 1), 1);
             if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());

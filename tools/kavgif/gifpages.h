@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "hostdriver.h"
@@ -12,14 +14,38 @@ class HostDocument;
 class OutputFile;
 struct TagList;
 
+// What the graphic control block before an image says of it.
+struct GraphicControl {
+    int32_t delay = 0;     // hundredths of a second
+    int32_t disposal = 0;  // 0-7: 0 none given, 1 left, 2 background, 3 previous
+    int32_t userInput = 0;
+};
+
 struct PageContent {
     int32_t bits = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t photometric = 0;
+    int32_t left = 0;  // where the image sits on the screen
+    int32_t top = 0;
+    std::optional<int32_t> transparentIndex;
+    std::optional<GraphicControl> control;  // none: the image has no graphic control block
     std::vector<uint16_t> colorMap;  // TIFF order: all red, all green, all blue
     std::vector<uint8_t> data;       // LZW bytes, unframed
 };
+
+// What a GIF says of itself beside its pages, in the document's tags.
+struct DocumentDetails {
+    std::optional<int32_t> loopCount;  // 0 loops forever; none: no loop block
+    int32_t background = 0;            // the screen's background colour index
+    int32_t aspect = 0;                // the screen's aspect byte, 0 not given
+    std::optional<std::string> comment;
+};
+
+// The details of an open document, and those to write into a new one
+// (set before its open). 0, or the host's code.
+int ReadDocumentDetails(TagList *tags, DocumentDetails &details);
+int SetDocumentDetails(TagList *tags, const DocumentDetails &details);
 
 // The page's colour map tag; none when the tag holds no values. 0, or the
 // host's code.
@@ -31,7 +57,9 @@ int SetPageTags(TagList *tags, const PageContent &p);
 // Makes the output file and opens the new document on it, the driver
 // creating it. 0, or 1 after the reason was printed, `out` named: the
 // driver's code beside the system's reason.
-int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out);
+// `details`, when given, go into the new document's tags first.
+int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out,
+                      const DocumentDetails *details = nullptr);
 // Reads the written file back (it must open and hold every page, whatever
 // the writes and closes said) and puts it in place of `out`. 0, or 1 after the
 // reason was printed.
@@ -40,4 +68,5 @@ int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *
 // Writes the pages through the driver as the new file `out`, read back and
 // put in place as above. 0, or 1 after the reason was printed; on a failure
 // a file that was there is left as it was.
-int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages);
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages,
+                  const DocumentDetails *details = nullptr);

@@ -22,15 +22,19 @@ const Command Commands[] = {
     {"formats", "", 0, 0, CommandFormats,
      "Print the sub-formats the driver writes, their compressions and the tag defaults of each.", "", {}},
     {"info", "FILE...", 1, Unlimited, CommandInfo,
-     "Print what the driver reports of each GIF file: its version, logical screen, page count and, "
-     "for every page, every tag with its meaning beside the number.",
+     "Print what the driver reports of each GIF file: its version, logical screen, loop count, comment, "
+     "page count and, for every page, every tag with its meaning beside the number: size, colours, "
+     "place on the screen, and the transparent index, delay, disposal and user input flag of the "
+     "image's graphic control block (none without one).",
      "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
      "standard input. Several files are described in turn, each headed by its name. A file the driver "
      "refuses gets the driver's error code and its meaning, and the system's reason when a local file "
      "cannot be opened; the other files are still described and the exit status is 1.",
      {{"--json", nullptr,
        "print one JSON document: an object for one file, an array of objects for several; a refused "
-       "file has an \"error\" object with its \"code\" and \"message\""},
+       "file has an \"error\" object with its \"code\" and \"message\"; \"loopCount\", \"comment\" and "
+       "a page's \"transparentIndex\", \"delay\", \"disposal\" and \"userInput\" are null where the "
+       "file does not give them"},
       {"--base", "URL", "the base location that relative FILE names are resolved against"},
       DirectOption}},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,
@@ -43,12 +47,13 @@ const Command Commands[] = {
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
      "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
-     "sample, photometric interpretation, colour map and LZW data. The copy is GIF87a, its screen the "
-     "size of its largest page, its background index 0. It does not carry image positions (every page "
-     "sits at 0, 0) or extension blocks (delays, transparency, comments, loop counts), and the driver "
-     "indexes at most 256 images; copy says so once on standard error. The copy is made page by page, so memory does "
-     "not grow with the file, unless OUT is IN itself: then every page is read before the file is made "
-     "again.",
+     "sample, photometric interpretation, colour map, LZW data, place on the screen and graphic control "
+     "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
+     "aspect byte and comments (as one comment block after the screen). Its screen just holds its "
+     "pages. It does not carry plain text blocks or other application blocks, and the driver indexes "
+     "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
+     "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
+     "made again.",
      {DirectOption}},
     {"memcopy", "IN OUT", 2, 2, CommandMemCopy,
      "Copy as copy does, with both documents held as \"mem:\" objects of the memory I/O library.",
@@ -62,12 +67,23 @@ const Command Commands[] = {
      "PAGE counts from 1. The palette holds the colour map's entries, 2^bits of them, and the indexes "
      "are written at the page's bits per sample (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
      "without a colour map is a grey PNG of the levels its photometric value says (0 white is zero, 1 "
-     "black is zero, otherwise the index itself). Rows are written as they decode, so memory does not "
+     "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
+     "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
      "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
      "a directory for all, is made if missing. A page whose data is short or damaged is written as far "
      "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
      "input; OUT - writes one page's PNG to standard output.",
      {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
+      {"--composite", nullptr,
+       "write the logical screen as a viewer shows it after the page (with all, after each page): "
+       "every page from the first drawn at its place over what the pages before it and their "
+       "disposals left, its transparent pixels letting the screen show through, as an 8-bit RGBA PNG "
+       "of the screen's size. The screen starts as the first page's colour 0, or see-through where "
+       "that page has a transparent index; \"restore the background\" fills with the page's "
+       "transparent colour, see-through, else with the background index in the page's colours; "
+       "pixels are see-through (alpha 0) only when the first page has a transparent index, as Pillow "
+       "shows the frames. Pages are read and drawn one after the other (-j does not apply); takes no "
+       "--rgb"},
       {"--level", "N",
        "deflate level, 0 (stored, fastest) to 9 (smallest, slowest); the default 2 is fast and near the "
        "smallest for palette pictures"},
@@ -90,12 +106,15 @@ const Command Commands[] = {
      "the page size.",
      "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
      "indexes, so export then import gives back the page; any other image's colours are numbered in the "
-     "order they first appear. An image of more than 256 colours is refused with its colour count (reduce its colours first), "
-     "and so is one with any pixel not fully opaque, since the pages written hold no transparency; "
-     "more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
+     "order they first appear. A palette PNG's fully transparent entry (tRNS) becomes the page's "
+     "transparent index. An image of more than 256 colours is refused with its colour count (reduce "
+     "its colours first), and so is one with any other pixel not fully opaque, or whose pixels use "
+     "several fully transparent entries; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
      "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
      "standard output.",
-     {}},
+     {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "
+                       "(0 to 65535)"},
+      {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"}}},
 };
 
 constexpr const char *UsageForms =

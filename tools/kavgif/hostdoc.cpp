@@ -71,28 +71,28 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
         const int rc = InstallMemoryTable(driver, doc_);
         if (rc != 0) return rc;
     }
-    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
-    const int rc = SetOpenTags(tags, name, openFlags);
+    TagList *tags = Tags();
+    // Every document the tool opens, read or written, carries the GIF's own
+    // details (positions, graphic control, loop count, comment).
+    int rc = SetLongTag(tags, TagReportGifDetails, 1);
+    if (rc == 0) rc = SetOpenTags(tags, name, openFlags);
     return rc != 0 ? rc : SessionCode(driver.Entry<DocProc>(SlotDocOpen)(doc_));
 }
 
 int HostDocument::OpenForReading(const char *file) {
     if (!doc_) return made_;
-    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
-    if (!TagListFind(tags, TagKeepWholeImages)) {
-        Tag *keep = TagNew(TagKeepWholeImages, TagTypeLong, 0);
-        if (!keep) return KavErrNoMemory;
-        const int rc = TagListAdd(tags, keep);
-        if (rc != 0) return rc;
-    }
-    const int rc = TagSetValue(TagListFind(tags, TagKeepWholeImages), 1);
+    const int rc = SetLongTag(Tags(), TagKeepWholeImages, 1);
     return rc != 0 ? rc : Open(file, OpenExistingForReading);
+}
+
+TagList *HostDocument::Tags() const {
+    return doc_ ? reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_)) : nullptr;
 }
 
 StreamReport HostDocument::Stream() const {
     StreamReport r;
     if (!doc_) return r;
-    auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
+    TagList *tags = Tags();
     r.images = TagValueOr(tags, TagImagesInStream, 0);
     r.wholeImagesEnd = TagValueOr(tags, TagWholeImagesEnd, -1);
     r.streamBreak = TagValueOr(tags, TagStreamBreak, -1);
@@ -187,9 +187,25 @@ int32_t ParsePageNumber(const char *text) {
     return static_cast<int32_t>(value);
 }
 
+int SetLongTag(TagList *tags, int number, int32_t value) {
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) {
+        tag = TagNew(number, TagTypeLong, 0);
+        if (!tag) return KavErrNoMemory;
+        const int rc = TagListAdd(tags, tag);  // a refused tag is the list's to free
+        if (rc != 0) return rc;
+    }
+    return TagSetValue(tag, value);
+}
+
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
+    return OptionalTagValue(tags, number).value_or(fallback);
+}
+
+std::optional<int32_t> OptionalTagValue(TagList *tags, int number) {
     int32_t value = 0;
-    return TagGetValue(TagListFind(tags, number), &value) == 0 ? value : fallback;
+    if (TagGetValue(TagListFind(tags, number), &value) != 0) return std::nullopt;
+    return value;
 }
 
 int ReportFailure(const char *file, const char *what, int code) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ public:
     // document's file that failed first, where one did (FileTableSessionCode).
     int SessionCode(int code) const;
     GifDocument *Doc() const { return doc_; }
+    // The document's tag list; null when it could not be made.
+    TagList *Tags() const;
 
     const LoadedDriver &driver;
 
@@ -120,8 +123,13 @@ private:
 // A page number in decimal (1, 2, ...), nothing after it; 0 when it is none.
 int32_t ParsePageNumber(const char *text);
 
+// Sets a Long tag's value, adding the tag to the list when it has none. 0,
+// or the host's code.
+int SetLongTag(TagList *tags, int number, int32_t value);
 // The tag's single value, or `fallback` when it has none.
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
+// The tag's single value; none when the list has no such tag or it no value.
+std::optional<int32_t> OptionalTagValue(TagList *tags, int number);
 
 // Prints why `what` failed for `file`; 1, the exit code.
 int ReportFailure(const char *file, const char *what, int code);

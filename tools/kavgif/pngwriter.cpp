@@ -18,7 +18,13 @@ void PutBigEndian(uint8_t *at, uint32_t value) {
     at[3] = static_cast<uint8_t>(value);
 }
 
-int Channels(PngColour colour) { return colour == PngColour::Rgb ? 3 : 1; }
+int Channels(PngColour colour) {
+    switch (colour) {
+    case PngColour::Rgb: return 3;
+    case PngColour::Rgba: return 4;
+    default: return 1;
+    }
+}
 
 }  // namespace
 
@@ -50,16 +56,17 @@ bool PngWriter::Chunk(const char *type, const uint8_t *data, size_t size, std::s
 }
 
 bool PngWriter::Begin(const PngFormat &format, std::string &reason) {
-    const bool depthOk = format.colour == PngColour::Rgb
+    const bool depthOk = format.colour == PngColour::Rgb || format.colour == PngColour::Rgba
                              ? format.bitDepth == 8
                              : (format.bitDepth == 1 || format.bitDepth == 2 || format.bitDepth == 4 ||
                                 format.bitDepth == 8);
     const size_t entries = format.palette.size() / 3;
     const bool paletteOk = format.colour != PngColour::Palette ||
                            (entries >= 1 && entries <= (size_t{1} << format.bitDepth) &&
-                            format.palette.size() % 3 == 0);
+                            format.palette.size() % 3 == 0 && format.alpha.size() <= entries);
+    const bool alphaOk = format.alpha.empty() || format.colour == PngColour::Palette;
     if (format.width == 0 || format.height == 0 || format.width > 0x7FFFFFFF || format.height > 0x7FFFFFFF ||
-        !depthOk || !paletteOk || level_ < 0 || level_ > 9 || z_) {
+        !depthOk || !paletteOk || !alphaOk || level_ < 0 || level_ > 9 || z_) {
         reason = "no PNG of that form can be written";
         return false;
     }
@@ -85,7 +92,9 @@ bool PngWriter::Begin(const PngFormat &format, std::string &reason) {
     ihdr[9] = static_cast<uint8_t>(format.colour);
     ihdr[10] = ihdr[11] = ihdr[12] = 0;  // deflate, adaptive filtering, not interlaced
     if (!sink_.Put(signature, sizeof signature, reason) || !Chunk("IHDR", ihdr, sizeof ihdr, reason)) return false;
-    return format.colour != PngColour::Palette || Chunk("PLTE", format.palette.data(), format.palette.size(), reason);
+    if (format.colour != PngColour::Palette) return true;
+    return Chunk("PLTE", format.palette.data(), format.palette.size(), reason) &&
+           (format.alpha.empty() || Chunk("tRNS", format.alpha.data(), format.alpha.size(), reason));
 }
 
 bool PngWriter::Deflate(int flush, std::string &reason) {

@@ -1,4 +1,4 @@
-// PNG files written as their rows come: the chunks (IHDR, PLTE, IDAT,
+// PNG files written as their rows come: the chunks (IHDR, PLTE, tRNS, IDAT,
 // IEND) built here over zlib's deflate and CRC, the bytes handed to a sink
 // in pieces, so no picture is ever held whole.
 #pragma once
@@ -10,14 +10,15 @@
 
 struct z_stream_s;
 
-enum class PngColour : uint8_t { Grey = 0, Rgb = 2, Palette = 3 };
+enum class PngColour : uint8_t { Grey = 0, Rgb = 2, Palette = 3, Rgba = 6 };
 
 struct PngFormat {
     uint32_t width = 0;
     uint32_t height = 0;
     PngColour colour = PngColour::Palette;
-    int bitDepth = 8;              // 1, 2, 4 or 8 (8 for RGB)
+    int bitDepth = 8;              // 1, 2, 4 or 8 (8 for RGB and RGBA)
     std::vector<uint8_t> palette;  // RGB triples, 1 to 256 of them, for a palette PNG
+    std::vector<uint8_t> alpha;    // a palette PNG's tRNS: the opacity of its first entries, at most all
 };
 
 // Where the file's bytes go, in order: false with the reason stops the
@@ -41,10 +42,11 @@ public:
     PngWriter(const PngWriter &) = delete;
     PngWriter &operator=(const PngWriter &) = delete;
 
-    // The signature, IHDR and PLTE. False with the reason.
+    // The signature, IHDR, PLTE and tRNS. False with the reason.
     bool Begin(const PngFormat &format, std::string &reason);
     // The next row, top to bottom: one byte per sample (three per pixel for
-    // RGB), each below 2^bitDepth; packed here. False with the reason.
+    // RGB, four for RGBA), each below 2^bitDepth; packed here. False with
+    // the reason.
     bool Row(const uint8_t *samples, std::string &reason);
     // The rest of the deflate stream and IEND, once every row is in. False
     // with the reason.
