@@ -35,7 +35,7 @@ else
 fi
 
 if [ -x /usr/bin/python3 ]; then
-  /usr/bin/python3 "$here/check_decoders.py" "$copies"
+  /usr/bin/python3 "$here/check_decoders.py" "$copies" "$gifs"
   rc=$?
 else
   echo "skipped: /usr/bin/python3 is not installed"

@@ -5,7 +5,9 @@ screen, local and global colour tables, graphic control blocks (transparent
 index, delay, each disposal, user input) or none, loop and comment blocks,
 interlaced images.
 
-  detailsgif.py random FILE SEED   an animation of random frames and details
+  detailsgif.py random FILE SEED [flat]
+                                   an animation of random frames and
+                                   details; flat: no image interlaced
   detailsgif.py cases DIR          the fixed cases of details_test.sh
 
 Pillow keeps the last nonzero disposal for a later frame that gives 0 (or
@@ -111,7 +113,7 @@ def colours(rng, n):
     return [(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(n)]
 
 
-def random_gif(path, seed):
+def random_gif(path, seed, flat):
     rng = random.Random(seed)
     screen = (rng.randrange(8, 40), rng.randrange(8, 30))
     gct = colours(rng, rng.choice([2, 4, 8, 16])) if rng.random() < 0.8 else None
@@ -122,7 +124,7 @@ def random_gif(path, seed):
         lct = colours(rng, rng.choice([2, 4, 8, 32])) if gct is None or rng.random() < 0.4 else None
         n = len(lct or gct)
         frame = {"left": rng.randrange(0, screen[0] - w + 1), "top": rng.randrange(0, screen[1] - h + 1),
-                 "width": w, "height": h, "lct": lct, "interlace": rng.random() < 0.2,
+                 "width": w, "height": h, "lct": lct, "interlace": rng.random() < 0.2 and not flat,
                  "pixels": [rng.randrange(n) for _ in range(w * h)]}
         if not disposed and rng.random() < 0.15:
             frame["gce"] = None  # no graphic control block
@@ -140,9 +142,23 @@ def random_gif(path, seed):
           loop=rng.choice([None, 0, 5]), comments=[b"seed %d" % seed] if seed % 2 else ())
 
 
+def cases(out):
+    # Page 1 of transparent index 5, which its pixels use; page 2 with no
+    # graphic control block.
+    table = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255), (9, 9, 9), (250, 250, 250), (1, 2, 3), (7, 7, 0)]
+    pixels = [(x + 2 * y) % 8 for y in range(3) for x in range(4)]
+    write(out + "/clear.gif", (4, 3), [
+        {"left": 0, "top": 0, "width": 4, "height": 3, "pixels": pixels,
+         "gce": {"delay": 10, "disposal": 1, "transparent": 5}},
+        {"left": 0, "top": 0, "width": 4, "height": 3, "pixels": pixels[::-1]},
+    ], gct=table)
+
+
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "random":
-        random_gif(sys.argv[2], int(sys.argv[3]))
+    if len(sys.argv) in (4, 5) and sys.argv[1] == "random":
+        random_gif(sys.argv[2], int(sys.argv[3]), sys.argv[4:] == ["flat"])
+    elif len(sys.argv) == 3 and sys.argv[1] == "cases":
+        cases(sys.argv[2])
     else:
         sys.exit(__doc__)
 

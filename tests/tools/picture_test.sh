@@ -10,10 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
 
-if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
-  echo "skipped: Pillow is not installed for /usr/bin/python3 (package python3-pil)"
-  exit 77
-fi
+require_pillow
 pictures() { /usr/bin/python3 "$here/pictures.py" "$@"; }
 pictures make . || { echo "FAIL: the input images were not made"; exit 1; }
 
@@ -154,9 +151,15 @@ for c in "${cases[@]}"; do
   cmp -s "$name.png" "$name-again.png" || fail "$src: export, import, export wrote another PNG"
 done
 grep -qF "compression 50012" <<<"$(run info tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
-clear=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGBA")
-print(sum(1 for a in im.getdata(3) if a != 255))' indexed-clear.png)
-refuse "indexed-clear.png: $clear pixel(s) are not fully opaque" indexed-clear.png
+# A fully transparent palette entry is the page's transparent index; an
+# entry partly so, or two fully so, cannot be a page.
+out=$(run import clear.gif indexed-clear.png) || fail "import indexed-clear.png: $out"
+grep -qF "transparent index 3," <<<"$(run info clear.gif)" || fail "indexed-clear.png: no transparent index 3"
+half=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGBA")
+print(sum(1 for a in im.getdata(3) if a not in (0, 255)))' indexed-half.png)
+refuse "indexed-half.png: $half pixel(s) are not fully opaque" indexed-half.png
+refuse "indexed-twoclear.png: its pixels use 2 fully transparent palette entries; a GIF page has one transparent index" \
+  indexed-twoclear.png
 refuse "crc.png: cannot read the image: the CRC of its IDAT chunk does not match" crc.png
 refuse "cut.png: cannot read the image: the PNG ends inside a chunk" cut.png
 

@@ -76,6 +76,10 @@ def make(out):
         im.save(os.path.join(out, "indexed%d.gif" % entries), interlace=True)
     im.info["transparency"] = 3
     im.save(os.path.join(out, "indexed-clear.png"), transparency=3)
+    # An entry half see-through, and two fully see-through entries in use:
+    # no GIF page holds either.
+    im.save(os.path.join(out, "indexed-half.png"), transparency=bytes([255, 255, 128]))
+    im.save(os.path.join(out, "indexed-twoclear.png"), transparency=bytes([0, 255, 0]))
     # Palette PNGs broken after their header: a byte of the image data
     # changed, and the file cut inside its data.
     with open(os.path.join(out, "indexed200.png"), "rb") as f:

@@ -28,6 +28,15 @@ make_sample_pages() {
   run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
 }
 
+# Ends the test as skipped where Debian's python3 has no Pillow, which the
+# test's checks need.
+require_pillow() {
+  if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
+    echo "skipped: Pillow is not installed for /usr/bin/python3 (package python3-pil)"
+    exit 77
+  fi
+}
+
 # The verdict: exit 1 on any failure, 77 (skipped) when a check could not
 # run for a missing tool, else 0.
 finish() {

@@ -8,8 +8,10 @@
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "gifpages.h"
+#include "gifscreen.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
+#include "memorytable.h"
 #include "outputfile.h"
 
 namespace {
@@ -108,6 +110,14 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         stream = source.Stream();
         rc = ReadDocumentDetails(source.Tags(), details);
         if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
+        // Without a global colour table the background index names
+        // nothing, and viewers take 0; the copy, whose first page's table
+        // becomes global, says 0 so that it shows the same.
+        GifScreen screen;
+        if (ReadGifScreen(driver, source.Doc(), DriverFileName(in, false), nullptr, screen) &&
+            screen.tableEntries == 0) {
+            details.background = 0;
+        }
         rc = CheckSource(source, in);
         if (rc != 0) return rc;
         if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out, details);
