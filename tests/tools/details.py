@@ -5,8 +5,9 @@ PNGs, for details_test.sh; never kavgif itself.
                                    for byte, to Pillow's frame k of GIF
                                    converted to RGBA
   details.py same-frames A B       the GIFs show the same frames in Pillow
-                                   (RGBA, B's screen may be smaller: A's
-                                   frames cut to it) with the same details
+                                   (RGBA; B's screen, the size of its
+                                   largest page, may be smaller: A's
+                                   frames are cut to it) with the same details
                                    (loop, duration, disposal, background,
                                    comment, the frame's rectangle)
   details.py giftext A B           giftext reads the same places, graphic
