@@ -35,6 +35,8 @@ convert=$(command -v convert || true)
 if [ -n "$convert" ] && "$convert" -version 2>/dev/null | grep -q ImageMagick; then
   "$convert" -size 12x10 xc:red xc:lime xc:blue xc:white -loop 0 magick.gif || fail "convert failed"
   expect_pages magick.gif 4 "12 x 10"
+  out=$(info magick.gif)
+  grep -qxF "  loop count: 0 (loops forever)" <<<"$out" || fail "magick.gif: -loop 0 not shown: $out"
   "$convert" -size 5x5 xc:red picture.png || fail "convert failed to make a PNG"
 else
   skipped+=("ImageMagick's convert is not installed (package imagemagick)")
@@ -50,6 +52,11 @@ frames[0].save("pillow.gif", save_all=True, append_images=frames[1:], duration=5
 Image.new("RGB", (3, 3), (0, 128, 255)).save("pillow.png")
 PY
   expect_pages pillow.gif 5 "9 x 7"
+  # duration=50 ms is a delay of 5 hundredths on every page, loop=0 loops forever.
+  out=$(info pillow.gif)
+  grep -qxF "  loop count: 0 (loops forever)" <<<"$out" || fail "pillow.gif: loop=0 not shown: $out"
+  [ "$(grep -cE '^  page [1-5]: .*, delay 5 \(hundredths of a second\), ' <<<"$out")" -eq 5 ] \
+    || fail "pillow.gif: not every page has a delay of 5: $out"
   expect_error pillow.png -4453 "not a GIF file"
 else
   skipped+=("Pillow is not installed for /usr/bin/python3 (package python3-pil)")
