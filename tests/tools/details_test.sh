@@ -39,6 +39,19 @@ out=$(run export --composite --rgb r3.gif 1 x.png)
 [ $? -eq 2 ] || fail "--composite --rgb was not a usage error: $out"
 [ -e x.png ] && fail "a refused --composite --rgb wrote a file"
 
+# A damaged page is drawn as far as it decodes: named, and the exit is 1,
+# whether it is written or only drawn under the page asked for.
+PYTHONPATH=$here /usr/bin/python3 "$here/pagesgif.py" damaged.gif 3 2 || fail "damaged.gif not made"
+out=$(run export --composite damaged.gif all damaged)
+[ $? -eq 1 ] || fail "export --composite of a damaged page did not exit with 1: $out"
+grep -qE "page 2 is damaged: .*; [0-9]+ of 42660 pixels decoded, written to damaged.page-002.png" <<<"$out" \
+  || fail "export --composite of a damaged page says: $out"
+[ -s damaged/page-003.png ] || fail "the page after a damaged one was not written"
+out=$(run export --composite damaged.gif 3 damaged3.png)
+[ $? -eq 1 ] || fail "export --composite over a damaged page did not exit with 1: $out"
+grep -qE "page 2 is damaged: .*; [0-9]+ of 42660 pixels decoded and drawn" <<<"$out" || fail "export --composite 3 says: $out"
+cmp -s damaged3.png damaged/page-003.png || fail "page 3 alone differs from page 3 of all"
+
 # --- copy: Pillow and giflib read the same details and frames.
 for s in $seeds; do
   out=$(run copy f$s.gif f$s-copy.gif) || { fail "copy f$s.gif: $out"; continue; }

@@ -518,8 +518,11 @@ int ExportComposite(const HostDocument &doc, const char *in, int32_t last, bool 
             const std::string name = all ? PageFileName(PathOfName(out), k) : std::string(out);
             std::string reason;
             if (!WriteScreen(compositor, name, options.level, reason)) return WriteFailed(name, reason);
-            info.form.png.width = compositor.Width();  // the message names the screen's size
-            info.form.png.height = compositor.Height();
+            if (status == LzwStatus::Ok) {
+                // A page drawn whole is named with the size of what was written.
+                info.form.png.width = compositor.Width();
+                info.form.png.height = compositor.Height();
+            }
             result |= ReportWritten(in, info, status, picture.PixelsDecoded(), name);
         }
     } catch (const std::bad_alloc &) {

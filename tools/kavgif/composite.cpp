@@ -1,11 +1,23 @@
 #include "composite.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <new>
 #include <cstring>
 
+namespace {
+
+// The bytes of a screen, where a size_t holds them (a 32-bit build does not
+// hold every screen a GIF may state).
+size_t ScreenBytes(uint32_t width, uint32_t height) {
+    if (height != 0 && width > SIZE_MAX / 4 / height) throw std::bad_alloc();
+    return size_t{width} * height * 4;
+}
+
+}  // namespace
+
 ScreenCompositor::ScreenCompositor(uint32_t width, uint32_t height, int32_t background)
-    : width_(width), height_(height), background_(background),
-      screen_(static_cast<size_t>(width) * height * 4, 0) {}
+    : width_(width), height_(height), background_(background), screen_(ScreenBytes(width, height), 0) {}
 
 ScreenCompositor::Box ScreenCompositor::Clip(const CompositeFrame &f) const {
     const auto clamp = [](int64_t v, uint32_t most) {
