@@ -3,9 +3,9 @@
 // the driver with the tags a host sets: the image's exact colours as the
 // palette, the fewest bits that hold them, the image's size. A palette PNG
 // keeps its palette and indexes as they are.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>

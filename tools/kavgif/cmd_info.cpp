@@ -13,7 +13,6 @@
 
 #include "abi/errors.h"
 #include "abi/hosttags.h"
-#include "abi/iotable.h"
 #include "commands.h"
 #include "errors.h"
 #include "gifpages.h"

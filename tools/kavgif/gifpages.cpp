@@ -13,15 +13,19 @@
 
 namespace {
 
-// An Ascii tag's text without its NUL; none when the tag has no values.
-std::optional<std::string> TextTag(TagList *tags, int number) {
+// An Ascii tag's text without its NUL into `text`, none when the list has
+// no such tag or it no values. 0, or the host's code.
+int ReadTextTag(TagList *tags, int number, std::optional<std::string> &text) {
+    text.reset();
     Tag *tag = TagListFind(tags, number);
     int32_t count = 0;
-    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return std::nullopt;
-    std::string text(static_cast<size_t>(count), '\0');
-    if (TagGetValues(tag, 0, TagTypeAscii, count, &text[0]) != 0) return std::nullopt;
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text;
+    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return 0;
+    std::string value(static_cast<size_t>(count), '\0');
+    const int rc = TagGetValues(tag, 0, TagTypeAscii, count, &value[0]);
+    if (rc != 0) return rc;
+    while (!value.empty() && value.back() == '\0') value.pop_back();
+    text = std::move(value);
+    return 0;
 }
 
 int SetTextTag(TagList *tags, int number, const std::string &text) {
@@ -40,9 +44,9 @@ int SetTextTag(TagList *tags, int number, const std::string &text) {
 }  // namespace
 
 int SetPageTags(TagList *tags, const PageContent &p) {
-    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits},    {TagImageWidth, p.width},
-                                              {TagImageLength, p.height},    {TagPhotometric, p.photometric},
-                                              {TagXPosition, p.left},        {TagYPosition, p.top}};
+    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits},   {TagImageWidth, p.width},
+                                              {TagImageLength, p.height},   {TagPhotometric, p.photometric},
+                                              {TagXPosition, p.left},       {TagYPosition, p.top}};
     for (const auto &v : values) {
         const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
         if (rc != 0) return rc;
@@ -72,7 +76,9 @@ int ReadPageTags(TagList *tags, PageContent &p) {
     const std::optional<int32_t> disposal = OptionalTagValue(tags, TagDisposal);
     const std::optional<int32_t> userInput = OptionalTagValue(tags, TagUserInput);
     p.control.reset();
-    if (delay || disposal || userInput) p.control = GraphicControl{delay.value_or(0), disposal.value_or(0), userInput.value_or(0)};
+    if (delay || disposal || userInput) {
+        p.control = GraphicControl{delay.value_or(0), disposal.value_or(0), userInput.value_or(0)};
+    }
     return ReadColorMap(tags, p.colorMap);
 }
 
@@ -80,8 +86,7 @@ int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
     d.loopCount = OptionalTagValue(tags, TagLoopCount);
     d.background = TagValueOr(tags, TagBackgroundIndex, 0);
     d.aspect = TagValueOr(tags, TagPixelAspect, 0);
-    d.comment = TextTag(tags, TagComment);
-    return 0;
+    return ReadTextTag(tags, TagComment, d.comment);
 }
 
 int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
