@@ -23,7 +23,6 @@
 namespace {
 
 using Json = nlohmann::ordered_json;
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
 
 // One reported value: its words in the text, its key and value in JSON.
 struct Field {

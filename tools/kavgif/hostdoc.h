@@ -6,19 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "entrytypes.h"
 #include "hostdriver.h"
 
 struct TagList;
-
-// The entry points as the host calls them through the entry table.
-using NewProc = int(KAV_CALL *)(GifDocument **);
-using DocProc = int(KAV_CALL *)(GifDocument *);
-using DocTagsProc = KavAddrResult(KAV_CALL *)(GifDocument *);
-using PageOpenProc = int(KAV_CALL *)(GifDocument *, GifPage **, int32_t, int32_t);
-using PageProc = int(KAV_CALL *)(GifPage *);
-using PageTagsProc = KavAddrResult(KAV_CALL *)(GifPage *);
-using PageReadProc = int(KAV_CALL *)(GifPage *, void *, int32_t);
-using PageWriteProc = int(KAV_CALL *)(GifPage *, const void *, uint32_t);
 
 // Open flags (tag 2314): a plain read of an existing file, never created;
 // or a new file made whatever is there.

@@ -5,12 +5,10 @@
 
 #include "abi/errors.h"
 #include "abi/iotable.h"
+#include "entrytypes.h"
 #include "hostfiles.h"
 
 namespace {
-
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
-using SetIoProc = int(KAV_CALL *)(GifDocument *, const IoFunctionTable *);
 
 // One stream's bytes. Output exists once the driver has created it.
 struct Stream {
