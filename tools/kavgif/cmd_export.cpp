@@ -50,10 +50,10 @@ struct ExportOptions {
 // gives (0 white is zero, 1 black is zero, otherwise the index itself).
 std::vector<uint8_t> Palette(const std::vector<uint16_t> &colorMap, int bits, int32_t photometric) {
     std::vector<uint8_t> rgb(3 * 256, 0);  // an index past the map shows black
-    const size_t entries = colorMap.size() / 3;
-    if (entries > 0) {
-        for (size_t k = 0; k < entries && k < 256; ++k) {
-            for (size_t c = 0; c < 3; ++c) rgb[3 * k + c] = static_cast<uint8_t>(colorMap[c * entries + k] >> 8);
+    const std::vector<uint32_t> colours = ColorMapColours(colorMap);
+    if (!colours.empty()) {
+        for (size_t k = 0; k < colours.size() && k < 256; ++k) {
+            for (size_t c = 0; c < 3; ++c) rgb[3 * k + c] = static_cast<uint8_t>(colours[k] >> (16 - 8 * c));
         }
         return rgb;
     }

@@ -11,9 +11,9 @@
 
 #include "abi/errors.h"
 #include "abi/hosttags.h"
-#include "abi/iotable.h"
 #include "commands.h"
 #include "errors.h"
+#include "headtable.h"
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "nametext.h"
@@ -149,7 +149,6 @@ std::vector<Field> PageFields(TagList *tags) {
 // What info learns of one file.
 struct FileReport {
     const char *file = nullptr;        // as the user named it
-    const char *driverName = nullptr;  // as the driver is given it
     const char16_t *base = nullptr;    // the base location of a relative name, or null
     bool haveHeader = false;
     std::string version;
@@ -163,29 +162,22 @@ struct FileReport {
     std::string errorMessage;
 };
 
-// The version and logical screen are in no tag, so the host reads the 13
-// header bytes itself, through the document's own file operations (which
-// reach URLs, "mem:" names and standard input as the document does).
-void ReadHeader(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
-    IoFunctionTable io;
-    driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &io);
-    const std::u16string name = WideName(report.driverName);
-    if (name.empty()) return;
-    if (!IoTableIsWide(io)) return;  // the driver's own tables and the tool's are wide
-    const IoHandle handle = io.open(name.c_str(), GifFileFormat, 0, report.base, 0);
-    if (handle <= 0) return;  // the document itself is open: leave the screen out
-    uint8_t h[13] = {};
-    const int32_t got = io.read(handle, h, sizeof h);
-    io.close(handle);
-    if (got != static_cast<int32_t>(sizeof h)) return;
+// The version and logical screen are in no tag: they come from the header
+// bytes the driver's open read through the document's file operations
+// (URLs, "mem:" names and standard input alike), kept as they passed.
+void TakeHeader(FileReport &report) {
+    const FileHead &head = KeptFileHead();
+    GifHeader header;
+    if (!GifHeader::Parse(head.bytes, head.length, header)) return;  // leave the screen out
+    const GifScreenDescriptor &screen = header.screen;
     report.haveHeader = true;
-    report.version.assign(reinterpret_cast<const char *>(h), 6);
-    report.width = h[6] | (h[7] << 8);
-    report.height = h[8] | (h[9] << 8);
-    report.tableEntries = (h[10] & 0x80) ? 2 << (h[10] & 7) : 0;
-    report.resolution = ((h[10] >> 4) & 7) + 1;
-    report.background = h[11];
-    report.aspect = h[12];
+    report.version = header.signature;
+    report.width = screen.width;
+    report.height = screen.height;
+    report.tableEntries = screen.Table().present ? screen.Table().Entries() : 0;
+    report.resolution = screen.ResolutionBits();
+    report.background = screen.background;
+    report.aspect = screen.aspect;
 }
 
 // "16 x 16, global colour table 4 entries, colour resolution 2 bits, ...".
@@ -193,7 +185,8 @@ std::string ScreenText(const FileReport &r) {
     const std::string table = r.tableEntries ? std::to_string(r.tableEntries) + " entries" : "none";
     const std::string aspect = r.aspect == 0 ? "0 (not given)"
                                              : std::to_string(r.aspect) + " (pixel width/height " +
-                                                   std::to_string(r.aspect + 15) + "/64)";
+                                                   std::to_string(r.aspect + GifAspectOffset) + "/" +
+                                                   std::to_string(GifAspectDenominator) + ")";
     return std::to_string(r.width) + " x " + std::to_string(r.height) + ", global colour table " + table +
            ", colour resolution " + std::to_string(r.resolution) + " bits, background " +
            std::to_string(r.background) + (r.tableEntries ? " (colour index)" : " (no table to index)") +
@@ -261,9 +254,10 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
         const int rc = SetBaseLocation(tags, report.base);
         if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
     }
+    doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
     if (rc != 0) return Refuse(report, "cannot open", rc, true);
-    ReadHeader(driver, doc.Doc(), report);
+    TakeHeader(report);
     const int pages = ReadPages(driver, doc.Doc(), report);
     if (pages != 0) return Refuse(report, "cannot read", pages, false);
     report.stream = doc.Stream();
@@ -320,7 +314,6 @@ int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
     for (size_t k = 0; k < reports.size(); ++k) {
         FileReport &r = reports[k];
         r.file = args.operands[k];
-        r.driverName = DriverFileName(r.file, false);
         if (args.Value("--base")) r.base = base.c_str();
         Describe(driver, r);
         // A file that breaks is described as far as it is whole, and refused.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "abi/errors.h"
+#include "abi/gifformat.h"
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
@@ -68,10 +69,6 @@ int ErrnoOf(uint32_t error) {
     }
 }
 
-// A GIF's header and logical screen descriptor: a file shorter than this
-// ends inside them.
-constexpr int64_t GifHeaderSize = 13;
-
 // What kinds of files users give as a GIF by mistake start with.
 struct Signature {
     const char *bytes;
@@ -122,7 +119,7 @@ std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
     const std::string bytes(reinterpret_cast<const char *>(head), length);
     const bool gifSignature = bytes.compare(0, 3, "GIF") == 0;
     const bool gifVersion = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
-    const std::string shortFile = size >= 0 && size < GifHeaderSize
+    const std::string shortFile = size >= 0 && size < static_cast<int64_t>(GifHeaderSize)
                                       ? "it holds only " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
                                             ", fewer than a GIF header"
                                       : "";

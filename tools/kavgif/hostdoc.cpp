@@ -9,6 +9,7 @@
 #include "abi/errors.h"
 #include "errors.h"
 #include "filetable.h"
+#include "headtable.h"
 #include "hostfiles.h"
 #include "memorytable.h"
 
@@ -70,6 +71,10 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
         }
         const int rc = InstallMemoryTable(driver, doc_);
         if (rc != 0) return rc;
+    }
+    if (keepHead_) {
+        installed = InstallHeadTable(driver, doc_);
+        if (installed != 0) return installed;
     }
     auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc_));
     const int rc = SetOpenTags(tags, name, openFlags);

@@ -59,6 +59,9 @@ public:
     // Opens an existing file for reading as a user's input: a stream that
     // breaks opens with its whole images, which Stream() then reports.
     int OpenForReading(const char *file);
+    // Before an open: the first bytes of the file the document opens are
+    // kept as the driver reads them (headtable.h's KeptFileHead).
+    void KeepFileHead() { keepHead_ = true; }
     StreamReport Stream() const;
     int PageCount() const;
     int LastError() const;
@@ -75,6 +78,7 @@ public:
 private:
     GifDocument *doc_ = nullptr;
     int made_ = 0;
+    bool keepHead_ = false;
     std::u16string fileName_;  // a local file's name as the driver reads it, else empty
 };
 
