@@ -20,6 +20,7 @@ using GetIoProc = decltype(&KavGifGetIOFnsW);
 using SetIoProc = decltype(&KavGifSetIOFns);  // the slot of the wide form too
 using FormatCountProc = decltype(&KavGifGetFormatCount);
 using FormatNameProc = decltype(&KavGifGetFormatName);
+using GetNameProc = decltype(&KavGifGetName);
 
 static_assert(std::is_same_v<DocProc, decltype(&KavGifFree)> && std::is_same_v<DocProc, decltype(&KavGifError)> &&
                   std::is_same_v<DocProc, decltype(&KavGifDocClose)> &&
