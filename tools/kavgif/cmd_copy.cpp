@@ -2,11 +2,14 @@
 // through the driver as the new file OUT, page by page: the tool holds one
 // chunk of a page at a time, whatever the size of the file.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "abi/entrytable.h"
+#include "abi/hostloc.h"
 #include "abi/hosttags.h"
 #include "commands.h"
+#include "errors.h"
 #include "gifpages.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
@@ -15,6 +18,14 @@
 namespace {
 
 constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
+
+// The built-in English text as the localisation library gives it.
+std::string LocalizedText(const char *text) {
+    const int length = LocStringLength(text);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    const char *localized = LocStringCopy(buffer.data(), text, static_cast<int>(buffer.size()));
+    return localized ? localized : text;
+}
 
 // Pages move in host reads and writes of this many bytes: a multiple of
 // 255, so that the copy's sub-blocks are all full but the last of a page.

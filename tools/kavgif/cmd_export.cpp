@@ -19,6 +19,7 @@
 
 #include "abi/hosttags.h"
 #include "commands.h"
+#include "errors.h"
 #include "gifpages.h"
 #include "hostdoc.h"
 #include "lzw/lzw.h"

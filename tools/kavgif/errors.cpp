@@ -216,3 +216,14 @@ std::string ErrorMessageWithReason(int code, const std::string &reason) {
     if (!reason.empty()) message += " (" + reason + ")";
     return message;
 }
+
+int ReportFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
+                 ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
+    return 1;
+}
+
+int ReportOpenFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
+    return 1;
+}

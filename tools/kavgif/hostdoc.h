@@ -8,6 +8,7 @@
 
 #include "entrytypes.h"
 #include "hostdriver.h"
+#include "streamnote.h"
 
 struct TagList;
 
@@ -16,32 +17,9 @@ struct TagList;
 constexpr int32_t OpenExistingForReading = 0;
 constexpr int32_t OpenNewForWriting = 0x30002;
 
-// Names the file in tag 4104, its NUL counted (UTF-16 marked Unicode where
-// DriverNamesWide, else the narrow text), and sets the open flags; 0 or a
-// negative code.
-int SetOpenTags(TagList *tags, const char *file, int32_t openFlags);
-
-// What the driver tells a host that asks (tag 2340) of a stream that breaks
-// after whole images, or holds more images than the driver indexes.
-struct StreamReport {
-    int32_t images = 0;          // the stream's whole images; 0 when nothing was reported
-    int32_t wholeImagesEnd = -1; // the offset right after the last of them
-    int32_t streamBreak = -1;    // the first block that is not whole; -1: the stream is whole
-    bool Broken() const { return streamBreak >= 0; }
-};
-
-// For a user: "ends early after 11 whole images at byte 400123; `kavgif
-// repair` keeps them", or "holds 783 images; the driver indexes the first
-// 256", both where they hold; empty when neither does.
-std::string StreamNote(const StreamReport &report, int pageCount);
-
 class HostDocument;
-// Tells the user on standard error what StreamNote says of the document's
-// file, if anything: 1 when the stream breaks (the command's exit code,
-// though it did what it could with the whole images), else 0.
+// NoteStream (streamnote.h) of the document's file.
 int NoteStream(const HostDocument &doc, const char *file);
-// The same for a report taken before the document went.
-int NoteStream(const StreamReport &report, int pageCount, const char *file);
 
 class HostDocument {
 public:
@@ -117,12 +95,3 @@ int32_t ParsePageNumber(const char *text);
 
 // The tag's single value, or `fallback` when it has none.
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
-
-// Prints why `what` failed for `file`; 1, the exit code.
-int ReportFailure(const char *file, const char *what, int code);
-// The same for a failed open, with the system's reason when a local file
-// cannot be opened.
-int ReportOpenFailure(const char *file, const char *what, int code);
-
-// The built-in English text as the localisation library gives it.
-std::string LocalizedText(const char *text);
