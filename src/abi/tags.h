@@ -74,6 +74,14 @@ enum PageTag : int {
     TagGifVersion = 2315,
 };
 
+// Host tags the sub-format defaults set to 1 (the list's pairs 2 to 4, in
+// this order); what they mean is the host's own.
+enum HostDefaultTag : int {
+    TagHostDefaultFirst = 1687,
+    TagHostDefaultSecond = 1688,
+    TagHostDefaultThird = 1685,
+};
+
 // Values of tag 259: the host's LZW codec, plain or interlaced rows.
 constexpr int32_t CompressionLzw = 50005;
 constexpr int32_t CompressionLzwInterlaced = 50012;

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int32_t CreateAttributeBits = 0x0007;
-constexpr uint32_t ErrorDiskFull = 112;
 // Larger reads would report a count that looks like an error.
 constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 
@@ -96,7 +95,7 @@ int32_t LocalWrite(FileObject *object, const void *buffer, uint32_t count) {
     }
     uint32_t done = 0;
     if (!platform::WriteLocalFile(object->localFile, buffer, count, &done)) {
-        if (platform::LastSystemError() == ErrorDiskFull) return KavErrDiskFull;
+        if (platform::LastSystemError() == platform::ErrorDiskFull) return KavErrDiskFull;
         return MapSystemError(KavErrWrite);
     }
     if (done != count) return KavErrDiskFull;

@@ -14,6 +14,7 @@
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ int ErrnoOf(uint32_t error) {
         case 33: return EAGAIN;                   // lock violation
         case 80: return EEXIST;                   // the file exists
         case 87: return EINVAL;                   // invalid parameter
-        case 112: return ENOSPC;                  // disk full
+        case platform::ErrorDiskFull: return ENOSPC;
         case 206: return ENAMETOOLONG;            // the name is too long
         case 1921: return ELOOP;                  // a name that cannot be resolved (links)
         default: return 0;
