@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t OpenExisting = 0;
-constexpr int32_t OpenNew = 0x30002;  // create, whatever is there
+constexpr int32_t OpenNew = OpenFlagCreate | OpenFlagNew | 2;  // create, whatever is there; read and write
 
 double scaleFactor = 1.0;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/tags.h"
 #include "entrytypes.h"
 #include "hostdriver.h"
 #include "streamnote.h"
@@ -13,9 +14,10 @@
 struct TagList;
 
 // Open flags (tag 2314): a plain read of an existing file, never created;
-// or a new file made whatever is there.
+// or a new file made whatever is there, opened for reading and writing
+// (mode 2).
 constexpr int32_t OpenExistingForReading = 0;
-constexpr int32_t OpenNewForWriting = 0x30002;
+constexpr int32_t OpenNewForWriting = OpenFlagCreate | OpenFlagNew | 2;
 
 class HostDocument;
 // NoteStream (streamnote.h) of the document's file.
