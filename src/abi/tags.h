@@ -41,7 +41,28 @@ enum DocumentTag : int {
     TagImagesInStream = 2341,
     TagWholeImagesEnd = 2342,
     TagStreamBreak = 2343,
+    // Set to a nonzero value before the open (reading or writing),
+    // TagReportGifDetails makes the driver carry the GIF's own details in
+    // the tags below; unset or 0, every call, tag and byte stays as without
+    // it. The driver reads it only at the open. On reading it adds the four
+    // document tags after it (loop count and comment only when the file has
+    // them); on writing it takes them from the document's list.
+    TagReportGifDetails = 2344,
+    // The loop count of a NETSCAPE2.0 or ANIMEXTS1.0 application block
+    // (0 loops forever).
+    TagLoopCount = 2345,
+    // The screen descriptor's background colour index.
+    TagBackgroundIndex = 2346,
+    // The screen descriptor's raw aspect byte (0: not given).
+    TagPixelAspect = 2347,
+    // The text of the file's comment extensions in file order, each one's
+    // sub-blocks joined, several comments joined by one newline; longer
+    // text is cut at GifCommentLimit bytes.
+    TagComment = 2348,
 };
+
+// The most bytes of comment text tag 2348 carries (without its NUL).
+constexpr int32_t GifCommentLimit = 65535;
 
 // The file format value (tag 2311) of GIF, also handed to the file operations.
 constexpr int32_t GifFileFormat = 0x80000;
@@ -72,6 +93,18 @@ enum PageTag : int {
     TagYPosition = 287,
     TagColorMap = 320,
     TagGifVersion = 2315,
+    // With TagReportGifDetails set, from the graphic control block that
+    // precedes the image. The transparent colour index is present only
+    // when the block's transparency flag is set; delay (hundredths of a
+    // second), disposal (0-7) and user input (0/1) are present whenever the
+    // image has such a block. On writing, a page with any of the four set
+    // gets a graphic control block (missing values 0, the transparency flag
+    // set exactly when the index is given). Tags 286/287 carry the image's
+    // own left and top when reading with the details.
+    TagTransparentIndex = 2349,
+    TagDelay = 2350,
+    TagDisposal = 2351,
+    TagUserInput = 2352,
 };
 
 // Host tags the sub-format defaults set to 1 (the list's pairs 2 to 4, in
