@@ -141,3 +141,62 @@ struct GifImageDescriptor {
     GifColorTable Table() const { return GifColorTableOf(packed); }
     bool Interlaced() const { return (packed & GifPackedInterlaced) != 0; }
 };
+
+// Extension labels, the byte after the introducer.
+constexpr uint8_t GifPlainTextLabel = 0x01;
+constexpr uint8_t GifGraphicControlLabel = 0xF9;
+constexpr uint8_t GifCommentLabel = 0xFE;
+constexpr uint8_t GifApplicationLabel = 0xFF;
+
+// A graphic control block after its label: block size 4, packed fields,
+// delay in hundredths of a second, transparent colour index, terminator.
+constexpr size_t GifGraphicControlSize = 6;
+constexpr uint8_t GifGraphicControlBlockSize = 4;
+struct GifGraphicControl {
+    static constexpr uint8_t TransparentFlag = 0x01;
+    static constexpr uint8_t UserInputFlag = 0x02;
+    static constexpr int DisposalShift = 2;
+    static constexpr uint8_t DisposalMask = 0x07;  // after the shift
+    uint8_t packed = 0;
+    uint16_t delay = 0;
+    uint8_t transparent = 0;
+
+    // False for a block whose size byte or terminator breaks the block's
+    // fixed shape: its fields then mean nothing.
+    static bool Parse(const uint8_t *bytes, GifGraphicControl &out) {
+        if (bytes[0] != GifGraphicControlBlockSize || bytes[5] != GifBlockTerminator) return false;
+        out = {bytes[1], GifRead16(bytes + 2), bytes[4]};
+        return true;
+    }
+    void Store(uint8_t *bytes) const {
+        bytes[0] = GifGraphicControlBlockSize;
+        bytes[1] = packed;
+        GifPut16(bytes + 2, delay);
+        bytes[4] = transparent;
+        bytes[5] = GifBlockTerminator;
+    }
+    bool Transparent() const { return (packed & TransparentFlag) != 0; }
+    bool UserInput() const { return (packed & UserInputFlag) != 0; }
+    int Disposal() const { return (packed >> DisposalShift) & DisposalMask; }
+    static constexpr uint8_t PackedOf(int disposal, bool userInput, bool transparent) {
+        return static_cast<uint8_t>(((disposal & DisposalMask) << DisposalShift) |
+                                    (userInput ? UserInputFlag : 0) | (transparent ? TransparentFlag : 0));
+    }
+};
+
+// An application block after its label: block size 11, the 8-byte
+// identifier and the 3-byte authentication code; then data sub-blocks.
+constexpr size_t GifApplicationHeaderSize = 12;
+constexpr uint8_t GifApplicationBlockSize = 11;
+// The loop block: either identifier, then a sub-block of id 1 and the
+// 16-bit loop count (0 loops forever).
+constexpr const char *GifLoopIdentifiers[] = {"NETSCAPE2.0", "ANIMEXTS1.0"};
+constexpr uint8_t GifLoopSubBlockId = 1;
+constexpr uint8_t GifLoopSubBlockSize = 3;
+inline bool GifIsLoopApplication(const uint8_t *header) {
+    if (header[0] != GifApplicationBlockSize) return false;
+    for (const char *id : GifLoopIdentifiers) {
+        if (std::memcmp(header + 1, id, GifApplicationBlockSize) == 0) return true;
+    }
+    return false;
+}

@@ -57,7 +57,8 @@ enum DocumentTag : int {
     TagPixelAspect = 2347,
     // The text of the file's comment extensions in file order, each one's
     // sub-blocks joined, several comments joined by one newline; longer
-    // text is cut at GifCommentLimit bytes.
+    // text is cut at GifCommentLimit bytes. Its count includes the NUL after
+    // the text (bytes of the file's own are handed on as they stand).
     TagComment = 2348,
 };
 

@@ -89,6 +89,9 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->wholeImages = 0;
     d->wholeImagesEnd = -1;
     d->streamBreak = -1;
+    d->reportDetails = 0;
+    d->streamDetails = nullptr;
+    d->leadBytes = 0;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         GifDocRelease(d);

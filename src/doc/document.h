@@ -25,6 +25,16 @@ constexpr size_t HeaderBufferSize = GifHeaderSize + GifMaxColorTableBytes;
 static_assert(HeaderBufferSize == 781, "the HeaderBuffer of a document");
 constexpr int MaxPages = KavMaxPages;
 
+// The graphic control block of an image: where its introducer stands (-1:
+// the image has none) and its fields. Known only with the GIF details
+// (TagReportGifDetails), from the scan or from the writer.
+struct GifImageControl {
+    int32_t at = -1;
+    GifGraphicControl block;
+};
+
+struct GifStreamDetails;
+
 struct GifDocument {
     int32_t headerValid;
     IoHandle fileHandle;
@@ -51,6 +61,17 @@ struct GifDocument {
     int32_t wholeImages;
     int32_t wholeImagesEnd;
     int32_t streamBreak;
+    // 1 when the host asked for the GIF details at the open (TagReportGifDetails).
+    int32_t reportDetails;
+    // Page k's graphic control block at [k - 1], with the details only.
+    GifImageControl imageControl[MaxPages];
+    // What a scan with the details collects beyond the index; set only
+    // while document open scans, else null.
+    GifStreamDetails *streamDetails;
+    // In a file the driver created, the bytes between the header (with its
+    // global colour table) and page 1's image separator: the extension
+    // blocks written there with the details, else 0.
+    int32_t leadBytes;
 };
 
 // Pages are numbered from 1; callers check 1 <= k <= MaxPages first.

@@ -15,16 +15,21 @@ int32_t DocumentTagValue(TagList *tags, int number) {
     return value;
 }
 
+// The list's tag of that number, added first when it has none. 0, or the
+// code of a failed add.
+int32_t FindOrAddTag(TagList *tags, int number, int type, Tag *&tag) {
+    tag = TagListFind(tags, number);
+    if (tag) return 0;
+    tag = TagNew(number, type, 0);
+    if (!tag) return KavErrNoMemory;
+    return TagListAdd(tags, tag);
+}
+
 // Sets the tag's value, adding the tag to the list first when it has none.
 int32_t SetReportTag(TagList *tags, int number, int32_t value) {
-    Tag *tag = TagListFind(tags, number);
-    if (!tag) {
-        tag = TagNew(number, TagTypeLong, 0);
-        if (!tag) return KavErrNoMemory;
-        const int32_t rc = TagListAdd(tags, tag);
-        if (rc != 0) return rc;
-    }
-    return TagSetValue(tag, value);
+    Tag *tag = nullptr;
+    const int32_t rc = FindOrAddTag(tags, number, TagTypeLong, tag);
+    return rc != 0 ? rc : TagSetValue(tag, value);
 }
 
 // A scan that found more than the index shows, a stream broken after whole
@@ -43,6 +48,55 @@ int32_t KeepWholeImages(GifDocument *doc, int32_t scanned) {
     return rc;
 }
 
+// Sets a report tag that the file has no value for to no value at all,
+// so that a value from an earlier file or from the host does not pass for
+// this file's. 0, or the host's code.
+int32_t ClearReportTag(TagList *tags, int number) {
+    Tag *tag = TagListFind(tags, number);
+    return tag ? TagSetCount(tag, 0) : 0;
+}
+
+// The comment text as an ASCII tag, its count including the NUL after it.
+int32_t SetCommentTag(TagList *tags, const GifStreamDetails &d) {
+    Tag *tag = nullptr;
+    int32_t rc = FindOrAddTag(tags, TagComment, TagTypeAscii, tag);
+    if (rc == 0) rc = TagSetCount(tag, d.commentBytes + 1);
+    if (rc == 0 && d.commentBytes > 0) rc = TagSetValues(tag, 0, TagTypeAscii, d.commentBytes, d.comment);
+    static constexpr uint8_t Nul = 0;
+    if (rc == 0) rc = TagSetValues(tag, d.commentBytes, TagTypeAscii, 1, &Nul);
+    return rc;
+}
+
+// The document tags of the GIF details. 0, or the code of a failed report.
+int32_t ReportDetails(GifDocument *doc, const GifStreamDetails &d) {
+    TagList *tags = doc->docTags;
+    const GifScreenDescriptor screen = GifScreenDescriptor::Parse(doc->header);
+    int32_t rc = d.loopCount >= 0 ? SetReportTag(tags, TagLoopCount, d.loopCount) : ClearReportTag(tags, TagLoopCount);
+    if (rc == 0) rc = SetReportTag(tags, TagBackgroundIndex, screen.background);
+    if (rc == 0) rc = SetReportTag(tags, TagPixelAspect, screen.aspect);
+    if (rc == 0) rc = d.comments > 0 ? SetCommentTag(tags, d) : ClearReportTag(tags, TagComment);
+    return rc;
+}
+
+// The details tag is looked up only once a file is open: an open that
+// fails asks the host for no tag it did not ask for before. That one
+// lookup is all a host that does not set it sees of the details.
+void NoteDetailsWanted(GifDocument *doc) {
+    doc->reportDetails = DocumentTagValue(doc->docTags, TagReportGifDetails) != 0 ? 1 : 0;
+}
+
+// The scan, with the details collected when the host asked for them.
+int32_t ScanAndReport(GifDocument *doc) {
+    if (!doc->reportDetails) return KeepWholeImages(doc, GifScanStream(doc));
+    GifStreamDetails details;
+    doc->streamDetails = &details;
+    int32_t rc = KeepWholeImages(doc, GifScanStream(doc));
+    doc->streamDetails = nullptr;
+    if (rc == 0) rc = ReportDetails(doc, details);
+    details.Release();
+    return rc;
+}
+
 }  // namespace
 
 extern "C" {
@@ -52,8 +106,9 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
 
     doc->fileHandle = OpenDocumentFile(doc->io, doc->docTags);
     if (doc->fileHandle >= 0) {
+        NoteDetailsWanted(doc);
         doc->creating = 0;
-        const int32_t rc = KeepWholeImages(doc, GifScanStream(doc));
+        const int32_t rc = ScanAndReport(doc);
         if (rc < 0) {
             GifDocCloseFile(doc);  // no page is open yet
             doc->lastError = rc;
@@ -73,12 +128,15 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
         doc->lastError = doc->fileHandle;
         return doc->fileHandle;
     }
+    NoteDetailsWanted(doc);
     doc->creating = 1;
     doc->pageCount = 0;
     doc->imagesBeyondIndex = 0;
     doc->trailerAt = -1;
     doc->streamBreak = -1;
     doc->headerValid = 0;
+    doc->leadBytes = 0;
+    for (GifImageControl &c : doc->imageControl) c = {};
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;
     return 0;

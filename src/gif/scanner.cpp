@@ -1,7 +1,10 @@
 #include "gif/scanner.h"
 
+#include <cstring>
+
 #include "doc/transfer.h"
 #include "abi/gifformat.h"
+#include "platform/platform.h"
 
 
 namespace {
@@ -55,6 +58,7 @@ int32_t ScanImage(GifDocument *doc, int32_t start) {
     if (indexed) {
         doc->pageCount = static_cast<int16_t>(k);
         PageStartOf(doc, k) = start;
+        if (doc->streamDetails) doc->imageControl[k - 1] = doc->streamDetails->pending;
     } else {
         doc->imagesBeyondIndex = 1;
     }
@@ -88,10 +92,103 @@ int32_t GifSkipSubBlocks(GifDocument *doc) {
     }
 }
 
+namespace {
+
+// Reads the sub-blocks up to their terminator, handing each one's data to
+// `use` while `wants` says so and skipping them after that: one read or one
+// seek per sub-block, as many calls as skipping them all takes.
+template <typename Wants, typename Use>
+int32_t ReadSubBlocks(GifDocument *doc, Wants wants, Use use) {
+    for (;;) {
+        uint8_t size;
+        int32_t rc = GifReadExact(doc, &size, 1);
+        if (rc != 0) return rc;
+        if (size == 0) return 0;
+        if (!wants()) {
+            rc = SkipForward(doc, size);
+            if (rc != 0) return rc;
+            continue;
+        }
+        uint8_t data[GifMaxSubBlockBytes];
+        rc = GifReadExact(doc, data, size);
+        if (rc != 0) return rc;
+        use(data, size);
+    }
+}
+
+void AppendComment(GifStreamDetails &d, const uint8_t *data, int32_t n) {
+    const int32_t room = GifCommentLimit - d.commentBytes;
+    const int32_t taken = n < room ? n : room;
+    std::memcpy(d.comment + d.commentBytes, data, static_cast<size_t>(taken));
+    d.commentBytes += taken;
+}
+
+int32_t ReadComment(GifDocument *doc, GifStreamDetails &d) {
+    if (!d.comment) {
+        d.comment = static_cast<uint8_t *>(platform::LocalBlockAlloc(GifCommentLimit, false));
+        if (!d.comment) return KavErrNoMemory;
+    }
+    static constexpr uint8_t Newline = '\n';
+    if (d.comments++ > 0) AppendComment(d, &Newline, 1);
+    return ReadSubBlocks(
+        doc, [&d] { return d.commentBytes < GifCommentLimit; },
+        [&d](const uint8_t *data, uint8_t n) { AppendComment(d, data, n); });
+}
+
+// The fixed part of a graphic control or application block is read instead
+// of skipped. One cut short by the end of the file is no detail; the next
+// read finds the same end the skip would have found.
+int32_t ReadExtensionDetails(GifDocument *doc, uint8_t label, int32_t introducerAt) {
+    GifStreamDetails &d = *doc->streamDetails;
+    switch (label) {
+        case GifGraphicControlLabel: {
+            uint8_t bytes[GifGraphicControlSize];
+            const int32_t got = GifReadDirect(doc, bytes, sizeof bytes);
+            if (got < 0) return got;
+            d.pending = {};
+            GifGraphicControl block;
+            if (got == sizeof bytes && GifGraphicControl::Parse(bytes, block)) d.pending = {introducerAt, block};
+            return 0;
+        }
+        case GifApplicationLabel: {
+            uint8_t bytes[GifApplicationHeaderSize];
+            const int32_t got = GifReadDirect(doc, bytes, sizeof bytes);
+            if (got < 0) return got;
+            if (got != sizeof bytes || !GifIsLoopApplication(bytes)) return GifSkipSubBlocks(doc);
+            // The first loop count of the file counts.
+            return ReadSubBlocks(
+                doc, [&d] { return d.loopCount < 0; },
+                [&d](const uint8_t *data, uint8_t n) {
+                    if (n >= GifLoopSubBlockSize && data[0] == GifLoopSubBlockId) d.loopCount = GifRead16(data + 1);
+                });
+        }
+        case GifCommentLabel: return ReadComment(doc, d);
+        case GifPlainTextLabel:
+            d.pending = {};  // the text is what a waiting block governs
+            break;
+        default: break;
+    }
+    const ExtensionLayout &e = LayoutOf(label);
+    if (e.fixedBytes) {
+        const int32_t skipped = SkipForward(doc, e.fixedBytes);
+        if (skipped != 0) return skipped;
+    }
+    return e.subBlocks ? GifSkipSubBlocks(doc) : 0;
+}
+
+}  // namespace
+
+void GifStreamDetails::Release() {
+    if (comment) platform::LocalBlockFree(comment);
+    comment = nullptr;
+}
+
 int32_t GifSkipExtension(GifDocument *doc) {
+    const int32_t introducerAt = doc->filePos - 1;
     uint8_t label;
     const int32_t rc = GifReadExact(doc, &label, 1);
     if (rc != 0) return rc;
+    if (doc->streamDetails) return ReadExtensionDetails(doc, label, introducerAt);
     const ExtensionLayout &e = LayoutOf(label);
     if (e.fixedBytes) {
         const int32_t skipped = SkipForward(doc, e.fixedBytes);
@@ -153,6 +250,9 @@ int32_t GifScanStream(GifDocument *doc) {
     doc->wholeImages = 0;
     doc->wholeImagesEnd = -1;
     doc->streamBreak = -1;
+    if (doc->streamDetails) {
+        for (GifImageControl &c : doc->imageControl) c = {};
+    }
     int32_t start = doc->filePos;
     rc = ScanBlocks(doc, start);
     // Damage of the file, not a failed call of it (which loses the position).

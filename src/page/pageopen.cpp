@@ -41,6 +41,7 @@ int32_t OpenForReading(GifDocument *doc, GifPage *page) {
     if (read != 0) return GifFailTransfer(doc, read);
     int32_t rc = GifPageBuildTags(doc, page, PhotometricPalette);
     if (rc == 0) rc = GifPageApplyDescriptor(doc, page, descriptor);
+    if (rc == 0 && doc->reportDetails) rc = GifPageAddControlTags(doc, page, doc->imageControl[page->pageIndex - 1]);
     return rc;
 }
 

@@ -154,12 +154,36 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
         if (local.bits == 1) ApplyBlackAndWhite(page->photometricTag, localTable);
     }
     if (image.Interlaced()) TagSetValue(TagListFind(page->pageTags, TagCompression), CompressionLzwInterlaced);
-    // The image's place on the screen is not reported.
-    TagSetValue(page->leftTag, 0);
-    TagSetValue(page->topTag, 0);
+    // The image's place on the screen is reported only with the details.
+    TagSetValue(page->leftTag, doc->reportDetails ? image.left : 0);
+    TagSetValue(page->topTag, doc->reportDetails ? image.top : 0);
     if (local.present) TagSetValue(page->bitsTag, local.bits);
     if (sizing == 0) sizing = MatchCodeSize(doc, page, descriptor);
     TagSetValue(page->widthTag, image.width);
     TagSetValue(page->heightTag, image.height);
     return sizing != 0 ? GifRecordError(doc, sizing) : 0;
+}
+
+int32_t GifPageAddControlTags(GifDocument *doc, GifPage *page, const GifImageControl &control) {
+    if (control.at < 0) return 0;
+    const GifGraphicControl &block = control.block;
+    struct Value {
+        int number;
+        int32_t value;
+        bool present;
+    };
+    const Value values[] = {
+        {TagTransparentIndex, block.transparent, block.Transparent()},
+        {TagDelay, block.delay, true},
+        {TagDisposal, block.Disposal(), true},
+        {TagUserInput, block.UserInput() ? 1 : 0, true},
+    };
+    for (const Value &v : values) {
+        if (!v.present) continue;
+        int32_t rc = 0;
+        Tag *tag = AddPageTag(page, v.number, TagTypeLong, rc);
+        if (!tag) return GifRecordError(doc, rc);
+        TagSetValue(tag, v.value);
+    }
+    return 0;
 }

@@ -30,3 +30,8 @@ int32_t GifPageBuildTags(GifDocument *doc, GifPage *page, int32_t photometric);
 // table (`descriptor`: DescriptorBufferSize bytes). 0, or the code of a
 // failed colour map sizing (also in lastError).
 int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *descriptor);
+
+// With the GIF details: the tags of the image's graphic control block after
+// the others, none when it has no block, the transparent index only when
+// the block's flag says so. 0, or the host's code (also in lastError).
+int32_t GifPageAddControlTags(GifDocument *doc, GifPage *page, const GifImageControl &control);
