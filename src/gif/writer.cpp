@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "doc/transfer.h"
+#include "abi/errors.h"
 #include "abi/gifformat.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -19,12 +21,108 @@ int32_t ColorMapCount(Tag *colorMap) {
 }
 
 bool Fits16(int32_t value) { return value >= 0 && value <= 0xFFFF; }
-bool BitsUsable(int32_t bits) { return bits >= 1 && bits <= 8; }
-
 int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
     const int32_t rc = GifWriteBytes(doc, data, n);
     return rc < 0 ? GifRecordError(doc, rc) : 0;
 }
+
+bool Fits8(int32_t value) { return value >= 0 && value <= 0xFF; }
+
+bool ControlFits(const WriteControl &c) {
+    return !c.present || ((c.transparent == -1 || Fits8(c.transparent)) && Fits16(c.delay) &&
+                          c.disposal >= 0 && c.disposal <= GifGraphicControl::DisposalMask &&
+                          (c.userInput == 0 || c.userInput == 1));
+}
+
+// The introducer, label and block of an image's graphic control.
+constexpr size_t ControlBlockBytes = 2 + GifGraphicControlSize;
+void StoreControlBlock(uint8_t *bytes, const WriteControl &c) {
+    bytes[0] = GifExtensionIntroducer;
+    bytes[1] = GifGraphicControlLabel;
+    c.Block().Store(bytes + 2);
+}
+
+void MarkGif89a(uint8_t *header) { header[4] = '9'; }
+
+// A document tag's value; false when the list has no such tag or it no value.
+bool DocumentValue(GifDocument *doc, int number, int32_t &value) {
+    return TagGetValue(TagListFind(doc->docTags, number), &value) == 0;
+}
+
+// What a new file with the GIF details carries between its global colour
+// table and page 1, from the document tags.
+struct LeadBlocks {
+    int32_t loopCount = -1;  // -1: no loop block
+    bool hasComment = false;
+    uint8_t *comment = nullptr;  // GifCommentLimit bytes
+    uint32_t commentBytes = 0;
+    LeadBlocks() = default;
+    LeadBlocks(const LeadBlocks &) = delete;
+    LeadBlocks &operator=(const LeadBlocks &) = delete;
+    ~LeadBlocks() {
+        if (comment) platform::LocalBlockFree(comment);
+    }
+    bool Any() const { return loopCount >= 0 || hasComment; }
+};
+
+// The text of tag 2348 up to its first NUL, cut at GifCommentLimit bytes.
+int32_t ReadCommentTag(Tag *tag, LeadBlocks &lead) {
+    int32_t count = 0;
+    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return 0;
+    lead.hasComment = true;
+    const int32_t n = count < GifCommentLimit ? count : GifCommentLimit;
+    lead.comment = static_cast<uint8_t *>(platform::LocalBlockAlloc(GifCommentLimit, false));
+    if (!lead.comment) return KavErrNoMemory;
+    const int32_t rc = TagGetValues(tag, 0, TagTypeAscii, n, lead.comment);
+    if (rc != 0) return rc;
+    const void *nul = std::memchr(lead.comment, 0, static_cast<size_t>(n));
+    lead.commentBytes = static_cast<uint32_t>(nul ? static_cast<const uint8_t *>(nul) - lead.comment : n);
+    return 0;
+}
+
+// Takes the document's details into the screen descriptor and `lead`; 0,
+// -4453 for a value its field cannot hold, or the code of a failed tag read.
+int32_t ReadLeadDetails(GifDocument *doc, GifScreenDescriptor &screen, LeadBlocks &lead) {
+    int32_t value = 0;
+    if (DocumentValue(doc, TagLoopCount, value)) {
+        if (!Fits16(value)) return KavErrNotGif;
+        lead.loopCount = value;
+    }
+    if (DocumentValue(doc, TagBackgroundIndex, value)) {
+        if (!Fits8(value)) return KavErrNotGif;
+        screen.background = static_cast<uint8_t>(value);
+    }
+    if (DocumentValue(doc, TagPixelAspect, value)) {
+        if (!Fits8(value)) return KavErrNotGif;
+        screen.aspect = static_cast<uint8_t>(value);
+    }
+    return ReadCommentTag(TagListFind(doc->docTags, TagComment), lead);
+}
+
+// The loop block, then the comment block.
+int32_t WriteLeadBlocks(GifDocument *doc, const LeadBlocks &lead) {
+    int32_t rc = 0;
+    if (lead.loopCount >= 0) {
+        uint8_t loop[3 + GifApplicationBlockSize + 5] = {GifExtensionIntroducer, GifApplicationLabel,
+                                                          GifApplicationBlockSize};
+        std::memcpy(loop + 3, GifLoopIdentifiers[0], GifApplicationBlockSize);
+        uint8_t *sub = loop + 3 + GifApplicationBlockSize;
+        sub[0] = GifLoopSubBlockSize;
+        sub[1] = GifLoopSubBlockId;
+        GifPut16(sub + 2, static_cast<uint32_t>(lead.loopCount));
+        sub[4] = GifBlockTerminator;
+        rc = WriteAll(doc, loop, sizeof loop);
+    }
+    if (rc == 0 && lead.hasComment) {
+        static constexpr uint8_t CommentStart[2] = {GifExtensionIntroducer, GifCommentLabel};
+        rc = WriteAll(doc, CommentStart, sizeof CommentStart);
+        if (rc == 0) rc = GifWriteSubBlocks(doc, lead.comment, lead.commentBytes);
+        if (rc < 0) return GifRecordError(doc, rc);
+        rc = WriteAll(doc, &GifBlockTerminator, 1);
+    }
+    return rc;
+}
+bool BitsUsable(int32_t bits) { return bits >= 1 && bits <= 8; }
 
 // Descriptor, the local table when there is one, code size byte.
 int32_t WriteImageStart(GifDocument *doc, const WriteImage &image, uint8_t packed,
@@ -55,12 +153,33 @@ void FillFromColorMap(uint8_t *area, Tag *colorMap) {
 
 }  // namespace
 
+GifGraphicControl WriteControl::Block() const {
+    GifGraphicControl block;
+    block.packed = GifGraphicControl::PackedOf(disposal, userInput != 0, transparent >= 0);
+    block.delay = static_cast<uint16_t>(delay);
+    block.transparent = static_cast<uint8_t>(transparent >= 0 ? transparent : 0);
+    return block;
+}
+
+int32_t GifWriteSubBlocks(GifDocument *doc, const uint8_t *data, uint32_t count) {
+    while (count > 0) {
+        const uint8_t n = static_cast<uint8_t>(count < GifMaxSubBlockBytes ? count : GifMaxSubBlockBytes);
+        int32_t rc = GifWriteBytes(doc, &n, 1);
+        if (rc >= 0) rc = GifWriteBytes(doc, data, n);
+        if (rc < 0) return rc;
+        data += n;
+        count -= n;
+    }
+    return 0;
+}
+
 // A page whose sizes GIF cannot hold is refused before anything is written
 // rather than written corrupt.
 int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image) {
     const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
                       Fits16(image.width) && Fits16(image.height) &&
-                      (image.photometric != PhotometricPalette || ColorMapCount(image.colorMap) <= MaxColorMapValues);
+                      (image.photometric != PhotometricPalette || ColorMapCount(image.colorMap) <= MaxColorMapValues) &&
+                      ControlFits(image.control);
     return fits ? 0 : GifRecordError(doc, KavErrNotGif);
 }
 
@@ -86,6 +205,12 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
     screen.SetResolutionBits(image.bits);
     screen.width = static_cast<uint16_t>(image.width);
     screen.height = static_cast<uint16_t>(image.height);
+    LeadBlocks lead;
+    if (doc->reportDetails) {
+        const int32_t details = ReadLeadDetails(doc, screen, lead);
+        if (details != 0) return GifRecordError(doc, details);
+        if (lead.Any() || image.control.present) MarkGif89a(header);
+    }
     screen.Store(header);
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, image.colorMap);
@@ -96,7 +221,19 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
     int32_t rc = WriteAll(doc, header, GifHeaderSize);
     if (rc == 0) rc = WriteAll(doc, header + HeaderColorTableOffset, tableBytes);
     if (rc != 0) return rc;
+    const int32_t afterHeader = doc->filePos;
+    if (lead.Any()) rc = WriteLeadBlocks(doc, lead);
+    GifImageControl control;
+    if (rc == 0 && image.control.present) {
+        control = {doc->filePos, image.control.Block()};
+        uint8_t block[ControlBlockBytes];
+        StoreControlBlock(block, image.control);
+        rc = WriteAll(doc, block, sizeof block);
+    }
+    if (rc != 0) return rc;
     PageStartOf(doc, 1) = doc->filePos;
+    doc->leadBytes = doc->filePos - afterHeader;
+    doc->imageControl[0] = control;
     // The global table serves the first image: no local one. A new file
     // holds no page to keep readable, so its separator goes first.
     rc = WriteAll(doc, &GifImageSeparator, 1);
@@ -108,7 +245,7 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
 }
 
 int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
-                               int32_t &dataStart) {
+                               int32_t &dataStart, int32_t &separatorAt) {
     const uint8_t packed = GifTablePacked(image.bits);
     uint8_t area[ColorTableAreaSize];
     GifBuildPalette(area, image.bits, image.photometric, image.colorMap);
@@ -120,7 +257,21 @@ int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteI
         GifRecordError(doc, KavErrSeek);
         return -1;
     }
-    const int32_t rc = WriteImageStart(doc, image, packed, area);
+    int32_t rc = 0;
+    separatorAt = pageStart;
+    if (image.control.present) {
+        // The block after its introducer, then the separator: the file
+        // still ends at pageStart, so neither is read before the page is whole.
+        uint8_t block[ControlBlockBytes];
+        StoreControlBlock(block, image.control);
+        uint8_t tail[ControlBlockBytes];
+        std::memcpy(tail, block + 1, ControlBlockBytes - 1);
+        tail[ControlBlockBytes - 1] = GifImageSeparator;
+        rc = WriteAll(doc, tail, sizeof tail);
+        separatorAt = pageStart + static_cast<int32_t>(ControlBlockBytes);
+        MarkGif89a(doc->header);
+    }
+    if (rc == 0) rc = WriteImageStart(doc, image, packed, area);
     if (rc != 0) return rc;
     dataStart = doc->filePos;
     return 0;
@@ -156,6 +307,6 @@ int32_t GifRewriteHeader(GifDocument *doc) {
     if (rc != 0) return rc;
     // Page 1 of a file the driver wrote begins right after the header; in an
     // opened file it may begin behind extension blocks, where the scan found it.
-    if (doc->creating) PageStartOf(doc, 1) = doc->filePos;
+    if (doc->creating) PageStartOf(doc, 1) = doc->filePos + doc->leadBytes;
     return 0;
 }

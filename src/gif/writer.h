@@ -18,6 +18,17 @@ constexpr size_t ColorTableAreaSize = GifMaxColorTableBytes;
 // 16-bit values cut to their high byte), black otherwise.
 void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap);
 
+// A page's graphic control values (with the GIF details only); present
+// when the page carries any of them, the others then 0.
+struct WriteControl {
+    bool present = false;
+    int32_t transparent = -1;  // -1: no transparent colour
+    int32_t delay = 0;
+    int32_t disposal = 0;
+    int32_t userInput = 0;
+    GifGraphicControl Block() const;
+};
+
 // What the writer takes of a page: the image its tags describe.
 struct WriteImage {
     int32_t bits;
@@ -27,10 +38,12 @@ struct WriteImage {
     int32_t height;
     int32_t photometric;
     Tag *colorMap;
+    WriteControl control;
 };
 
 // 0, or -4453 (also in lastError) for an image GIF cannot hold: sizes over
-// 16 bits, bits outside 1 to 8 or more than 256 colours.
+// 16 bits, bits outside 1 to 8 or more than 256 colours, graphic control
+// values outside their fields.
 int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image);
 
 // The descriptor steps take an image GifCheckWriteImage accepted, so each
@@ -38,17 +51,32 @@ int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image);
 // offset after the code size byte, where the image's data begins.
 //
 // The start of a new file for page 1: header, global colour table, image
-// descriptor and code size byte. 0 or a negative code (also in lastError).
+// descriptor and code size byte. With the GIF details, the document's loop
+// count and comment (tags 2345, 2348) go in blocks after the global table,
+// its background and aspect (2346, 2347) into the screen descriptor, and
+// the image's graphic control block right before its separator; a file
+// with any such block is a GIF89a. 0 or a negative code (also in
+// lastError): -4453 for a value its field cannot hold, -4500 when the
+// comment finds no memory.
 int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32_t &dataStart);
 
 // The image descriptor with a local colour table and the code size byte
 // from the byte after the page's `pageStart` on. The image separator at
 // `pageStart` itself is written when the page is finished: until then the
-// trailer standing there (GifEndFileAt) keeps the file reading as it did. 0,
-// -1 when the file cannot be positioned there, or the code of a failed
+// trailer standing there (GifEndFileAt) keeps the file reading as it did.
+// An image with a graphic control block has the block at `pageStart`
+// instead (its introducer written when the page is finished, as the
+// separator otherwise) and the separator right behind it; the header
+// becomes a GIF89a one. `separatorAt` receives where the separator stands.
+// 0, -1 when the file cannot be positioned there, or the code of a failed
 // write; the code is also in lastError.
 int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
-                               int32_t &dataStart);
+                               int32_t &dataStart, int32_t &separatorAt);
+
+// Data framed into sub-blocks of at most 255 bytes at the file's position,
+// without the terminator. 0, or the code of the write that failed (not
+// stored).
+int32_t GifWriteSubBlocks(GifDocument *doc, const uint8_t *data, uint32_t count);
 
 // The trailer at `offset`, where the file ends from then on; trailerAt
 // remembers it. 0, -1 when the file cannot be positioned there, or the

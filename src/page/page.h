@@ -35,6 +35,12 @@ struct GifPage : PageListLink {  // next, prev come first
     // The code of a failed write of this page that no later write has made
     // good yet, else 0: the page is then not finished at close.
     int32_t writeFailure;
+    // Write pages: where the page's blocks begin once its descriptor is
+    // written, and the byte that goes there last, when the page is finished:
+    // the image separator, or the introducer of the image's graphic control
+    // block in front of it.
+    int32_t blocksStart;
+    uint8_t firstByte;
 };
 
 // A page is opened for writing when any of the low three mode bits is set.

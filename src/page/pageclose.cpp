@@ -19,11 +19,11 @@ int32_t GiveUp(GifPage *page, int32_t code) {
     return GifRecordError(doc, code);
 }
 
-// One byte at pageStart of the page; 0 or the code of what failed.
-int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
+// The page's first byte where its blocks begin; 0 or the code of what failed.
+int32_t PutFirstByte(GifPage *page) {
     GifDocument *doc = page->doc;
-    if (!GifSeekOrLose(doc, PageStartOf(doc, page->pageIndex))) return KavErrSeek;
-    const int32_t rc = GifWriteBytes(doc, byte, 1);
+    if (!GifSeekOrLose(doc, page->blocksStart)) return KavErrSeek;
+    const int32_t rc = GifWriteBytes(doc, &page->firstByte, 1);
     return rc < 0 ? rc : 0;
 }
 
@@ -33,8 +33,9 @@ int32_t PutAtPageStart(GifPage *page, const uint8_t *byte) {
 // stays as valid as it was. Every other write page is finished, whether or
 // not its tags changed. The order keeps the file readable at every call:
 // the header, the terminator and a new trailer past the old one, and only
-// then, from page 2 on, the image separator over the trailer that ended the
-// file before the page. 0, or the first negative code.
+// then, from page 2 on, the image separator (or the introducer of the
+// image's graphic control block) over the trailer that ended the file
+// before the page. 0, or the first negative code.
 int32_t FinishWritePage(GifPage *page) {
     GifDocument *doc = page->doc;
     // A failed write the host did not make good: part of the page's data is
@@ -58,7 +59,7 @@ int32_t FinishWritePage(GifPage *page) {
     if (rc < 0) return GiveUp(page, header ? header : rc);
     doc->trailerAt = PageEndOf(doc, k);
     if (k > 1) {
-        rc = PutAtPageStart(page, &GifImageSeparator);
+        rc = PutFirstByte(page);
         if (rc < 0) return GiveUp(page, header ? header : rc);
     }
     if (k > doc->pageCount) ++doc->pageCount;

@@ -10,12 +10,41 @@
 
 namespace {
 
-// The image a write page's tags describe, as the writer takes it.
+// A page tag's value; false when the page has no such tag or it no value.
+bool PageValue(const GifPage *page, int number, int32_t &value) {
+    return TagGetValue(TagListFind(page->pageTags, number), &value) == 0;
+}
+
+// The graphic control values among a write page's tags.
+WriteControl ControlOfPage(const GifPage *page) {
+    WriteControl c;
+    c.present = PageValue(page, TagTransparentIndex, c.transparent);
+    if (!c.present) c.transparent = -1;
+    c.present |= PageValue(page, TagDelay, c.delay);
+    c.present |= PageValue(page, TagDisposal, c.disposal);
+    c.present |= PageValue(page, TagUserInput, c.userInput);
+    return c;
+}
+
+// The image a write page's tags describe, as the writer takes it; its
+// graphic control values only with the GIF details.
 WriteImage ImageOfPage(const GifPage *page) {
-    return {GifPageTagValue(page->bitsTag),   GifPageTagValue(page->leftTag),
-            GifPageTagValue(page->topTag),    GifPageTagValue(page->widthTag),
-            GifPageTagValue(page->heightTag), GifPageTagValue(page->photometricTag),
-            page->colorMapTag};
+    WriteImage image{GifPageTagValue(page->bitsTag),   GifPageTagValue(page->leftTag),
+                     GifPageTagValue(page->topTag),    GifPageTagValue(page->widthTag),
+                     GifPageTagValue(page->heightTag), GifPageTagValue(page->photometricTag),
+                     page->colorMapTag,                {}};
+    if (page->doc->reportDetails) image.control = ControlOfPage(page);
+    return image;
+}
+
+// Where page k's blocks begin. A page written over in place with a graphic
+// control block takes the place of the block the image had right before its
+// separator; an image without one has no room for it (-1).
+int32_t BlocksStartOf(GifDocument *doc, int k, const WriteImage &image) {
+    const int32_t start = PageStartOf(doc, k);
+    if (!image.control.present || k > doc->pageCount) return start;
+    const int32_t old = doc->imageControl[k - 1].at;
+    return old >= 0 && old == start - static_cast<int32_t>(2 + GifGraphicControlSize) ? old : -1;
 }
 
 // Reads the next length byte and its sub-block: straight into the host's
@@ -89,19 +118,29 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         int32_t dataStart = 0;
         if (!doc->headerValid && k == 1) {
             rc = GifWriteFirstDescriptor(doc, image, dataStart);
+            page->blocksStart = doc->imageControl[0].at >= 0 ? doc->imageControl[0].at : PageStartOf(doc, 1);
         } else {
             // Until the page is finished the file must read as it did: it
             // ends where the page starts, on a trailer written there first
             // unless one stands there already. Page 1 has no page before it
             // to keep.
-            const int32_t start = PageStartOf(doc, k);
+            const int32_t start = BlocksStartOf(doc, k, image);
+            if (start < 0) return GifRecordError(doc, KavErrNotGif);  // refused before anything was written
+            int32_t separatorAt = start;
             if (k > 1 && doc->trailerAt != start) rc = GifEndFileAt(doc, start);
-            if (rc == 0) rc = GifWriteNextDescriptor(doc, start, image, dataStart);
+            if (rc == 0) rc = GifWriteNextDescriptor(doc, start, image, dataStart, separatorAt);
+            if (rc == 0) {
+                page->blocksStart = start;
+                PageStartOf(doc, k) = separatorAt;
+                if (image.control.present) doc->imageControl[k - 1] = {start, image.control.Block()};
+                else if (k > doc->pageCount) doc->imageControl[k - 1] = {};
+            }
         }
         if (rc != 0) {
             GifPageWriteFailed(page, doc->lastError);
             return rc;
         }
+        if (image.control.present) page->firstByte = GifExtensionIntroducer;
         page->dataPos = page->dataStart = dataStart;
         page->descriptorDone = 1;
         // The page's data ends right after its code size byte so far.
@@ -111,18 +150,10 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         GifPageWriteFailed(page, KavErrSeek);
         return -1;
     }
-    const auto *in = static_cast<const uint8_t *>(data);
-    uint32_t remaining = count;
-    while (remaining > 0) {
-        const uint8_t n = static_cast<uint8_t>(remaining < GifMaxSubBlockBytes ? remaining : GifMaxSubBlockBytes);
-        int32_t rc = GifWriteBytes(doc, &n, 1);
-        if (rc >= 0) rc = GifWriteBytes(doc, in, n);
-        if (rc < 0) {
-            GifPageWriteFailed(page, rc);
-            return -1;
-        }
-        in += n;
-        remaining -= n;
+    const int32_t rc = GifWriteSubBlocks(doc, static_cast<const uint8_t *>(data), count);
+    if (rc < 0) {
+        GifPageWriteFailed(page, rc);
+        return -1;
     }
     page->dataPos = PageEndOf(doc, k) = doc->filePos;
     // The host wrote again what failed before (or chose to go on without

@@ -115,6 +115,8 @@ int KAV_CALL KavGifPageOpen(GifDocument *doc, GifPage **out, int32_t pageNumber,
     page->dataPos = page->dataStart = 0;
     page->descriptorDone = 0;
     page->writeFailure = 0;
+    page->blocksStart = -1;
+    page->firstByte = GifImageSeparator;
     page->blockLen = page->blockPos = -1;
     page->pageTags = nullptr;
     page->bitsTag = page->widthTag = page->heightTag = nullptr;
