@@ -35,7 +35,8 @@ constexpr MadeGif MadeGifs[] = {
     {"pil-4bit.gif", "pillow", false},       {"pil-8bit.gif", "pillow", false},
     {"pil-interlaced.gif", "pillow", true},  {"pil-anim.gif", "pillow", false},
     {"gl-local.gif", "giflib", false},       {"gl-interlaced.gif", "giflib", true},
-    {"gs-codesize2.gif", "gifsicle", false}, {"nb-3colour.gif", "netpbm", false},
+    {"gs-codesize2.gif", "gifsicle", false}, {"gs-details.gif", "gifsicle", false},
+    {"nb-3colour.gif", "netpbm", false},
     {"nb-interlaced.gif", "netpbm", true},
 };
 
@@ -68,6 +69,18 @@ std::vector<uint16_t> TiffColorMap(const std::vector<uint8_t> &table) {
         for (size_t c = 0; c < 3; ++c) map[c * n + k] = static_cast<uint16_t>(table[3 * k + c] * 257);
     }
     return map;
+}
+
+// Where the copy `name` goes, its folder made; empty, and a failure, when
+// the tests were not told where copies go.
+std::string CopyPath(const std::string &name) {
+    const std::string copies = Env("KAV_EXTERNAL_COPIES");
+    if (copies.empty()) {
+        ADD_FAILURE() << "KAV_EXTERNAL_COPIES is not set";
+        return "";
+    }
+    fs::create_directories(copies);
+    return (fs::path(copies) / name).string();
 }
 
 std::string CaseName(const testing::TestParamInfo<MadeGif> &info) {
@@ -136,6 +149,80 @@ TEST_P(DriverReadsLikeGiflib, EveryPageHasGiflibsSizeTableAndLzwBytes) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, DriverReadsLikeGiflib, testing::ValuesIn(MadeGifs), CaseName);
 
+std::vector<MadeGif> NotInterlaced();
+
+// The GIF details the driver reports, asked for, are giflib's extension
+// blocks and descriptors: loop count, comments, background and aspect of the
+// file, and every image's position and graphic control values.
+void ExpectGiflibsDetails(const DriverFile &driver, const GiflibFile &giflib) {
+    ASSERT_EQ(driver.error, "");
+    EXPECT_EQ(driver.loopCount, giflib.loopCount);
+    EXPECT_EQ(driver.background, giflib.background);
+    EXPECT_EQ(driver.aspect, giflib.aspect);
+    EXPECT_EQ(driver.hasComment, giflib.comments > 0);
+    EXPECT_EQ(driver.comment, giflib.comment);
+    ASSERT_EQ(driver.pages.size(), giflib.images.size());
+    for (size_t k = 0; k < driver.pages.size(); ++k) {
+        SCOPED_TRACE("page " + std::to_string(k + 1));
+        const DriverPage &page = driver.pages[k];
+        const GiflibImage &image = giflib.images[k];
+        EXPECT_EQ(page.left, image.left);
+        EXPECT_EQ(page.top, image.top);
+        EXPECT_EQ(page.transparent, image.transparent);
+        EXPECT_EQ(page.delay, image.hasControl ? image.delay : -1);
+        EXPECT_EQ(page.disposal, image.hasControl ? image.disposal : -1);
+        EXPECT_EQ(page.userInput, image.hasControl ? (image.userInput ? 1 : 0) : -1);
+    }
+}
+
+using DetailsLikeGiflib = MadeGifTest;
+
+TEST_P(DetailsLikeGiflib, EveryPageAndTheFileCarryGiflibsExtensionBlocks) {
+    ExpectGiflibsDetails(DriverRead(path, 4096, true), giflib);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DetailsLikeGiflib, testing::ValuesIn(MadeGifs), CaseName);
+
+// A copy written with the details carries them: giflib finds in it the
+// original's details and frames.
+using CopyWithDetails = MadeGifTest;
+
+TEST_P(CopyWithDetails, GiflibFindsTheOriginalsDetailsInTheCopy) {
+    const std::string copy = CopyPath("details-" + std::string(GetParam().file));
+    ASSERT_NE(copy, "");
+    ASSERT_EQ(DriverCopyWithDetails(path, copy), "");
+    const GiflibFile copied = GiflibRead(copy);
+    ASSERT_EQ(copied.error, "") << copy;
+    // The driver writes one loop block and one comment block.
+    EXPECT_LE(copied.comments, 1);
+    ExpectGiflibsDetails(DriverRead(path, 4096, true), copied);
+    ASSERT_EQ(copied.images.size(), giflib.images.size());
+    for (size_t k = 0; k < giflib.images.size(); ++k) {
+        EXPECT_EQ(copied.images[k].raster, giflib.images[k].raster) << "frame " << k + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, CopyWithDetails, testing::ValuesIn(NotInterlaced()), CaseName);
+
+// The GIFs Debian's packages installed on this machine, listed by
+// make_gifs.sh: each that giflib reads whole, the driver reads with giflib's
+// details.
+TEST(InstalledGifs, DetailsLikeGiflib) {
+    const std::string dir = Env("KAV_EXTERNAL_GIFS");
+    if (dir.empty()) GTEST_SKIP() << "KAV_EXTERNAL_GIFS is not set: run through ctest, which makes the GIFs first";
+    std::ifstream list(fs::path(dir) / "installed.txt");
+    ASSERT_TRUE(list.good()) << "make_gifs.sh left no installed.txt";
+    int read = 0;
+    for (std::string path; std::getline(list, path);) {
+        SCOPED_TRACE(path);
+        const GiflibFile giflib = GiflibRead(path);
+        if (!giflib.error.empty()) continue;  // nothing to compare with
+        ExpectGiflibsDetails(DriverRead(path, 4096, true), giflib);
+        ++read;
+    }
+    if (read == 0) GTEST_SKIP() << "no GIF installed by a package that giflib reads";
+}
+
 std::vector<MadeGif> NotInterlaced() {
     std::vector<MadeGif> out;
     for (const MadeGif &g : MadeGifs) {
@@ -177,10 +264,8 @@ using CopyThroughTheDriver = MadeGifTest;
 // positions as 0 and writes no extensions, so each frame is compared with
 // the original frame itself, not with the composed animation.
 TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
-    const std::string copies = Env("KAV_EXTERNAL_COPIES");
-    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
-    fs::create_directories(copies);
-    const std::string copy = (fs::path(copies) / GetParam().file).string();
+    const std::string copy = CopyPath(GetParam().file);
+    ASSERT_NE(copy, "");
     // The calls of `kavgif copy`: every page's tags and bytes read, then
     // written as a new file.
     std::vector<GifPageSpec> pages;
@@ -238,10 +323,8 @@ using CodecEncodesForGiflib = MadeGifTest;
 // and written through the driver, decode in giflib (and in the decoders of
 // check_decoders.py) to the same frames.
 TEST_P(CodecEncodesForGiflib, GiflibDecodesTheEncodedFrames) {
-    const std::string copies = Env("KAV_EXTERNAL_COPIES");
-    ASSERT_NE(copies, "") << "KAV_EXTERNAL_COPIES is not set";
-    fs::create_directories(copies);
-    const std::string copy = (fs::path(copies) / GetParam().file).string() + ".codec.gif";
+    const std::string copy = CopyPath(std::string(GetParam().file) + ".codec.gif");
+    ASSERT_NE(copy, "");
     const DriverFile driver = DriverRead(path, 65536);
     ASSERT_EQ(driver.error, "");
     ASSERT_EQ(driver.pages.size(), giflib.images.size());

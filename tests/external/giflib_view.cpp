@@ -34,6 +34,37 @@ std::string Failure(const char *what, int code) {
     return std::string(what) + ": " + (text ? text : "giflib error " + std::to_string(code));
 }
 
+// An extension's first block `ext` (length byte first): a graphic control
+// block waits for its image; a comment and a loop block read their
+// sub-blocks here, leaving the rest to the caller.
+void ReadExtension(int code, GifByteType *&ext, GifFileType *gif, GiflibFile &out, GraphicsControlBlock &control,
+                   bool &hasControl, std::string &failure) {
+    if (code == GRAPHICS_EXT_FUNC_CODE) {
+        hasControl = DGifExtensionToGCB(ext[0], ext + 1, &control) == GIF_OK;
+        return;
+    }
+    const bool comment = code == COMMENT_EXT_FUNC_CODE;
+    const bool loop = code == APPLICATION_EXT_FUNC_CODE && ext[0] == 11 &&
+                      (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
+    if (!comment && !loop) return;
+    if (comment && out.comments++ > 0) out.comment += '\n';
+    if (loop) {
+        if (DGifGetExtensionNext(gif, &ext) != GIF_OK) {
+            failure = Failure("DGifGetExtensionNext", gif->Error);
+            ext = nullptr;
+            return;
+        }
+    }
+    while (ext) {
+        if (comment) out.comment.append(reinterpret_cast<const char *>(ext + 1), ext[0]);
+        if (loop && out.loopCount < 0 && ext[0] >= 3 && ext[1] == 1) out.loopCount = ext[2] | (ext[3] << 8);
+        if (DGifGetExtensionNext(gif, &ext) != GIF_OK) {
+            failure = Failure("DGifGetExtensionNext", gif->Error);
+            ext = nullptr;
+        }
+    }
+}
+
 // The raw pass: records and LZW bytes exactly as the file frames them.
 std::string ReadRaw(GifSource &source, GiflibFile &out) {
     int error = 0;
@@ -43,6 +74,10 @@ std::string ReadRaw(GifSource &source, GiflibFile &out) {
     out.screenHeight = gif->SHeight;
     out.colorResolution = gif->SColorResolution;
     out.globalTable = gif->SColorMap != nullptr;
+    out.background = gif->SBackGroundColor;
+    out.aspect = gif->AspectByte;
+    GraphicsControlBlock control{};
+    bool hasControl = false;
     std::string failure;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     while (failure.empty() && type != TERMINATE_RECORD_TYPE) {
@@ -61,6 +96,12 @@ std::string ReadRaw(GifSource &source, GiflibFile &out) {
             image.height = d.Height;
             image.interlaced = d.Interlace;
             image.localTable = d.ColorMap != nullptr;
+            image.hasControl = hasControl;
+            image.delay = control.DelayTime;
+            image.disposal = control.DisposalMode;
+            image.userInput = control.UserInputFlag;
+            image.transparent = hasControl ? control.TransparentColor : -1;
+            hasControl = false;
             const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
             if (map) {
                 image.tableBits = map->BitsPerPixel;
@@ -88,6 +129,7 @@ std::string ReadRaw(GifSource &source, GiflibFile &out) {
                 failure = Failure("DGifGetExtension", gif->Error);
                 break;
             }
+            if (ext) ReadExtension(code, ext, gif, out, control, hasControl, failure);
             while (ext) {
                 if (DGifGetExtensionNext(gif, &ext) != GIF_OK) {
                     failure = Failure("DGifGetExtensionNext", gif->Error);

@@ -22,6 +22,13 @@ struct GiflibImage {
     std::vector<uint8_t> lzw;
     // Colour indexes in display order, width x height.
     std::vector<uint8_t> raster;
+    // The graphic control block giflib read last before the image, as
+    // DGifExtensionToGCB gives it (transparent -1: no transparent colour).
+    bool hasControl = false;
+    int delay = 0;
+    int disposal = 0;
+    bool userInput = false;
+    int transparent = -1;
 };
 
 struct GiflibFile {
@@ -29,6 +36,14 @@ struct GiflibFile {
     int screenHeight = 0;
     int colorResolution = 0;
     bool globalTable = false;
+    int background = 0;
+    int aspect = 0;
+    // The count of the first loop block (NETSCAPE2.0 or ANIMEXTS1.0, sub-block
+    // id 1), -1 when there is none; the comments' text, sub-blocks joined and
+    // comments joined by a newline.
+    int loopCount = -1;
+    int comments = 0;
+    std::string comment;
     std::vector<GiflibImage> images;
     std::string error;  // empty when giflib read the file without complaint
 };

@@ -63,7 +63,14 @@ elif [ -z "$gifbuild" ]; then
 else
   run "$gifbuild" < "$here/gifbuild-eight.txt" > gs-input.gif
   run "$gifsicle" --no-warnings gs-input.gif -o gs-codesize2.gif
-  rm -f gs-input.gif
+  # Every graphic control field, positions, a loop count and a comment.
+  # The options for every frame first, then the second frame's own.
+  run "$gifbuild" < "$here/gifbuild-local.txt" > gs-frames.gif
+  run "$gifsicle" --no-warnings --loopcount=3 --comment "made by gifsicle" --delay 25 --disposal background \
+    --transparent 1 --position 2,3 gs-frames.gif -o gs-every.gif
+  run "$gifsicle" --no-warnings gs-every.gif '#0' --delay 7 --disposal previous --no-transparent --position 5,1 \
+    gs-every.gif '#1' -o gs-details.gif
+  rm -f gs-input.gif gs-frames.gif gs-every.gif
   made gifsicle
 fi
 
@@ -74,6 +81,9 @@ if command -v pamtogif >/dev/null && command -v ppmpat >/dev/null && command -v 
 else
   missing netpbm "netpbm's ppmpat, pgmramp or pamtogif is not installed (package netpbm)"
 fi
+
+# The GIFs Debian's packages installed here, whatever they hold.
+find /usr/share /usr/lib -name '*.gif' -type f 2>/dev/null | sort > installed.txt
 
 [ "$failures" -eq 0 ] || { echo "$failures tool run(s) failed"; exit 1; }
 ls -l
