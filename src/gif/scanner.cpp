@@ -58,9 +58,13 @@ int32_t ScanImage(GifDocument *doc, int32_t start) {
     if (indexed) {
         doc->pageCount = static_cast<int16_t>(k);
         PageStartOf(doc, k) = start;
-        if (doc->streamDetails) doc->imageControl[k - 1] = doc->streamDetails->pending;
     } else {
         doc->imagesBeyondIndex = 1;
+    }
+    // A waiting graphic control block is this image's, and no later one's.
+    if (doc->streamDetails) {
+        if (indexed) doc->imageControl[k - 1] = doc->streamDetails->pending;
+        doc->streamDetails->pending = {};
     }
     uint8_t scratch[GifMaxColorTableBytes];
     int32_t rc = ReadStream(doc, scratch, GifImageDescriptorSize);
@@ -109,10 +113,12 @@ int32_t ReadSubBlocks(GifDocument *doc, Wants wants, Use use) {
             if (rc != 0) return rc;
             continue;
         }
+        // A sub-block cut short is no detail; the next size byte's read
+        // finds the end, as it does after a skip.
         uint8_t data[GifMaxSubBlockBytes];
-        rc = GifReadExact(doc, data, size);
-        if (rc != 0) return rc;
-        use(data, size);
+        const int32_t got = GifReadDirect(doc, data, size);
+        if (got < 0) return got;
+        if (got == size) use(data, size);
     }
 }
 

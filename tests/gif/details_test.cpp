@@ -1,0 +1,342 @@
+// The GIF details a host asks for with document tag 2344: read from the
+// file's loop, comment and graphic control blocks and its descriptors at no
+// extra call of the file operations; a host that does not ask sees every
+// call and tag as before.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "abi/entrytable.h"
+#include "abi/errors.h"
+#include "support/docfixture.h"
+#include "support/gifbuilder.h"
+#include "support/taghelpers.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string &text) { return {text.begin(), text.end()}; }
+
+// A loop block of either identifier with the given sub-blocks.
+GifBuilder &Loop(GifBuilder &g, const std::vector<std::vector<uint8_t>> &subBlocks,
+                 const std::string &id = "NETSCAPE2.0") {
+    std::vector<std::vector<uint8_t>> blocks = {Bytes(id)};
+    blocks.insert(blocks.end(), subBlocks.begin(), subBlocks.end());
+    return g.Extension(0xFF, blocks);
+}
+
+// Every kind of detail: background 3 and aspect 49, a loop count of 7, two
+// comments around the first image, which sits at 3, 4 with every field of
+// its graphic control block set; the second image has no block, the third
+// one without the transparency flag.
+std::vector<uint8_t> DetailedFile() {
+    GifBuilder g;
+    g.Header("GIF89a", 20, 10, 0x91, 3, 49).ColorTable(4);
+    Loop(g, {{1, 7, 0}});
+    g.Comment("first");
+    g.GraphicControl(0x0B, 150, 3).Descriptor(3, 4, 5, 5, 0).Data(2, PatternBytes(20));
+    g.Comment("second");
+    g.Descriptor(0, 0, 20, 10, 0).Data(2, PatternBytes(300));
+    g.GraphicControl(0x04, 9, 2).Descriptor(7, 2, 4, 4, 0).Data(2, PatternBytes(9));
+    g.Trailer();
+    return g.Get();
+}
+
+void AskForDetails(RecordedDocument &d, int32_t value = 1) {
+    ASSERT_EQ(TagListAdd(d.Tags(), TagNew(TagReportGifDetails, TagTypeLong, 0)), 0);
+    d.SetValue(TagReportGifDetails, value);
+}
+
+// How the open of a file went, and every page's tags after it.
+struct Opened {
+    int result = 0;
+    int pages = 0;
+    std::vector<IoCall> calls;  // of the document open
+    int docTags = 0;
+    std::optional<int32_t> loop, background, aspect;
+    std::optional<std::string> comment;
+    struct Page {
+        int result = 0;
+        int tags = 0;
+        std::optional<int32_t> left, top, transparent, delay, disposal, userInput;
+    };
+    std::vector<Page> page;
+};
+
+std::optional<std::string> CommentOf(TagList *tags) {
+    Tag *tag = TagListFind(tags, TagComment);
+    int32_t count = 0;
+    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return std::nullopt;
+    std::string text(static_cast<size_t>(count), '?');
+    EXPECT_EQ(TagGetValues(tag, 0, TagTypeAscii, count, &text[0]), 0);
+    EXPECT_EQ(text.back(), '\0') << "the comment's count leaves out its NUL";
+    text.pop_back();
+    return text;
+}
+
+// Opens `file` without the tag (nullopt) or with the tag set to `ask`.
+Opened Open(const std::vector<uint8_t> &file, std::optional<int32_t> ask) {
+    Opened o;
+    RecordedDocument d;
+    d.io.files["a.gif"] = file;
+    d.SetName("a.gif");
+    d.SetValue(2314, 0);  // read only
+    if (ask) AskForDetails(d, *ask);
+    o.result = KavGifDocOpen(d.doc);
+    o.calls = d.io.calls;
+    if (o.result != 0) return o;
+    o.pages = KavGifDocPageCount(d.doc);
+    o.docTags = TagListCount(d.Tags());
+    o.loop = TagValue(d.Tags(), TagLoopCount);
+    o.background = TagValue(d.Tags(), TagBackgroundIndex);
+    o.aspect = TagValue(d.Tags(), TagPixelAspect);
+    o.comment = CommentOf(d.Tags());
+    for (int k = 1; k <= o.pages; ++k) {
+        Opened::Page p;
+        GifPage *page = nullptr;
+        p.result = KavGifPageOpen(d.doc, &page, k, 0);
+        if (p.result == 0) {
+            auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+            p.tags = TagListCount(tags);
+            p.left = TagValue(tags, TagXPosition);
+            p.top = TagValue(tags, TagYPosition);
+            p.transparent = TagValue(tags, TagTransparentIndex);
+            p.delay = TagValue(tags, TagDelay);
+            p.disposal = TagValue(tags, TagDisposal);
+            p.userInput = TagValue(tags, TagUserInput);
+            KavGifPageClose(page);
+        }
+        o.page.push_back(p);
+    }
+    return o;
+}
+
+constexpr int PageTagsWithoutDetails = 12;
+
+TEST(Details, ReadFromTheBlocksAndDescriptorsOfEveryImage) {
+    const Opened o = Open(DetailedFile(), 1);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.pages, 3);
+    EXPECT_EQ(o.loop, 7);
+    EXPECT_EQ(o.background, 3);
+    EXPECT_EQ(o.aspect, 49);
+    EXPECT_EQ(o.comment, "first\nsecond");
+
+    const Opened::Page &first = o.page[0];
+    EXPECT_EQ(first.left, 3);
+    EXPECT_EQ(first.top, 4);
+    EXPECT_EQ(first.transparent, 3);
+    EXPECT_EQ(first.delay, 150);
+    EXPECT_EQ(first.disposal, 2);
+    EXPECT_EQ(first.userInput, 1);
+    EXPECT_EQ(first.tags, PageTagsWithoutDetails + 4);
+
+    const Opened::Page &second = o.page[1];
+    EXPECT_EQ(second.left, 0);
+    EXPECT_FALSE(second.transparent || second.delay || second.disposal || second.userInput);
+    EXPECT_EQ(second.tags, PageTagsWithoutDetails);
+
+    const Opened::Page &third = o.page[2];
+    EXPECT_EQ(third.left, 7);
+    EXPECT_EQ(third.top, 2);
+    EXPECT_FALSE(third.transparent.has_value()) << "reported without the transparency flag";
+    EXPECT_EQ(third.delay, 9);
+    EXPECT_EQ(third.disposal, 1);
+    EXPECT_EQ(third.userInput, 0);
+}
+
+// The calls of the open: what each did and where, not what it returned.
+std::vector<std::tuple<int, int64_t, int64_t, int64_t>> Shape(const std::vector<IoCall> &calls) {
+    std::vector<std::tuple<int, int64_t, int64_t, int64_t>> shape;
+    for (const IoCall &c : calls) shape.emplace_back(c.kind, c.position, c.arg1, c.arg2);
+    return shape;
+}
+
+// Without the tag, or with it 0, a file full of details opens with the calls
+// and tags of a file read without them: positions 0, no detail tag on a
+// page or on the document, its blocks skipped by seeking.
+TEST(Details, NotAskedForTheyChangeNoCallAndNoTag) {
+    const std::vector<uint8_t> file = DetailedFile();
+    const Opened absent = Open(file, std::nullopt);
+    const Opened zero = Open(file, 0);
+    ASSERT_EQ(absent.result, 0);
+    EXPECT_EQ(Shape(zero.calls), Shape(absent.calls));
+    for (const Opened *o : {&absent, &zero}) {
+        EXPECT_FALSE(o->loop || o->background || o->aspect || o->comment);
+        EXPECT_EQ(o->docTags, absent.docTags + (o == &zero ? 1 : 0));  // the tag itself
+        ASSERT_EQ(o->page.size(), 3u);
+        for (const Opened::Page &p : o->page) {
+            EXPECT_EQ(p.tags, PageTagsWithoutDetails);
+            EXPECT_EQ(p.left, 0);
+            EXPECT_EQ(p.top, 0);
+        }
+    }
+    // The first image's graphic control block (after header, table, loop
+    // block and first comment, then its introducer and label) is skipped.
+    const int64_t controlAt = 13 + 12 + 19 + 9 + 2;
+    bool skipped = false;
+    for (const IoCall &c : absent.calls) skipped |= c.kind == IoCall::Seek && c.position == controlAt && c.arg1 == 6;
+    EXPECT_TRUE(skipped) << "the block was not skipped as before";
+
+    // Asked for, the same bytes are read in place of the skips: as many calls.
+    const Opened asked = Open(file, 1);
+    ASSERT_EQ(asked.calls.size(), absent.calls.size());
+    for (size_t i = 0; i < asked.calls.size(); ++i) {
+        const IoCall &was = absent.calls[i];
+        const IoCall &is = asked.calls[i];
+        EXPECT_EQ(is.position, was.position) << "call " << i;
+        if (was.kind != is.kind) {
+            EXPECT_EQ(was.kind, IoCall::Seek) << "call " << i;
+            EXPECT_EQ(is.kind, IoCall::Read) << "call " << i;
+            EXPECT_EQ(is.arg1, was.arg1) << "call " << i;
+        }
+    }
+}
+
+// Which block an image takes, and which loop count the file: a table of the
+// blocks that stand before a single image at 1, 1.
+struct BlockCase {
+    const char *name;
+    std::function<void(GifBuilder &)> before;
+    std::optional<int32_t> delay;
+    std::optional<int32_t> loop;
+};
+
+const BlockCase BlockCases[] = {
+    {"ControlRightBefore", [](GifBuilder &g) { g.GraphicControl(0, 5); }, 5, std::nullopt},
+    {"TheLastOfTwoControls", [](GifBuilder &g) { g.GraphicControl(0, 5).GraphicControl(0, 6); }, 6, std::nullopt},
+    {"ControlBehindOtherBlocks",
+     [](GifBuilder &g) {
+         g.GraphicControl(0, 8).Comment("c");
+         Loop(g, {{1, 2, 1}});
+     },
+     8, 258},
+    // The plain text block is what the control block governs.
+    {"ControlOfAPlainText", [](GifBuilder &g) { g.GraphicControl(0, 5).PlainText(); }, std::nullopt, std::nullopt},
+    {"ControlOfABadSize", [](GifBuilder &g) { g.Bytes({0x21, 0xF9, 5, 0, 5, 0, 0, 0}); }, std::nullopt, std::nullopt},
+    {"ControlWithoutTerminator", [](GifBuilder &g) { g.Bytes({0x21, 0xF9, 4, 0, 5, 0, 0, 9}); }, std::nullopt,
+     std::nullopt},
+    {"OtherIdentifier", [](GifBuilder &g) { Loop(g, {{1, 4, 0}}, "ANIMEXTS1.0"); }, std::nullopt, 4},
+    {"ForeignApplication", [](GifBuilder &g) { Loop(g, {{1, 4, 0}}, "XMP DataXMP"); }, std::nullopt, std::nullopt},
+    {"LoopAfterAnotherSubBlock", [](GifBuilder &g) { Loop(g, {{2, 0, 1, 0, 0}, {1, 9, 0}}); }, std::nullopt, 9},
+    {"TheFirstOfTwoLoops",
+     [](GifBuilder &g) {
+         Loop(g, {{1, 5, 0}});
+         Loop(g, {{1, 6, 0}});
+     },
+     std::nullopt, 5},
+    {"LoopSubBlockTooShort", [](GifBuilder &g) { Loop(g, {{1, 5}}); }, std::nullopt, std::nullopt},
+    {"LoopForever", [](GifBuilder &g) { Loop(g, {{1, 0, 0}}); }, std::nullopt, 0},
+};
+
+class WhichBlock : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(WhichBlock, TheImageAndTheFileTakeTheirOwn) {
+    const BlockCase &c = GetParam();
+    GifBuilder g;
+    g.Header("GIF89a", 4, 4, 0x80).ColorTable(2);
+    c.before(g);
+    g.Descriptor(1, 1, 2, 2, 0).Data(2, PatternBytes(5));
+    // A control block after the last image governs nothing.
+    g.GraphicControl(0, 77).Trailer();
+    const Opened o = Open(g.Get(), 1);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.page.size(), 1u);
+    EXPECT_EQ(o.page[0].delay, c.delay);
+    EXPECT_EQ(o.page[0].disposal.has_value(), c.delay.has_value());
+    EXPECT_EQ(o.loop, c.loop);
+    EXPECT_EQ(o.page[0].left, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhichBlock, ::testing::ValuesIn(BlockCases),
+                         [](const ::testing::TestParamInfo<BlockCase> &i) { return std::string(i.param.name); });
+
+// Cut anywhere, a file opens with the details to the same result and pages
+// as without them: a block cut short is no detail, never a read past it.
+TEST(Details, EveryCutEndsAsWithoutThem) {
+    const std::vector<uint8_t> file = DetailedFile();
+    for (size_t cut = 0; cut <= file.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const std::vector<uint8_t> part(file.begin(), file.begin() + static_cast<long>(cut));
+        const Opened without = Open(part, std::nullopt);
+        const Opened with = Open(part, 1);
+        EXPECT_EQ(with.result, without.result);
+        EXPECT_EQ(with.pages, without.pages);
+        EXPECT_EQ(with.calls.size(), without.calls.size());
+    }
+}
+
+// Comment text is kept to GifCommentLimit bytes; the sub-blocks past it are
+// skipped, the calls staying as many as without the details.
+TEST(Details, ALongCommentIsCutAtItsBound) {
+    std::vector<std::vector<uint8_t>> blocks;
+    std::string expected;
+    for (int i = 0; static_cast<int32_t>(expected.size()) < GifCommentLimit + 1000; ++i) {
+        std::string block(255, static_cast<char>('a' + i % 26));
+        blocks.push_back(Bytes(block));
+        expected += block;
+    }
+    expected.resize(GifCommentLimit);
+    GifBuilder g;
+    g.Header("GIF89a", 4, 4, 0x80).ColorTable(2).Extension(0xFE, blocks).Comment("more");
+    g.SimpleImage(4, 4, PatternBytes(5)).Trailer();
+    const Opened with = Open(g.Get(), 1);
+    const Opened without = Open(g.Get(), std::nullopt);
+    ASSERT_EQ(with.result, 0);
+    EXPECT_EQ(with.comment, expected);
+    EXPECT_EQ(with.calls.size(), without.calls.size());
+}
+
+TEST(Details, AFileWithoutThemReportsOnlyItsScreen) {
+    GifBuilder g;
+    g.Header("GIF87a", 4, 4, 0x80).ColorTable(2).SimpleImage(4, 4, PatternBytes(5)).Trailer();
+    const Opened o = Open(g.Get(), 1);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_FALSE(o.loop.has_value());
+    EXPECT_FALSE(o.comment.has_value());
+    EXPECT_EQ(o.background, 0);
+    EXPECT_EQ(o.aspect, 0);
+    EXPECT_EQ(o.page[0].tags, PageTagsWithoutDetails);
+}
+
+// A host that reuses its document tags for another file does not see the
+// first file's loop count or comment on the second.
+TEST(Details, ADocumentReopenedOnAnotherFileLosesTheOldOnes) {
+    RecordedDocument d;
+    d.io.files["a.gif"] = DetailedFile();
+    GifBuilder plain;
+    plain.Header("GIF89a", 4, 4, 0x80).ColorTable(2).SimpleImage(4, 4, PatternBytes(5)).Trailer();
+    d.io.files["b.gif"] = plain.Get();
+    d.SetValue(2314, 0);
+    AskForDetails(d);
+    d.SetName("a.gif");
+    ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+    EXPECT_EQ(TagValue(d.Tags(), TagLoopCount), 7);
+    EXPECT_EQ(KavGifDocClose(d.doc), 0);
+    d.SetName("b.gif");
+    ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+    EXPECT_FALSE(TagValue(d.Tags(), TagLoopCount).has_value());
+    EXPECT_FALSE(CommentOf(d.Tags()).has_value());
+}
+
+// A failing read while a detail block is read ends the open with its code,
+// as any failed read of the scan does.
+TEST(Details, AFailedReadOfABlockFailsTheOpen) {
+    const std::vector<uint8_t> file = DetailedFile();
+    const Opened clean = Open(file, 1);
+    int reads = 0;
+    for (const IoCall &c : clean.calls) reads += c.kind == IoCall::Read ? 1 : 0;
+    for (int skip = 0; skip < reads; ++skip) {
+        SCOPED_TRACE("read " + std::to_string(skip));
+        RecordedDocument d;
+        d.io.files["a.gif"] = file;
+        d.SetName("a.gif");
+        d.SetValue(2314, 0);
+        AskForDetails(d);
+        d.io.Fail(IoCall::Read, KavErrAccessDenied, skip);
+        EXPECT_LT(KavGifDocOpen(d.doc), 0);
+        EXPECT_EQ(d.io.OpenHandles(), 0u);
+    }
+}
+
+}  // namespace
