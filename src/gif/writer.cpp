@@ -29,7 +29,7 @@ int32_t WriteAll(GifDocument *doc, const void *data, uint32_t n) {
 bool Fits8(int32_t value) { return value >= 0 && value <= 0xFF; }
 
 bool ControlFits(const WriteControl &c) {
-    return !c.present || ((c.transparent == -1 || Fits8(c.transparent)) && Fits16(c.delay) &&
+    return !c.present || ((!c.transparency || Fits8(c.transparent)) && Fits16(c.delay) &&
                           c.disposal >= 0 && c.disposal <= GifGraphicControl::DisposalMask &&
                           (c.userInput == 0 || c.userInput == 1));
 }
@@ -155,9 +155,9 @@ void FillFromColorMap(uint8_t *area, Tag *colorMap) {
 
 GifGraphicControl WriteControl::Block() const {
     GifGraphicControl block;
-    block.packed = GifGraphicControl::PackedOf(disposal, userInput != 0, transparent >= 0);
+    block.packed = GifGraphicControl::PackedOf(disposal, userInput != 0, transparency);
     block.delay = static_cast<uint16_t>(delay);
-    block.transparent = static_cast<uint8_t>(transparent >= 0 ? transparent : 0);
+    block.transparent = static_cast<uint8_t>(transparency ? transparent : 0);
     return block;
 }
 

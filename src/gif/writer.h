@@ -22,7 +22,8 @@ void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap
 // when the page carries any of them, the others then 0.
 struct WriteControl {
     bool present = false;
-    int32_t transparent = -1;  // -1: no transparent colour
+    bool transparency = false;  // a transparent colour is given
+    int32_t transparent = 0;
     int32_t delay = 0;
     int32_t disposal = 0;
     int32_t userInput = 0;

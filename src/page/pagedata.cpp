@@ -18,8 +18,8 @@ bool PageValue(const GifPage *page, int number, int32_t &value) {
 // The graphic control values among a write page's tags.
 WriteControl ControlOfPage(const GifPage *page) {
     WriteControl c;
-    c.present = PageValue(page, TagTransparentIndex, c.transparent);
-    if (!c.present) c.transparent = -1;
+    c.transparency = PageValue(page, TagTransparentIndex, c.transparent);
+    c.present = c.transparency;
     c.present |= PageValue(page, TagDelay, c.delay);
     c.present |= PageValue(page, TagDisposal, c.disposal);
     c.present |= PageValue(page, TagUserInput, c.userInput);

@@ -11,6 +11,7 @@
 #include "abi/errors.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
+#include "support/namedgif.h"
 #include "support/taghelpers.h"
 
 namespace {
@@ -113,14 +114,21 @@ Opened Open(const std::vector<uint8_t> &file, std::optional<int32_t> ask) {
 
 constexpr int PageTagsWithoutDetails = 12;
 
+// The document details of an open that went well.
+void ExpectDocument(const Opened &o, int pages, int32_t loop, int32_t background, int32_t aspect,
+                    const std::string &comment) {
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.pages, pages);
+    EXPECT_EQ(o.loop, loop);
+    EXPECT_EQ(o.background, background);
+    EXPECT_EQ(o.aspect, aspect);
+    EXPECT_EQ(o.comment, comment);
+}
+
 TEST(Details, ReadFromTheBlocksAndDescriptorsOfEveryImage) {
     const Opened o = Open(DetailedFile(), 1);
-    ASSERT_EQ(o.result, 0);
-    ASSERT_EQ(o.pages, 3);
-    EXPECT_EQ(o.loop, 7);
-    EXPECT_EQ(o.background, 3);
-    EXPECT_EQ(o.aspect, 49);
-    EXPECT_EQ(o.comment, "first\nsecond");
+    ExpectDocument(o, 3, 7, 3, 49, "first\nsecond");
+    if (o.page.size() != 3) return;
 
     const Opened::Page &first = o.page[0];
     EXPECT_EQ(first.left, 3);
@@ -336,6 +344,240 @@ TEST(Details, AFailedReadOfABlockFailsTheOpen) {
         d.io.Fail(IoCall::Read, KavErrAccessDenied, skip);
         EXPECT_LT(KavGifDocOpen(d.doc), 0);
         EXPECT_EQ(d.io.OpenHandles(), 0u);
+    }
+}
+
+// Writing. A page of the sessions below: 2 bits, 4 x 4, its own colours,
+// the tags of the details it carries.
+struct DetailPage {
+    std::vector<std::pair<int, int32_t>> tags;  // also 286 and 287
+};
+
+GifPageSpec SmallPage(int seed) {
+    GifPageSpec p;
+    p.bits = 2;
+    p.width = 4;
+    p.height = 4;
+    p.photometric = 3;
+    p.colorMap = ExactPalette(4, seed);
+    p.data = PatternBytes(static_cast<size_t>(10 + seed), static_cast<uint8_t>(seed));
+    return p;
+}
+
+// Sets a page's or the document's tag, adding it when the list lacks it.
+void SetTag(TagList *list, int number, int32_t value) {
+    Tag *tag = TagListFind(list, number);
+    if (!tag) tag = AddTag(list, number, TagTypeLong);
+    ASSERT_EQ(TagSetValue(tag, value), 0);
+}
+
+// Writes pages `first` on into the open document; the first negative code
+// of a write (0 when all went), each page closed.
+int WritePages(GifDocument *doc, int first, const std::vector<DetailPage> &pages) {
+    int failed = 0;
+    for (size_t i = 0; i < pages.size() && failed == 0; ++i) {
+        GifPage *page = nullptr;
+        const int k = first + static_cast<int>(i);
+        EXPECT_EQ(KavGifPageOpen(doc, &page, k, 1), 0);
+        if (!page) return -1;
+        auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+        EXPECT_EQ(SetGifPageTags(page, SmallPage(k)), 0);
+        for (const auto &t : pages[i].tags) SetTag(tags, t.first, t.second);
+        const std::vector<uint8_t> data = SmallPage(k).data;
+        const int wrote = KavGifPageWrite(page, data.data(), static_cast<uint32_t>(data.size()));
+        if (wrote < 0) failed = wrote == -1 ? KavGifError(doc) : wrote;
+        KavGifPageClose(page);
+    }
+    return failed;
+}
+
+// A new file of `pages`, asked for the details or not, with the document
+// tags given: the file's bytes, or empty when a write failed (its code in
+// `failed`).
+std::vector<uint8_t> WriteNew(bool ask, const std::vector<std::pair<int, int32_t>> &docTags,
+                              const std::vector<DetailPage> &pages, const std::string &comment = "",
+                              int *failed = nullptr, int *writes = nullptr) {
+    RecordedDocument d;
+    d.SetName("new.gif");
+    if (ask) AskForDetails(d);
+    for (const auto &t : docTags) SetTag(d.Tags(), t.first, t.second);
+    if (!comment.empty()) AddTextTag(d.Tags(), TagComment, comment);
+    EXPECT_EQ(KavGifDocOpen(d.doc), 0);
+    const int rc = WritePages(d.doc, 1, pages);
+    EXPECT_EQ(KavGifDocClose(d.doc), 0);
+    if (failed) *failed = rc;
+    if (writes) *writes = d.io.Count(IoCall::Write);
+    return rc == 0 ? d.io.files["new.gif"] : std::vector<uint8_t>{};
+}
+
+const std::vector<std::pair<int, int32_t>> SomeDocumentDetails = {
+    {TagLoopCount, 2}, {TagBackgroundIndex, 1}, {TagPixelAspect, 17}};
+
+const std::vector<DetailPage> SomePageDetails = {
+    {{{TagDelay, 30}, {TagXPosition, 2}, {TagYPosition, 3}}},
+    {{}},
+    {{{TagTransparentIndex, 1}, {TagDisposal, 3}, {TagUserInput, 1}}},
+};
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t> &file, size_t at, size_t n) {
+    if (at + n > file.size()) return {};
+    return {file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + n)};
+}
+
+TEST(DetailsWritten, EveryDetailGoesWhereItBelongs) {
+    const std::vector<uint8_t> file = WriteNew(true, SomeDocumentDetails, SomePageDetails, "hi there");
+    ASSERT_GT(file.size(), 13u);
+    EXPECT_EQ(Slice(file, 0, 6), Bytes("GIF89a"));
+    EXPECT_EQ(file[11], 1);
+    EXPECT_EQ(file[12], 17);
+    // After the header and the 4-entry global table: loop block, comment,
+    // page 1's control block, page 1's separator.
+    std::vector<uint8_t> lead = {0x21, 0xFF, 11};
+    for (char c : std::string("NETSCAPE2.0")) lead.push_back(static_cast<uint8_t>(c));
+    for (uint8_t b : {3, 1, 2, 0, 0, 0x21, 0xFE, 8}) lead.push_back(b);
+    for (char c : std::string("hi there")) lead.push_back(static_cast<uint8_t>(c));
+    for (uint8_t b : {0, 0x21, 0xF9, 4, 0, 30, 0, 0, 0, 0x2C, 2, 0, 3, 0}) lead.push_back(b);
+    EXPECT_EQ(Slice(file, 25, lead.size()), lead);
+
+    const Opened o = Open(file, 1);
+    ExpectDocument(o, 3, 2, 1, 17, "hi there");
+    if (o.page.size() != 3) return;
+    EXPECT_EQ(o.page[0].delay, 30);
+    EXPECT_FALSE(o.page[0].transparent.has_value());
+    EXPECT_EQ(o.page[0].left, 2);
+    EXPECT_EQ(o.page[0].top, 3);
+    EXPECT_EQ(o.page[1].tags, PageTagsWithoutDetails);
+    EXPECT_EQ(o.page[2].transparent, 1);
+    EXPECT_EQ(o.page[2].delay, 0);
+    EXPECT_EQ(o.page[2].disposal, 3);
+    EXPECT_EQ(o.page[2].userInput, 1);
+
+    // And the pages' own tags and bytes, read as any host reads them.
+    RecordedDocument r;
+    r.io.files["a.gif"] = file;
+    r.SetName("a.gif");
+    r.SetValue(2314, 0);
+    ASSERT_EQ(KavGifDocOpen(r.doc), 0);
+    std::vector<GifPageSpec> pages;
+    ASSERT_EQ(ReadOpenedGifDocument(r.doc, pages), 0);
+    ASSERT_EQ(pages.size(), 3u);
+    for (int k = 1; k <= 3; ++k) EXPECT_EQ(pages[static_cast<size_t>(k) - 1], SmallPage(k)) << "page " << k;
+}
+
+// A host that does not ask writes every byte as before, whatever detail
+// tags its lists hold: a GIF87a of no extension.
+TEST(DetailsWritten, NotAskedForTheFileIsAsBefore) {
+    std::vector<DetailPage> plain(SomePageDetails.size());
+    for (size_t i = 0; i < plain.size(); ++i) {
+        for (const auto &t : SomePageDetails[i].tags) {
+            if (t.first == TagXPosition || t.first == TagYPosition) plain[i].tags.push_back(t);
+        }
+    }
+    const std::vector<uint8_t> before = WriteNew(false, {}, plain);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(Slice(before, 0, 6), Bytes("GIF87a"));
+    EXPECT_EQ(WriteNew(false, SomeDocumentDetails, SomePageDetails, "hi there"), before);
+    // Asked for with no detail given, only the version may tell.
+    EXPECT_EQ(WriteNew(true, {}, plain), before);
+}
+
+// A page appended to a file: its control block goes past the old trailer
+// first, and the block's introducer over the old trailer last.
+TEST(DetailsWritten, AnAppendedPageWritesItsIntroducerLast) {
+    const std::vector<uint8_t> start = WriteNew(false, {}, {{{}}});
+    ASSERT_FALSE(start.empty());
+    const int64_t oldTrailer = static_cast<int64_t>(start.size()) - 1;
+    RecordedDocument d;
+    d.io.files["a.gif"] = start;
+    d.SetName("a.gif");
+    AskForDetails(d);
+    ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+    ASSERT_EQ(KavGifDocPageCount(d.doc), 1);
+    d.io.ClearCalls();
+    ASSERT_EQ(WritePages(d.doc, 2, {{{{TagDelay, 12}, {TagTransparentIndex, 2}}}}), 0);
+    ASSERT_EQ(KavGifDocClose(d.doc), 0);
+    const IoCall *last = nullptr;
+    for (const IoCall &c : d.io.calls) {
+        if (c.kind == IoCall::Write) last = &c;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->position, oldTrailer);
+    EXPECT_EQ(last->arg1, 1);
+    const std::vector<uint8_t> &after = d.io.files["a.gif"];
+    ASSERT_GT(after.size(), start.size());
+    EXPECT_EQ(after[static_cast<size_t>(oldTrailer)], 0x21);
+    EXPECT_EQ(Slice(after, 0, 6), Bytes("GIF89a"));
+    EXPECT_EQ(Slice(after, 6, static_cast<size_t>(oldTrailer) - 6), Slice(start, 6, static_cast<size_t>(oldTrailer) - 6));
+    const Opened o = Open(after, 1);
+    ASSERT_EQ(o.pages, 2);
+    EXPECT_FALSE(o.page[0].delay.has_value());
+    EXPECT_EQ(o.page[1].delay, 12);
+    EXPECT_EQ(o.page[1].transparent, 2);
+}
+
+struct RefusedCase {
+    const char *name;
+    bool documentTag;
+    int number;
+    int32_t value;
+};
+
+const RefusedCase RefusedCases[] = {
+    {"DelayPast16Bits", false, TagDelay, 65536},
+    {"NegativeDelay", false, TagDelay, -1},
+    {"DisposalPast3Bits", false, TagDisposal, 8},
+    {"UserInputOf2", false, TagUserInput, 2},
+    {"TransparentPast255", false, TagTransparentIndex, 256},
+    {"NegativeTransparent", false, TagTransparentIndex, -1},
+    {"LoopPast16Bits", true, TagLoopCount, 65536},
+    {"BackgroundPast255", true, TagBackgroundIndex, 256},
+    {"NegativeAspect", true, TagPixelAspect, -1},
+};
+
+class RefusedDetail : public ::testing::TestWithParam<RefusedCase> {};
+
+// A value its field cannot hold is refused before anything is written.
+TEST_P(RefusedDetail, NothingIsWritten) {
+    const RefusedCase &c = GetParam();
+    int failed = 0;
+    int writes = -1;
+    std::vector<std::pair<int, int32_t>> docTags;
+    std::vector<DetailPage> pages(1);
+    (c.documentTag ? docTags : pages[0].tags).push_back({c.number, c.value});
+    WriteNew(true, docTags, pages, "", &failed, &writes);
+    EXPECT_EQ(failed, KavErrNotGif);
+    EXPECT_EQ(writes, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedDetail, ::testing::ValuesIn(RefusedCases),
+                         [](const ::testing::TestParamInfo<RefusedCase> &i) { return std::string(i.param.name); });
+
+// The last page written over in place keeps its block's place; a page that
+// had no block has no room for one and is refused, the file untouched.
+TEST(DetailsWritten, ALastPageWrittenOverInPlace) {
+    const std::vector<uint8_t> withBlock = WriteNew(true, {}, {{{}}, {{{TagDelay, 5}}}});
+    const std::vector<uint8_t> withoutBlock = WriteNew(true, {}, {{{}}, {{}}});
+    ASSERT_FALSE(withBlock.empty());
+    ASSERT_FALSE(withoutBlock.empty());
+    for (const auto *file : {&withBlock, &withoutBlock}) {
+        RecordedDocument d;
+        d.io.files["a.gif"] = *file;
+        d.SetName("a.gif");
+        AskForDetails(d);
+        ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+        const int rc = WritePages(d.doc, 2, {{{{TagDelay, 9}, {TagDisposal, 1}}}});
+        ASSERT_EQ(KavGifDocClose(d.doc), 0);
+        const std::vector<uint8_t> &after = d.io.files["a.gif"];
+        if (file == &withoutBlock) {
+            EXPECT_EQ(rc, KavErrNotGif);
+            EXPECT_EQ(after, withoutBlock);
+            continue;
+        }
+        EXPECT_EQ(rc, 0);
+        const Opened o = Open(after, 1);
+        ASSERT_EQ(o.pages, 2);
+        EXPECT_EQ(o.page[1].delay, 9);
+        EXPECT_EQ(o.page[1].disposal, 1);
     }
 }
 
