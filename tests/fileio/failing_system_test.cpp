@@ -29,7 +29,7 @@ constexpr const char16_t *Leaf = u"session.gif";
 // unless the session makes a new one.
 struct LocalSession {
     explicit LocalSession(FaultSession session) {
-        if (session != FaultSession::NewFile) {
+        if (FaultSessionKind(session) != FaultSession::NewFile) {
             EXPECT_TRUE(dir.Write(Leaf, SessionStartFile()));
         }
         EXPECT_EQ(KavGifNew(&doc), 0);
@@ -66,7 +66,7 @@ struct SystemFaultCase {
 
 std::vector<SystemFaultCase> AllCases() {
     std::vector<SystemFaultCase> cases;
-    for (FaultSession session : FaultSessions) {
+    for (FaultSession session : EveryFaultSession) {
         LocalSession s(session);
         for (const FaultCall &f : EachFaultCall(session, s.doc)) cases.push_back({session, f.index, f.call, f.partial});
     }
@@ -163,7 +163,7 @@ TEST_P(KilledSystem, ThePagesTheFileHeldSurvive) {
         ASSERT_EQ(exit, KilledExitCode) << "the session took another course";
     }
     if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
         EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
         return;
     }
@@ -191,7 +191,7 @@ TEST_P(DyingSystem, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
     EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
     EXPECT_EQ(LiveFileObjects(), recordsBefore) << "a file record was not released";
     if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
         return;
     }
     ExpectSoundLocalFile(s, c.session, outcome);

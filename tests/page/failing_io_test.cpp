@@ -45,7 +45,7 @@ const char *KindName(IoCall::Kind kind) {
 // holds the start file unless the session makes a new one.
 struct SessionDocument {
     explicit SessionDocument(FaultSession session) {
-        if (session != FaultSession::NewFile) rec.io.files[FileName] = SessionStartFile();
+        if (FaultSessionKind(session) != FaultSession::NewFile) rec.io.files[FileName] = SessionStartFile();
         rec.SetName(FileName);
     }
     RecordedDocument rec;
@@ -55,7 +55,7 @@ struct SessionDocument {
 // failing outright and, for reads and writes, once moving half its bytes.
 std::vector<FaultCase> AllCases() {
     std::vector<FaultCase> cases;
-    for (FaultSession session : FaultSessions) {
+    for (FaultSession session : EveryFaultSession) {
         SessionDocument d(session);
         RunFaultSession(session, d.rec.doc);
         for (size_t i = 0; i < d.rec.io.calls.size(); ++i) {
@@ -146,7 +146,7 @@ TEST_P(KilledTable, ThePagesTheFileHeldSurvive) {
     const auto left = d.rec.io.filesAtKill.find(FileName);
     // A new file killed before it was made: nothing to read.
     if (left == d.rec.io.filesAtKill.end()) {
-        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
         EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
         return;
     }
@@ -168,7 +168,7 @@ TEST_P(DyingTable, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
     EXPECT_EQ(KavGifFree(d.rec.doc), 0);
     d.rec.doc = nullptr;
     if (!io.files.count(FileName)) {
-        EXPECT_EQ(c.session, FaultSession::NewFile);
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
         return;
     }
     const std::vector<uint8_t> after = io.files[FileName];

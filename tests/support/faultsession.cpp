@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "abi/tags.h"
@@ -9,6 +11,7 @@
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
 #include "support/system_faults.h"
+#include "support/taghelpers.h"
 #ifdef KAV_TEST_GIFLIB
 #include "external/giflib_view.h"
 #endif
@@ -66,6 +69,7 @@ const std::vector<Picture> &StartPictures() {
 // resolution is theirs too: appending them rewrites its header unchanged,
 // so that every byte before the old trailer must stay.
 std::vector<Picture> WrittenPictures(FaultSession session) {
+    session = FaultSessionKind(session);
     const int count = session == FaultSession::NewFile ? 3 : session == FaultSession::Append ? 2 : 0;
     const uint32_t seed = session == FaultSession::NewFile ? 11 : 23;
     std::vector<Picture> pictures;
@@ -98,12 +102,63 @@ const std::vector<GifPageSpec> &StartPagesRead() {
     return pages;
 }
 
+// The graphic control values of page k written by a session that asks for
+// the details: delay, disposal, transparent index.
+struct PageControl {
+    int32_t delay;
+    int32_t disposal;
+    int32_t transparent;
+};
+PageControl ControlOfPage(int k) { return {10 * k, k % 4, k % 4}; }
+
+// The loop count and comment of a new file written with the details.
+constexpr int32_t SessionLoopCount = 3;
+constexpr const char *SessionComment = "fault session";
+
+int SetValueAdding(TagList *tags, int number, int32_t value) {
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) {
+        tag = TagNew(number, TagTypeLong, 0);
+        const int rc = TagListAdd(tags, tag);
+        if (rc != 0) return rc;
+    }
+    return TagSetValue(tag, value);
+}
+
+int SetControlTags(GifPage *page, int k) {
+    auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+    const PageControl c = ControlOfPage(k);
+    int rc = SetValueAdding(tags, TagDelay, c.delay);
+    if (rc == 0) rc = SetValueAdding(tags, TagDisposal, c.disposal);
+    if (rc == 0) rc = SetValueAdding(tags, TagTransparentIndex, c.transparent);
+    return rc;
+}
+
+// The host's request for the details and, for a new file, its loop count
+// and comment, in the document tags before the open.
+int AskForDetails(GifDocument *doc, FaultSession session) {
+    auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+    int rc = SetValueAdding(tags, TagReportGifDetails, 1);
+    if (rc != 0 || FaultSessionKind(session) != FaultSession::NewFile) return rc;
+    rc = SetValueAdding(tags, TagLoopCount, SessionLoopCount);
+    Tag *comment = TagListFind(tags, TagComment);
+    if (rc == 0 && !comment) {
+        comment = TagNew(TagComment, TagTypeAscii, 0);
+        rc = TagListAdd(tags, comment);
+    }
+    const int count = static_cast<int>(std::strlen(SessionComment)) + 1;
+    if (rc == 0) rc = TagSetCount(comment, count);
+    if (rc == 0) rc = TagSetValues(comment, 0, TagTypeAscii, count, SessionComment);
+    return rc;
+}
+
 // Writes one page: 0, or the first negative code.
-int WritePage(GifDocument *doc, int k, const GifPageSpec &spec) {
+int WritePage(GifDocument *doc, int k, const GifPageSpec &spec, bool details) {
     GifPage *page = nullptr;
     int rc = KavGifPageOpen(doc, &page, k, 1);
     if (rc != 0) return rc;
     rc = SetGifPageTags(page, spec);
+    if (rc == 0 && details) rc = SetControlTags(page, k);
     const uint8_t *data = spec.data.data();
     const uint32_t size = static_cast<uint32_t>(spec.data.size());
     const uint32_t first = size < FirstWrite ? size : FirstWrite;
@@ -130,6 +185,39 @@ void ExpectPicture(const GifPageSpec &page, int32_t compression, const Picture &
     EXPECT_EQ(picture.Pixels(), expected.pixels) << "the page shows other pixels";
 }
 
+// The details of the file a session with them left: the start file's
+// pages keep their (empty) graphic control blocks, every page the session
+// wrote has its own, and a new file its loop count and comment.
+void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, const ReadBack &readBack) {
+    if (readBack.result != 0) return;  // the tests of the file itself report it
+    RecordedDocument d;
+    d.io.files["after.gif"] = after;
+    d.SetName("after.gif");
+    d.SetValue(2314, 0);
+    ASSERT_EQ(SetValueAdding(d.Tags(), TagReportGifDetails, 1), 0);
+    ASSERT_EQ(KavGifDocOpen(d.doc), 0) << "the file reads without the details, not with them";
+    const int pages = KavGifDocPageCount(d.doc);
+    const int before = session == FaultSession::NewFile ? 0 : static_cast<int>(StartPictures().size());
+    if (session == FaultSession::NewFile) {
+        EXPECT_EQ(TagValue(d.Tags(), TagLoopCount), SessionLoopCount);
+        Tag *comment = TagListFind(d.Tags(), TagComment);
+        int32_t count = 0;
+        EXPECT_EQ(TagGetCount(comment, &count), 0);
+        EXPECT_EQ(count, static_cast<int32_t>(std::strlen(SessionComment)) + 1);
+    }
+    for (int k = 1; k <= pages; ++k) {
+        SCOPED_TRACE("page " + std::to_string(k) + " of the file read with the details");
+        GifPage *page = nullptr;
+        ASSERT_EQ(KavGifPageOpen(d.doc, &page, k, 0), 0);
+        auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+        const PageControl c = k > before ? ControlOfPage(k) : PageControl{0, 0, -1};
+        EXPECT_EQ(TagValue(tags, TagDelay), c.delay);
+        EXPECT_EQ(TagValue(tags, TagDisposal), c.disposal);
+        EXPECT_EQ(TagValue(tags, TagTransparentIndex).value_or(-1), c.transparent);
+        KavGifPageClose(page);
+    }
+}
+
 }  // namespace
 
 const char *FaultSessionName(FaultSession session) {
@@ -137,9 +225,23 @@ const char *FaultSessionName(FaultSession session) {
     case FaultSession::Read: return "Read";
     case FaultSession::NewFile: return "NewFile";
     case FaultSession::Append: return "Append";
+    case FaultSession::ReadDetails: return "ReadDetails";
+    case FaultSession::NewFileDetails: return "NewFileDetails";
+    case FaultSession::AppendDetails: return "AppendDetails";
     }
     return "?";
 }
+
+FaultSession FaultSessionKind(FaultSession session) {
+    switch (session) {
+    case FaultSession::ReadDetails: return FaultSession::Read;
+    case FaultSession::NewFileDetails: return FaultSession::NewFile;
+    case FaultSession::AppendDetails: return FaultSession::Append;
+    default: return session;
+    }
+}
+
+bool FaultSessionAsksForDetails(FaultSession session) { return FaultSessionKind(session) != session; }
 
 const std::vector<uint8_t> &SessionStartFile() {
     static const std::vector<uint8_t> file = MakeStartFile();
@@ -163,12 +265,14 @@ std::vector<GifPageSpec> SessionWrittenPages(FaultSession session) {
 
 SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*callsMade)(void *), void *context) {
     SessionOutcome o;
-    int rc = KavGifDocOpen(doc);
-    if (rc == 0 && session == FaultSession::Read) rc = ReadOpenedGifDocument(doc, o.pagesRead);
+    const bool details = FaultSessionAsksForDetails(session);
+    int rc = details ? AskForDetails(doc, session) : 0;
+    if (rc == 0) rc = KavGifDocOpen(doc);
+    if (rc == 0 && FaultSessionKind(session) == FaultSession::Read) rc = ReadOpenedGifDocument(doc, o.pagesRead);
     const int first = KavGifDocPageCount(doc) + 1;
     const std::vector<GifPageSpec> pages = SessionWrittenPages(session);
     for (size_t i = 0; rc == 0 && i < pages.size(); ++i) {
-        rc = WritePage(doc, first + static_cast<int>(i), pages[i]);
+        rc = WritePage(doc, first + static_cast<int>(i), pages[i], details);
         if (rc != 0) break;
         ++o.pagesWritten;
         if (callsMade) o.finishedAfter.push_back(callsMade(context));
@@ -180,7 +284,7 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*cal
 
 std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession)) {
     std::vector<DeathCase> cases;
-    for (FaultSession session : FaultSessions) {
+    for (FaultSession session : EveryFaultSession) {
         const int calls = callsOf(session);
         for (int i = 0; i < calls; ++i) cases.push_back({session, i});
     }
@@ -198,8 +302,10 @@ SessionOutcome KilledOutcome(const SessionOutcome &clean, int call) {
     return o;
 }
 
-void ExpectSoundFile(FaultSession session, const SessionOutcome &outcome, const std::vector<uint8_t> &after,
+void ExpectSoundFile(FaultSession detailed, const SessionOutcome &outcome, const std::vector<uint8_t> &after,
                      const ReadBack &readBack) {
+    const FaultSession session = FaultSessionKind(detailed);
+    if (FaultSessionAsksForDetails(detailed)) ExpectDetails(session, after, readBack);
     const std::vector<uint8_t> &start = SessionStartFile();
     const std::vector<GifPageSpec> written = SessionWrittenPages(session);
     if (session == FaultSession::Read) {

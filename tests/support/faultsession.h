@@ -13,9 +13,18 @@
 
 struct GifDocument;
 
-enum class FaultSession { Read, NewFile, Append };
+enum class FaultSession { Read, NewFile, Append, ReadDetails, NewFileDetails, AppendDetails };
 constexpr FaultSession FaultSessions[] = {FaultSession::Read, FaultSession::NewFile, FaultSession::Append};
+// The same three by a host that asks for the GIF details and writes some:
+// a loop count and comment in a new file, a graphic control block on every
+// page written.
+constexpr FaultSession EveryFaultSession[] = {FaultSession::Read,           FaultSession::NewFile,
+                                              FaultSession::Append,         FaultSession::ReadDetails,
+                                              FaultSession::NewFileDetails, FaultSession::AppendDetails};
 const char *FaultSessionName(FaultSession session);
+// Read, NewFile or Append, whether or not the session asks for the details.
+FaultSession FaultSessionKind(FaultSession session);
+bool FaultSessionAsksForDetails(FaultSession session);
 
 // The file the Read and Append sessions start from.
 const std::vector<uint8_t> &SessionStartFile();
@@ -45,7 +54,7 @@ struct DeathCase {
     FaultSession session;
     int call;  // 0: the first call of the session
 };
-// Every call of every session, given how many calls a session makes
+// Every call of every session (with and without the details), given how many calls a session makes
 // undisturbed; and a case's name for test names.
 std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession));
 std::string DeathCaseName(const DeathCase &c);
