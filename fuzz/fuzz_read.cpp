@@ -8,6 +8,7 @@
 
 #include "abi/hosttags.h"
 #include "fuzzdoc.h"
+#include "page/page.h"
 
 namespace {
 
@@ -40,14 +41,42 @@ void ReadInTurns(GifPage *a, GifPage *b) {
     }
 }
 
+// The detail tags of a document and its pages, read as a host reads them.
+void ReadDetails(GifDocument *doc) {
+    TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+    Tag *comment = TagListFind(tags, TagComment);
+    int32_t count = 0;
+    if (comment && TagGetCount(comment, &count) == 0) {
+        if (count < 1 || count > GifCommentLimit + 1) __builtin_trap();
+        std::vector<uint8_t> text(static_cast<size_t>(count));
+        if (TagGetValues(comment, 0, TagTypeAscii, count, text.data()) != 0 || text.back() != 0) __builtin_trap();
+    }
+    int32_t loop = 0;
+    if (TagGetValue(TagListFind(tags, TagLoopCount), &loop) == 0 && (loop < 0 || loop > 0xFFFF)) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     MemoryIo io;
     io.ReadOnly(data, size);
+    // Asked for, the details change neither the open's result nor the pages.
+    int plainOpened = 0;
+    int plainPages = 0;
     {
-        FuzzDocument d(io, FuzzOpenExisting);
-        if (!d.doc || d.opened != 0) return 0;
+        FuzzDocument plain(io, FuzzOpenExisting);
+        if (!plain.doc) return 0;
+        plainOpened = plain.opened;
+        plainPages = plain.opened == 0 ? KavGifDocPageCount(plain.doc) : 0;
+    }
+    const FuzzDetails ask;
+    {
+        FuzzDocument d(io, FuzzOpenExisting, &ask);
+        if (!d.doc) return 0;
+        if (d.opened != plainOpened) __builtin_trap();
+        if (d.opened != 0) return 0;
+        if (KavGifDocPageCount(d.doc) != plainPages) __builtin_trap();
+        ReadDetails(d.doc);
         GifDocument *doc = d.doc;
         const int pages = KavGifDocPageCount(doc);
         // Numbers the document does not hold are refused.

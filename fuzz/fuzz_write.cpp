@@ -92,6 +92,33 @@ void SetTags(Input &in, GifPage *page) {
     }
 }
 
+// With the details: graphic control tags on the page, added when missing.
+void SetControlTags(Input &in, GifPage *page) {
+    TagList *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+    const uint8_t which = in.Byte();
+    const int numbers[] = {TagTransparentIndex, TagDelay, TagDisposal, TagUserInput};
+    for (int i = 0; i < 4; ++i) {
+        if (!(which & (1 << i))) continue;
+        Tag *tag = TagListFind(tags, numbers[i]);
+        if (!tag) {
+            tag = TagNew(numbers[i], TagTypeLong, 0);
+            if (TagListAdd(tags, tag) != 0) continue;
+        }
+        TagSetValue(tag, (which & 0x80) ? TagNumber(in) : in.Byte() % 8);
+    }
+}
+
+// With the details: the document's own, for a new file.
+FuzzDetails DocumentDetails(Input &in) {
+    FuzzDetails d;
+    const uint8_t which = in.Byte();
+    if (which & 1) d.loopCount = TagNumber(in);
+    if (which & 2) d.background = TagNumber(in);
+    if (which & 4) d.aspect = TagNumber(in);
+    if (which & 8) d.comment = in.Take(in.Byte());
+    return d;
+}
+
 std::vector<uint8_t> DataBytes(size_t n, uint32_t seed) {
     std::vector<uint8_t> out(n);
     for (size_t i = 0; i < n; ++i) {
@@ -145,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // call, a read or write, moves half its bytes instead; bit 3: the
     // process is killed before that call instead (the host goes on, and the
     // file as the kill left it is checked too); bit 4: the disk dies at that
-    // call, failing it and every call after it.
+    // call, failing it and every call after it; bit 5: the host asks for the
+    // GIF details, a byte after the existing file saying which document
+    // details follow, and every tag change a byte of graphic control tags.
     const uint8_t mode = in.Byte();
     const bool existing = mode & 1;
     const int faultCall = (mode & 2) ? in.Word() : -1;
@@ -160,6 +189,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     } else {
         io.WritableMissing();
     }
+    const bool details = (mode & 0x20) != 0;
+    const FuzzDetails documentDetails = details ? DocumentDetails(in) : FuzzDetails{};
 
     // After the failing call the host stops, as a careful one does, and
     // closes what it has open. A negative code since that call says the
@@ -183,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     size_t unsureFrom = SIZE_MAX;  // the first page that may be lost
     {
         const std::vector<std::vector<uint8_t>> atStart = expected;
-        FuzzDocument d(io, FuzzOpenOrCreate);
+        FuzzDocument d(io, FuzzOpenOrCreate, details ? &documentDetails : nullptr);
         watch.After(io, atStart, 0);
         note(d.opened);
         if (d.opened != 0 && !failureCame()) Broken("the document does not open");
@@ -230,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             }
             case 1:
                 if (page) SetTags(in, page);
+                if (page && details) SetControlTags(in, page);
                 break;
             case 2: {
                 if (!page) break;
@@ -278,6 +310,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::vector<std::vector<uint8_t>> pages;
         if (!FuzzReadAllPages(after.doc, pages)) Broken("a page of the file written does not read");
         if (!lossAllowed && pages != expected) Broken("the pages read back differ from the pages written");
+        const FuzzDetails ask;
+        FuzzDocument detailed(io, FuzzOpenExisting, &ask);
+        if (detailed.opened != 0 || KavGifDocPageCount(detailed.doc) != KavGifDocPageCount(after.doc)) {
+            Broken("the file written reads otherwise with the details");
+        }
         if (pages.size() < sure ||
             !std::equal(expected.begin(), expected.begin() + static_cast<long>(sure), pages.begin())) {
             Broken("a page finished before the failure was lost");

@@ -3,7 +3,34 @@
 #include "abi/hosttags.h"
 #include "page/page.h"
 
-FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags) {
+namespace {
+
+void SetAdding(TagList *tags, int number, int type, int count, const void *values) {
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) {
+        tag = TagNew(number, type, 0);
+        if (TagListAdd(tags, tag) != 0) return;
+    }
+    TagSetCount(tag, count);
+    TagSetValues(tag, 0, type, count, values);
+}
+
+void AskForDetails(TagList *tags, const FuzzDetails &d) {
+    const int32_t ask = 1;
+    SetAdding(tags, TagReportGifDetails, TagTypeLong, 1, &ask);
+    const std::pair<int, int32_t> values[] = {
+        {TagLoopCount, d.loopCount}, {TagBackgroundIndex, d.background}, {TagPixelAspect, d.aspect}};
+    for (const auto &v : values) {
+        if (v.second != -1) SetAdding(tags, v.first, TagTypeLong, 1, &v.second);
+    }
+    if (!d.comment.empty()) {
+        SetAdding(tags, TagComment, TagTypeAscii, static_cast<int>(d.comment.size()), d.comment.data());
+    }
+}
+
+}  // namespace
+
+FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags, const FuzzDetails *details) {
     if (KavGifNew(&doc) != 0) {
         doc = nullptr;
         return;
@@ -14,6 +41,7 @@ FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags) {
     TagSetCount(nameTag, sizeof name);
     TagSetValues(nameTag, 0, TagTypeAscii, sizeof name, name);
     TagSetValue(TagListFind(tags, TagOpenFlags), openFlags);
+    if (details) AskForDetails(tags, *details);
     const IoFunctionTable table = io.Table();
     KavGifSetIOFns(doc, &table);
     opened = KavGifDocOpen(doc);

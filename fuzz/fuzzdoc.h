@@ -13,9 +13,19 @@
 constexpr int32_t FuzzOpenExisting = 0;
 constexpr int32_t FuzzOpenOrCreate = 0x10002;
 
+// The GIF details a harness asks for (document tag 2344) and, for a new
+// file, the document's own: loop count, background, aspect (-1: not set)
+// and comment (empty: not set).
+struct FuzzDetails {
+    int32_t loopCount = -1;
+    int32_t background = -1;
+    int32_t aspect = -1;
+    std::vector<uint8_t> comment;
+};
+
 class FuzzDocument {
 public:
-    FuzzDocument(const MemoryIo &io, int32_t openFlags);
+    FuzzDocument(const MemoryIo &io, int32_t openFlags, const FuzzDetails *details = nullptr);
     ~FuzzDocument();  // KavGifFree, which closes first
     FuzzDocument(const FuzzDocument &) = delete;
     FuzzDocument &operator=(const FuzzDocument &) = delete;

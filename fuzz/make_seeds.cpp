@@ -61,6 +61,20 @@ std::vector<Seed> GifSeeds() {
         seeds.push_back({"tables.gif", g.Get()});
     }
     {
+        // Every detail: loop blocks of both identifiers, comments before and
+        // between images, graphic control blocks of every field, one of a
+        // bad size, one before a plain text block.
+        GifBuilder g;
+        g.Header("GIF89a", 6, 6, 0x91, 2, 49).ColorTable(4)
+            .Extension(0xFF, {{'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'}, {1, 3, 0}})
+            .Extension(0xFF, {{'A', 'N', 'I', 'M', 'E', 'X', 'T', 'S', '1', '.', '0'}, {1, 4, 0}}).Comment("one")
+            .GraphicControl(0x0F, 300, 2).Descriptor(1, 1, 4, 4, 0).Data(2, PatternBytes(12)).Comment("two")
+            .Bytes({0x21, 0xF9, 5, 1, 2, 3, 4, 0}).Descriptor(0, 0, 6, 6, 0).Data(2, PatternBytes(20))
+            .GraphicControl(1, 5, 1).PlainText().Descriptor(2, 2, 2, 2, 0).Data(2, PatternBytes(4)).Trailer();
+        seeds.push_back({"details.gif", g.Get()});
+        seeds.push_back({"details-cut.gif", g.Truncated(g.Size() / 2)});
+    }
+    {
         // More images than the page index holds.
         GifBuilder g;
         g.Header("GIF87a", 1, 1, 0x80).ColorTable(2);
@@ -121,6 +135,29 @@ std::vector<Seed> WriteSeeds(const std::vector<Seed> &gifs) {
             if (variant == 1) p.insert(p.end(), {OpOpenNext | 4, OpTags, 0x02, 0, 9, 0, OpWrite, 77, 0, OpClose});
             if (variant == 2) p.insert(p.end(), {OpOpenNext | 8, OpTags, 0x04, 0, 9, 0, OpClose});
             seeds.push_back({"on-" + gif.name + "-" + std::to_string(variant) + ".bin", p});
+        }
+    }
+    {
+        // Asking for the details: a loop count, background, aspect and
+        // comment, and graphic control tags on each page.
+        std::vector<uint8_t> p = {0x20, 0x0F, 0, 5, 0, 0, 1, 0, 0, 49, 0, 4, 'f', 'u', 'z', 'z'};
+        // Each page's tag change is followed by its graphic control byte and
+        // a value per tag it names: 4, 3 and then 2 of them.
+        const std::vector<std::vector<uint8_t>> controls = {{0x0F, 1, 2, 3, 1}, {0x07, 4, 5, 6}, {0x03, 2, 9}};
+        for (const std::vector<uint8_t> &control : controls) {
+            PutPage(p, 2, 4, 4, 100);
+            p.insert(p.end() - 4, control.begin(), control.end());
+        }
+        seeds.push_back({"details.bin", p});
+        for (const Seed &gif : gifs) {
+            if (gif.name != "details.gif" && gif.name != "anim.gif") continue;
+            std::vector<uint8_t> q = {0x21};
+            PutWord(q, static_cast<uint16_t>(gif.bytes.size()));
+            q.insert(q.end(), gif.bytes.begin(), gif.bytes.end());
+            q.push_back(0);  // no document details on a file that has its header
+            PutPage(q, 2, 4, 4, 60);
+            q.insert(q.end() - 4, {0x03, 7, 25});
+            seeds.push_back({"details-on-" + gif.name + ".bin", q});
         }
     }
     // The same programs on a disk that fails one call, outright (mode bit 1)
