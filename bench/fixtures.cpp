@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int32_t OpenExisting = 0;
-constexpr int32_t OpenNew = 0x30002;  // create, whatever is there
+constexpr int32_t OpenNew = OpenFlagCreate | OpenFlagNew | 2;  // create, whatever is there; read and write
 
 double scaleFactor = 1.0;
 
@@ -191,11 +191,11 @@ GifDocument *OpenDocument(const std::string &path, bool create, const IoFunction
     GifDocument *doc = nullptr;
     if (KavGifNew(&doc) != 0) Fail("KavGifNew failed");
     auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-    Tag *name = TagListFind(tags, 4104);
+    Tag *name = TagListFind(tags, TagFileName);
     const int count = static_cast<int>(path.size() + 1);
     TagSetCount(name, count);
     TagSetValues(name, 0, TagTypeAscii, count, path.c_str());
-    TagSetValue(TagListFind(tags, 2314), create ? OpenNew : OpenExisting);
+    TagSetValue(TagListFind(tags, TagOpenFlags), create ? OpenNew : OpenExisting);
     if (table) KavGifSetIOFns(doc, table);
     const int rc = KavGifDocOpen(doc);
     if (rc != 0) Fail("KavGifDocOpen of " + path + " failed with " + std::to_string(rc));

@@ -37,10 +37,10 @@ FuzzDocument::FuzzDocument(const MemoryIo &io, int32_t openFlags, const FuzzDeta
     }
     auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
     static const char name[] = "fuzz.gif";
-    Tag *nameTag = TagListFind(tags, 4104);
+    Tag *nameTag = TagListFind(tags, TagFileName);
     TagSetCount(nameTag, sizeof name);
     TagSetValues(nameTag, 0, TagTypeAscii, sizeof name, name);
-    TagSetValue(TagListFind(tags, 2314), openFlags);
+    TagSetValue(TagListFind(tags, TagOpenFlags), openFlags);
     if (details) AskForDetails(tags, *details);
     const IoFunctionTable table = io.Table();
     KavGifSetIOFns(doc, &table);

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "abi/gifformat.h"
+
 constexpr int LzwMinCodeSize = 2;
 constexpr int LzwMaxCodeSize = 8;
 constexpr int LzwMaxCodes = 4096;  // 12-bit codes
@@ -19,7 +21,7 @@ constexpr uint32_t LzwMaxWidth = 65535;
 
 // The code size a host derives from bits per sample: 1-bit images are coded
 // with size 2, as GIF has no smaller one.
-constexpr int LzwCodeSizeForBits(int bits) { return bits == 1 ? 2 : bits; }
+constexpr int LzwCodeSizeForBits(int bits) { return GifCodeSizeFor(bits); }
 
 enum class LzwStatus {
     Ok,        // every pixel of the image decoded

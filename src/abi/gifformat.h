@@ -13,6 +13,11 @@ constexpr uint8_t GifExtensionIntroducer = 0x21;
 constexpr uint8_t GifImageSeparator = 0x2C;
 constexpr uint8_t GifTrailer = 0x3B;
 constexpr uint8_t GifBlockTerminator = 0x00;
+// The label byte after an extension introducer.
+constexpr uint8_t GifLabelPlainText = 0x01;
+constexpr uint8_t GifLabelGraphicControl = 0xF9;
+constexpr uint8_t GifLabelComment = 0xFE;
+constexpr uint8_t GifLabelApplication = 0xFF;
 // A data sub-block holds at most this many bytes after its length byte.
 constexpr uint32_t GifMaxSubBlockBytes = 255;
 
@@ -91,6 +96,26 @@ struct GifScreenDescriptor {
     int ResolutionBits() const { return ((packed & GifPackedResolution) >> 4) + 1; }
     void SetResolutionBits(int bits) {
         packed = static_cast<uint8_t>((packed & ~GifPackedResolution) | ((bits - 1) << 4));
+    }
+};
+
+// The aspect byte of a screen descriptor: 0 when not given, else a pixel's
+// width over its height is (aspect + GifAspectOffset) / GifAspectDenominator.
+constexpr int GifAspectOffset = 15;
+constexpr int GifAspectDenominator = 64;
+
+// The header as a whole: the version its signature names and the screen.
+struct GifHeader {
+    char signature[GifSignatureSize + 1] = {};  // "GIF87a" or "GIF89a", NUL ended
+    GifScreenDescriptor screen;
+
+    // False for bytes that start no GIF of a known version.
+    static bool Parse(const uint8_t *bytes, size_t length, GifHeader &header) {
+        if (length < GifHeaderSize || !GifHasSignature(bytes)) return false;
+        std::memcpy(header.signature, bytes, GifSignatureSize);
+        header.signature[GifSignatureSize] = '\0';
+        header.screen = GifScreenDescriptor::Parse(bytes);
+        return true;
     }
 };
 

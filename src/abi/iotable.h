@@ -53,6 +53,11 @@ enum IoSeekMethod : int32_t { IoSeekStart = 0, IoSeekCurrent = 1, IoSeekEnd = 2 
 constexpr int32_t IoCreateReadOnly = 0x0001;
 constexpr int32_t IoCreateOnlyNew = 0x8000;
 
+// Names that begin with this prefix, case as given, go to the memory I/O
+// library's table: the one prefix the driver routes, in narrow or wide text.
+template <class Char>
+constexpr Char MemoryNamePrefix[] = {Char('m'), Char('e'), Char('m'), Char(':'), Char('\0')};
+
 // What an I/O driver library exports for the prefix table: the wide form
 // first, the narrow one where the wide one is missing.
 using IoGetFuncsProc = const IoFunctionTable *(KAV_CALL *)();

@@ -46,7 +46,11 @@ enum DocumentTag : int {
     // the tags below; unset or 0, every call, tag and byte stays as without
     // it. The driver reads it only at the open. On reading it adds the four
     // document tags after it (loop count and comment only when the file has
-    // them); on writing it takes them from the document's list.
+    // them; a value left in the list from before loses it); on writing a
+    // file it creates, it takes them from the document's list when page 1
+    // is first written. A file appended to keeps its own. A block whose
+    // fixed shape is broken (size byte or terminator) is no detail; a value
+    // its field cannot hold is refused with -4453 before anything is written.
     TagReportGifDetails = 2344,
     // The loop count of a NETSCAPE2.0 or ANIMEXTS1.0 application block
     // (0 loops forever).
@@ -106,6 +110,14 @@ enum PageTag : int {
     TagDelay = 2350,
     TagDisposal = 2351,
     TagUserInput = 2352,
+};
+
+// Host tags the sub-format defaults set to 1 (the list's pairs 2 to 4, in
+// this order); what they mean is the host's own.
+enum HostDefaultTag : int {
+    TagHostDefaultFirst = 1687,
+    TagHostDefaultSecond = 1688,
+    TagHostDefaultThird = 1685,
 };
 
 // Values of tag 259: the host's LZW codec, plain or interlaced rows.

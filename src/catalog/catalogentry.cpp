@@ -13,15 +13,13 @@
 
 namespace {
 
-constexpr const char *ShortName = "Compuserve (*.GIF)";
-
 HostExport formatNameProcExW(HostTagModuleName, GetFormatNameProcExWName);
 
 // The host version check with the localized short name. No exception may
 // leave an entry point: a failure to allocate its texts is a failed check.
 int CheckHost() noexcept {
     try {
-        return HostVersionCheck(LocalizeString(ShortName).c_str());
+        return HostVersionCheck(LocalizeString(GifShortName).c_str());
     } catch (const std::bad_alloc &) {
         return KavErrNoMemory;
     } catch (...) {

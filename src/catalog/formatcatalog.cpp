@@ -13,8 +13,19 @@ constexpr uint32_t SubFormat8BitPalette = 0x7200000;
 constexpr uint32_t SubFormat8BitGray = 0x7000000;
 
 // Short name, file pattern, and the NUL that ends the list.
-constexpr char CatalogText[] = "Compuserve (*.GIF)\0*.gif\0";
-static_assert(sizeof CatalogText == 26, "the host is told the text's size, all NULs included");
+constexpr char FilePattern[] = "*.gif";
+struct CatalogTextBytes {
+    char bytes[sizeof GifShortName + sizeof FilePattern + 1] = {};
+};
+constexpr CatalogTextBytes MakeCatalogText() {
+    CatalogTextBytes text;
+    size_t at = 0;
+    for (const char c : GifShortName) text.bytes[at++] = c;
+    for (const char c : FilePattern) text.bytes[at++] = c;
+    return text;
+}
+constexpr CatalogTextBytes CatalogText = MakeCatalogText();
+static_assert(sizeof CatalogText.bytes == 26, "the host is told the text's size, all NULs included");
 
 constexpr SubFormatEntry Row(uint32_t hostWord, const char *name, uint32_t code) {
     return {hostWord, name, code, 1, {{"LZW", CompressionLzw}}};
@@ -22,7 +33,13 @@ constexpr SubFormatEntry Row(uint32_t hostWord, const char *name, uint32_t code)
 
 // Pairs 5 to 7 (tags 277, 258, 262) are set per sub-format.
 constexpr TagDefaultList DefaultTagList = {
-    7, {{TagCompression, CompressionLzw}, {1687, 1}, {1688, 1}, {1685, 1}, {TagSamplesPerPixel, 1}, {TagBitsPerSample, 1}, {TagPhotometric, 1}}};
+    7, {{TagCompression, CompressionLzw},
+        {TagHostDefaultFirst, 1},
+        {TagHostDefaultSecond, 1},
+        {TagHostDefaultThird, 1},
+        {TagSamplesPerPixel, 1},
+        {TagBitsPerSample, 1},
+        {TagPhotometric, PhotometricBlackIsZero}}};
 constexpr int SamplesPerPixelPair = 4;
 constexpr int BitsPerSamplePair = 5;
 constexpr int PhotometricPair = 6;
@@ -34,20 +51,20 @@ struct SubFormatTags {
     uint32_t count;  // 6 leaves the photometric pair out of the list
 };
 constexpr SubFormatTags TagsBySubFormat[] = {
-    {SubFormat4BitPalette, 4, 3, 7},
-    {SubFormat8BitPalette, 8, 3, 7},
-    {SubFormat8BitGray, 8, 1, 6},
+    {SubFormat4BitPalette, 4, PhotometricPalette, 7},
+    {SubFormat8BitPalette, 8, PhotometricPalette, 7},
+    {SubFormat8BitGray, 8, PhotometricBlackIsZero, 6},
 };
 // Binary, and any code the driver does not know.
-constexpr SubFormatTags OtherSubFormatTags = {SubFormatBinary, 1, 1, 7};
+constexpr SubFormatTags OtherSubFormatTags = {SubFormatBinary, 1, PhotometricBlackIsZero, 7};
 
 }  // namespace
 
 const FormatCatalog GifFormatCatalog = {
     1,
     0xFFFF,
-    sizeof CatalogText,
-    CatalogText,
+    sizeof CatalogText.bytes,
+    CatalogText.bytes,
     GifFileFormat,
     1,
     1,

@@ -6,6 +6,10 @@
 
 #include "abi/catalog.h"
 
+// The format's short name: the first string of the catalog's text, and what
+// a warning of the host's version names.
+constexpr char GifShortName[] = "Compuserve (*.GIF)";
+
 // The one static, read-only catalog: GIF with four writable sub-formats.
 extern const FormatCatalog GifFormatCatalog;
 

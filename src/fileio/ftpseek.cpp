@@ -1,19 +1,18 @@
 // Positioning within ftp sources, which the internet service cannot move
 // within: forward by reading and dropping what is read, backward by
-// reopening and reading from the start. Every byte passes through FileRead,
-// so ftpPos follows it.
+// reopening and reading from the start. Every byte passes through the
+// source's own read, so ftpPos follows it.
 #include "fileio/ftpseek.h"
 
+#include "abi/iotable.h"
 #include "fileio/fileobject.h"
-#include "fileio/localfile.h"
 #include "fileio/network.h"
 
 namespace {
 
 struct Skipper {
-    Skipper(IoHandle h, FileObject *o) : handle(h), object(o) {}
+    explicit Skipper(FileObject *o) : object(o) {}
 
-    IoHandle handle;
     FileObject *object;
     uint8_t scratch[FtpSkipChunk];
 
@@ -22,7 +21,7 @@ struct Skipper {
         while (object->ftpPos < target) {
             const int64_t left = target - object->ftpPos;
             const uint32_t chunk = static_cast<uint32_t>(left < FtpSkipChunk ? left : FtpSkipChunk);
-            if (FileRead(handle, scratch, chunk) <= 0) break;
+            if (NetworkRead(object, scratch, chunk) <= 0) break;
         }
         return object->ftpPos;
     }
@@ -30,7 +29,7 @@ struct Skipper {
     // Reads whole chunks until one comes back short: the position reached
     // is the length of the resource.
     void LearnEnd() {
-        while (FileRead(handle, scratch, FtpSkipChunk) == FtpSkipChunk) {
+        while (NetworkRead(object, scratch, FtpSkipChunk) == FtpSkipChunk) {
         }
         object->ftpEnd = object->ftpPos;
     }
@@ -54,11 +53,10 @@ struct Skipper {
 
 }  // namespace
 
-int32_t FtpSeek(IoHandle handle, int32_t distance, int32_t method) {
-    FileObject *object = FileObjectFromHandle(handle);
+int32_t FtpSeek(FileObject *object, int32_t distance, int32_t method) {
     // A source whose reopen failed cannot be positioned any more.
-    if (!object || !object->resource) return -1;
-    Skipper skip(handle, object);
+    if (!object->resource) return -1;
+    Skipper skip(object);
     if (method == IoSeekEnd && object->ftpEnd != 0) return skip.FromStart(int64_t{object->ftpEnd} + distance);
     if (method == IoSeekCurrent) {
         if (distance == 0) return object->ftpPos;

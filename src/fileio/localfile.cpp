@@ -7,13 +7,13 @@
 #include "fileio/driverroute.h"
 #include "fileio/errormap.h"
 #include "fileio/fileobject.h"
+#include "fileio/ftpseek.h"
 #include "fileio/network.h"
 #include "fileio/prefix.h"
 
 namespace {
 
 constexpr int32_t CreateAttributeBits = 0x0007;
-constexpr uint32_t ErrorDiskFull = 112;
 // Larger reads would report a count that looks like an error.
 constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 
@@ -95,7 +95,7 @@ int32_t LocalWrite(FileObject *object, const void *buffer, uint32_t count) {
     }
     uint32_t done = 0;
     if (!platform::WriteLocalFile(object->localFile, buffer, count, &done)) {
-        if (platform::LastSystemError() == ErrorDiskFull) return KavErrDiskFull;
+        if (platform::LastSystemError() == platform::ErrorDiskFull) return KavErrDiskFull;
         return MapSystemError(KavErrWrite);
     }
     if (done != count) return KavErrDiskFull;
@@ -103,7 +103,7 @@ int32_t LocalWrite(FileObject *object, const void *buffer, uint32_t count) {
     return 0;
 }
 
-int32_t LocalSeek(FileObject *object, IoHandle, int32_t distance, int32_t method) {
+int32_t LocalSeek(FileObject *object, int32_t distance, int32_t method) {
     int64_t position = 0;
     if (!platform::SeekLocalFile(object->localFile, distance, method, &position)) {
         return MapSystemError(KavErrSeek);
@@ -119,26 +119,25 @@ int32_t NetworkClose(FileObject *object) {
 // Network sources are read-only.
 int32_t NetworkWrite(FileObject *, const void *, uint32_t) { return KavErrAccessDenied; }
 
-int32_t DriverSeekOf(FileObject *object, IoHandle, int32_t distance, int32_t method) {
-    return DriverSeek(object, distance, method);
-}
-
 // What an open object's calls do on its route.
 struct FileRoute {
     int32_t (*close)(FileObject *object);
     int32_t (*read)(FileObject *object, void *buffer, uint32_t count);
     int32_t (*write)(FileObject *object, const void *buffer, uint32_t count);
-    int32_t (*seek)(FileObject *object, IoHandle handle, int32_t distance, int32_t method);
+    int32_t (*seek)(FileObject *object, int32_t distance, int32_t method);
 };
 
-constexpr FileRoute DriverRoute = {DriverClose, DriverRead, DriverWrite, DriverSeekOf};
+constexpr FileRoute DriverRoute = {DriverClose, DriverRead, DriverWrite, DriverSeek};
 constexpr FileRoute NetworkRoute = {NetworkClose, NetworkRead, NetworkWrite, NetworkSeek};
+// An ftp source, which the service cannot position, is read as any other
+// network source and positioned by reading.
+constexpr FileRoute FtpRoute = {NetworkClose, NetworkRead, NetworkWrite, FtpSeek};
 constexpr FileRoute LocalRoute = {LocalClose, LocalRead, LocalWrite, LocalSeek};
 
 // The route the open gave the object: the one place that tells them apart.
 const FileRoute &RouteOf(const FileObject *object) {
     if (object->driver) return DriverRoute;
-    if (IsNetworkSource(object)) return NetworkRoute;
+    if (IsNetworkSource(object)) return object->isFtp == 1 ? FtpRoute : NetworkRoute;
     return LocalRoute;
 }
 
@@ -249,5 +248,5 @@ int32_t KAV_CALL FileWrite(IoHandle handle, const void *buffer, uint32_t count) 
 int32_t KAV_CALL FileSeek(IoHandle handle, int32_t distance, int32_t method) {
     FileObject *object = FileObjectFromHandle(handle);
     if (!object) return KavErrInvalidHandle;
-    return RouteOf(object).seek(object, handle, distance, method);
+    return RouteOf(object).seek(object, distance, method);
 }

@@ -5,7 +5,6 @@
 // files.
 #include "fileio/network.h"
 
-#include "fileio/ftpseek.h"
 
 #include <algorithm>
 #include <atomic>
@@ -401,8 +400,7 @@ int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
-int32_t NetworkSeek(FileObject *object, IoHandle handle, int32_t distance, int32_t method) {
-    if (object->isFtp == 1) return FtpSeek(handle, distance, method);
+int32_t NetworkSeek(FileObject *object, int32_t distance, int32_t method) {
     if (!object->setPointerProc) {
         object->setPointerProc = platform::FindInternetFunction(object->internetModule, "InternetSetFilePointer");
     }

@@ -37,9 +37,10 @@ NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char1
 // True for an object that the network attempt made a source, including an
 // ftp source whose reopen failed and that holds no resource any more.
 bool IsNetworkSource(const FileObject *object);
-// Reads and seeks of a network source.
+// Reads and seeks of a network source; an ftp source's seeks are
+// ftpseek.h's, built on these reads.
 int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count);
-int32_t NetworkSeek(FileObject *object, IoHandle handle, int32_t distance, int32_t method);
+int32_t NetworkSeek(FileObject *object, int32_t distance, int32_t method);
 // Closes the service handles of an object whose internetModule is set and
 // frees that library.
 void NetworkRelease(FileObject *object);

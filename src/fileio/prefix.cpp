@@ -8,13 +8,12 @@
 
 namespace {
 
-
 constexpr uint16_t MinDriverVersion = 3;
 
 }  // namespace
 
 IoDriverEntry ioDriverTable[] = {
-    {u"mem:", u"vedorod", 0, nullptr, nullptr},
+    {MemoryNamePrefix<char16_t>, u"vedorod", 0, nullptr, nullptr},
     {nullptr, nullptr, 0, nullptr, nullptr},
 };
 

@@ -27,10 +27,10 @@ struct ExtensionLayout {
 };
 
 constexpr ExtensionLayout KnownExtensions[] = {
-    {0x01, 13, true},   // plain text
-    {0xF9, 6, false},   // graphic control, its terminator included
-    {0xFE, 0, true},    // comment
-    {0xFF, 12, true},   // application
+    {GifLabelPlainText, 13, true},
+    {GifLabelGraphicControl, 6, false},  // its terminator included
+    {GifLabelComment, 0, true},
+    {GifLabelApplication, 12, true},
 };
 
 // Every extension the standards may add keeps the label-then-sub-blocks

@@ -178,7 +178,7 @@ int32_t GifWriteSubBlocks(GifDocument *doc, const uint8_t *data, uint32_t count)
 int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image) {
     const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
                       Fits16(image.width) && Fits16(image.height) &&
-                      (image.photometric != 3 || ColorMapCount(image.colorMap) <= MaxColorMapValues) &&
+                      (image.photometric != PhotometricPalette || ColorMapCount(image.colorMap) <= MaxColorMapValues) &&
                       ControlFits(image.control);
     return fits ? 0 : GifRecordError(doc, KavErrNotGif);
 }
@@ -187,12 +187,12 @@ void GifBuildPalette(uint8_t *area, int bits, int32_t photometric, Tag *colorMap
     std::memset(area, 0, ColorTableAreaSize);
     if (!BitsUsable(bits)) return;
     const int n = 1 << bits;
-    if (photometric == 0 || photometric == 1) {
+    if (photometric == PhotometricWhiteIsZero || photometric == PhotometricBlackIsZero) {
         for (int k = 0; k < n; ++k) {
             const int level = 255 * k / (n - 1);
-            std::memset(area + 3 * k, photometric == 0 ? 255 - level : level, 3);
+            std::memset(area + 3 * k, photometric == PhotometricWhiteIsZero ? 255 - level : level, 3);
         }
-    } else if (photometric == 3) {
+    } else if (photometric == PhotometricPalette) {
         FillFromColorMap(area, colorMap);
     }
 }

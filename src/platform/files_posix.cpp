@@ -58,7 +58,7 @@ constexpr ErrnoRow ErrnoTable[] = {
     {EMFILE, 4},         // ERROR_TOO_MANY_OPEN_FILES
     {ETXTBSY, 32},       // ERROR_SHARING_VIOLATION
     {EFBIG, 223},        // ERROR_FILE_TOO_LARGE
-    {ENOSPC, 112},       // ERROR_DISK_FULL
+    {ENOSPC, ErrorDiskFull},
     {ESPIPE, 87},        // ERROR_INVALID_PARAMETER
     {EROFS, 19},         // ERROR_WRITE_PROTECT
     {EPIPE, 109},        // ERROR_BROKEN_PIPE
@@ -66,7 +66,7 @@ constexpr ErrnoRow ErrnoTable[] = {
     {ELOOP, 1921},       // ERROR_CANT_RESOLVE_FILENAME
     {ENOTEMPTY, 145},    // ERROR_DIR_NOT_EMPTY
     {EOVERFLOW, 223},    // ERROR_FILE_TOO_LARGE
-    {EDQUOT, 112},       // ERROR_DISK_FULL: the user's share of the disk is full
+    {EDQUOT, ErrorDiskFull},  // the user's share of the disk is full
 };
 
 constexpr uint32_t ErrorGenFailure = 31;       // ERROR_GEN_FAILURE

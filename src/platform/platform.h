@@ -102,6 +102,12 @@ bool SameLocalFile(const char16_t *a, const char16_t *b);
 // every platform (POSIX maps errno when a call of this layer fails).
 uint32_t LastSystemError();
 void SetLastSystemError(uint32_t error);
+// The numbers of a full disk, which a failed write is told apart by: the
+// disk, or the user's share of it (ERROR_DISK_FULL, what POSIX's ENOSPC and
+// EDQUOT become), and a write through a handle that met the end of the room
+// (ERROR_HANDLE_DISK_FULL, which Windows gives for some writes).
+constexpr uint32_t ErrorDiskFull = 112;
+constexpr uint32_t ErrorHandleDiskFull = 39;
 
 // Module version information, in the shape of the system's version service:
 // a block read from a module's file, and values found in it by their path

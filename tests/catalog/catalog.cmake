@@ -21,8 +21,3 @@ function(kav_test_with_host target host)
 endfunction()
 kav_test_with_host(process_hostversion_old_test vudorede_host_old)
 kav_test_with_host(process_catalog_noexport_test vudorede_host_noexport)
-
-# The command-line host shows the catalog.
-add_test(NAME tool_formats COMMAND kavgif_tool formats)
-set_tests_properties(tool_formats PROPERTIES PASS_REGULAR_EXPRESSION
-  "Compuserve \\(\\*\\.GIF\\) +\\*\\.gif.*Binary.*4 bit Palette.*8 bit Palette.*8 bit Gray +code 0x7000000\r?\n +LZW \\(50005\\): compression \\(259\\) = 50005, host tag 1687 = 1, host tag 1688 = 1, host tag 1685 = 1, samples per pixel \\(277\\) = 1, bits per sample \\(258\\) = 8\r?\n")

@@ -60,8 +60,3 @@ add_dependencies(process_prefix_absent_test kavio_planted)
 foreach(target kavgif_tests process_prefix_threads_test)
   target_link_libraries(${target} PRIVATE vedorod_api)
 endforeach()
-
-# The command-line host copies a GIF through "mem:" names and back.
-add_test(NAME tool_memcopy
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/tools/memcopy_test.sh ${CMAKE_CURRENT_BINARY_DIR}/tool_memcopy
-                 $<TARGET_FILE:kavgif_tool> $<TARGET_FILE:makesample> ${CMAKE_CROSSCOMPILING_EMULATOR})

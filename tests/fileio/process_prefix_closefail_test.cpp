@@ -7,8 +7,6 @@
 
 namespace {
 
-using GetIoFuncsProc = const IoFunctionTable *(KAV_CALL *)();
-
 TEST(PrefixDriverCloseFails, ErrorComesBackAndTheHandleIsGone) {
     ASSERT_TRUE(RowUntouched());
     ASSERT_TRUE(IoDriverUseLibraryForTesting(u"mem:", u"kavio_closefail"));
@@ -20,7 +18,7 @@ TEST(PrefixDriverCloseFails, ErrorComesBackAndTheHandleIsGone) {
     // RIOGetIOFuncsW is preferred: the narrow export is never called.
     EXPECT_EQ(driver.Count(TestCallGetW), 1);
     EXPECT_EQ(driver.Count(TestCallGetA), 0);
-    auto getW = reinterpret_cast<GetIoFuncsProc>(platform::FindSymbol(MemRow().module, "RIOGetIOFuncsW"));
+    auto getW = reinterpret_cast<IoGetFuncsProc>(platform::FindSymbol(MemRow().module, IoGetFuncsWideName));
     ASSERT_NE(getW, nullptr);
     EXPECT_EQ(MemRow().table, getW());
     EXPECT_EQ(MemRow().table->version & 0xFFFF, 4u);

@@ -26,6 +26,38 @@ TEST(GifFormat, ScreenDescriptorParsesAndStoresTheHeaderBytes) {
     for (size_t i = 0; i < GifHeaderSize; ++i) EXPECT_EQ(out[i], header[i]) << "byte " << i;
 }
 
+TEST(GifFormat, HeaderParsesOnlyWholeHeadersOfAKnownVersion) {
+    const uint8_t gif87[GifHeaderSize] = {'G', 'I', 'F', '8', '7', 'a', 10, 0, 20, 0, 0x91, 3, 0};
+    GifHeader header;
+    ASSERT_TRUE(GifHeader::Parse(gif87, sizeof gif87, header));
+    EXPECT_STREQ(header.signature, "GIF87a");
+    EXPECT_EQ(header.screen.width, 10);
+    EXPECT_EQ(header.screen.height, 20);
+    EXPECT_EQ(header.screen.Table().Entries(), 4);
+    EXPECT_EQ(header.screen.ResolutionBits(), 2);
+    EXPECT_EQ(header.screen.background, 3);
+
+    struct Refused {
+        const char *bytes;
+        size_t length;
+    };
+    const Refused refused[] = {
+        {"GIF89a\x0a\x00\x14\x00\x91\x03", 12},      // one byte short of a header
+        {"GIF88a\x0a\x00\x14\x00\x91\x03\x00", 13},  // no known version
+        {"GIF89b\x0a\x00\x14\x00\x91\x03\x00", 13},
+        {"\x89PNG\r\n\x1a\n\x00\x00\x00\x0dI", 13},
+    };
+    for (const Refused &r : refused) {
+        GifHeader untouched;
+        EXPECT_FALSE(GifHeader::Parse(reinterpret_cast<const uint8_t *>(r.bytes), r.length, untouched)) << r.bytes;
+        EXPECT_STREQ(untouched.signature, "");
+    }
+    const uint8_t gif89[GifHeaderSize] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(GifHeader::Parse(gif89, sizeof gif89, header));
+    EXPECT_STREQ(header.signature, "GIF89a");
+    EXPECT_FALSE(header.screen.Table().present);
+}
+
 TEST(GifFormat, ResolutionChangesOnlyItsOwnBits) {
     GifScreenDescriptor s;
     s.packed = 0x87;  // table of 256, resolution 1

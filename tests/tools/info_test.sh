@@ -62,6 +62,34 @@ else
   skipped+=("Pillow is not installed for /usr/bin/python3 (package python3-pil)")
 fi
 
+# Every field of the header line, from a header written byte by byte: a
+# GIF87a screen of 3 x 2 with a global table of 8 entries, colour resolution
+# 3 bits, background 5, aspect 49; one image whose data the driver carries
+# but never decodes. The same lines come from the file, from standard input
+# and (natively) from a FIFO, which has its bytes to give only once.
+printf 'GIF87a\x03\x00\x02\x00\xa2\x05\x31' > fields.gif
+head -c 24 /dev/zero >> fields.gif
+printf '\x2c\x00\x00\x00\x00\x03\x00\x02\x00\x00\x03\x01\x00\x00\x3b' >> fields.gif
+fields_version="  version: GIF87a"
+fields_screen="  screen: 3 x 2, global colour table 8 entries, colour resolution 3 bits, background 5 (colour index), aspect 49 (pixel width/height 64/64)"
+expect_fields() {
+  local what=$1 out=$2
+  grep -qxF "$fields_version" <<<"$out" || { fail "$what: no line '$fields_version': $out"; return; }
+  grep -qxF "$fields_screen" <<<"$out" || { fail "$what: no line '$fields_screen': $out"; return; }
+  echo "ok: $what: the version and every field of the screen"
+}
+out=$(info fields.gif) || fail "fields.gif: exit $?: $out"
+expect_fields fields.gif "$out"
+out=$(run info - < fields.gif) || fail "info - < fields.gif: exit $?: $out"
+expect_fields "standard input" "$out"
+if [ ${#emulator[@]} -eq 0 ]; then
+  rm -f fields.fifo && mkfifo fields.fifo
+  cat fields.gif > fields.fifo &
+  out=$(timeout 20 "$kavgif" info fields.fifo 2>&1) || fail "info fields.fifo: exit $?: $out"
+  wait
+  expect_fields "a FIFO" "$out"
+fi
+
 [ -f picture.png ] && expect_error picture.png -4453 "not a GIF file"
 : > empty.gif
 expect_error empty.gif -4415 "fewer bytes read than requested"

@@ -2,21 +2,31 @@
 // through the driver as the new file OUT, page by page: the tool holds one
 // chunk of a page at a time, whatever the size of the file.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "abi/entrytable.h"
+#include "abi/hostloc.h"
 #include "abi/hosttags.h"
 #include "commands.h"
+#include "errors.h"
 #include "gifpages.h"
-#include "gifscreen.h"
+#include "headtable.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
-#include "memorytable.h"
 #include "outputfile.h"
 
 namespace {
 
 constexpr const char *InterlacedNotSupported = "Interlaced GIF's are not supported";
+
+// The built-in English text as the localisation library gives it.
+std::string LocalizedText(const char *text) {
+    const int length = LocStringLength(text);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    const char *localized = LocStringCopy(buffer.data(), text, static_cast<int>(buffer.size()));
+    return localized ? localized : text;
+}
 
 // Pages move in host reads and writes of this many bytes: a multiple of
 // 255, so that the copy's sub-blocks are all full but the last of a page.
@@ -104,6 +114,7 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
     DocumentDetails details;
     {
         HostDocument source(driver);
+        source.KeepFileHead();
         int rc = source.OpenForReading(in);
         if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
         pageCount = static_cast<size_t>(source.PageCount());
@@ -113,9 +124,9 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         // Without a global colour table the background index names
         // nothing, and viewers take 0; the copy, whose first page's table
         // becomes global, says 0 so that it shows the same.
-        GifScreen screen;
-        if (ReadGifScreen(driver, source.Doc(), DriverFileName(in, false), nullptr, screen) &&
-            screen.tableEntries == 0) {
+        const FileHead &head = KeptFileHead();
+        GifHeader header;
+        if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) {
             details.background = 0;
         }
         rc = CheckSource(source, in);

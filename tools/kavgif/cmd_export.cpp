@@ -21,11 +21,11 @@
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "composite.h"
+#include "errors.h"
 #include "gifpages.h"
-#include "gifscreen.h"
+#include "headtable.h"
 #include "hostdoc.h"
 #include "lzw/lzw.h"
-#include "memorytable.h"
 #include "hostfiles.h"
 #include "outputfile.h"
 #include "pngwriter.h"
@@ -55,10 +55,10 @@ struct ExportOptions {
 // gives (0 white is zero, 1 black is zero, otherwise the index itself).
 std::vector<uint8_t> Palette(const std::vector<uint16_t> &colorMap, int bits, int32_t photometric) {
     std::vector<uint8_t> rgb(3 * 256, 0);  // an index past the map shows black
-    const size_t entries = colorMap.size() / 3;
-    if (entries > 0) {
-        for (size_t k = 0; k < entries && k < 256; ++k) {
-            for (size_t c = 0; c < 3; ++c) rgb[3 * k + c] = static_cast<uint8_t>(colorMap[c * entries + k] >> 8);
+    const std::vector<uint32_t> colours = ColorMapColours(colorMap);
+    if (!colours.empty()) {
+        for (size_t k = 0; k < colours.size() && k < 256; ++k) {
+            for (size_t c = 0; c < 3; ++c) rgb[3 * k + c] = static_cast<uint8_t>(colours[k] >> (16 - 8 * c));
         }
         return rgb;
     }
@@ -462,13 +462,10 @@ bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int lev
 // screen after frame `last` (or, for all, after each frame) to its PNG. 0,
 // or 1 after the reason was printed; a damaged frame is drawn as far as it
 // decodes, and is 1.
-int ExportComposite(const HostDocument &doc, const char *in, int32_t last, bool all, const char *out,
-                    const ExportOptions &options) {
-    GifScreen screen;
-    if (!ReadGifScreen(doc.driver, doc.Doc(), DriverFileName(in, false), nullptr, screen)) {
-        std::fprintf(stderr, "kavgif: %s: cannot read its logical screen\n", in);
-        return 1;
-    }
+// `header` is the file's, as the document's open read it.
+int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &header, int32_t last, bool all,
+                    const char *out, const ExportOptions &options) {
+    const GifScreenDescriptor &screen = header.screen;
     if (screen.width == 0 || screen.height == 0) {
         std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n", in,
                      screen.width, screen.height);
@@ -476,8 +473,7 @@ int ExportComposite(const HostDocument &doc, const char *in, int32_t last, bool 
     }
     int result = 0;
     try {
-        ScreenCompositor compositor(static_cast<uint32_t>(screen.width), static_cast<uint32_t>(screen.height),
-                                    screen.tableEntries > 0 ? screen.background : 0);
+        ScreenCompositor compositor(screen.width, screen.height, screen.Table().present ? screen.background : 0);
         for (int32_t k = 1; k <= last; ++k) {
             HostPage page(doc, k, 0);
             PageInfo info;
@@ -581,8 +577,17 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 2;
     }
     HostDocument doc(driver);
+    // The screen --composite draws on is in no tag: it comes from the
+    // header bytes the open read.
+    if (options.composite) doc.KeepFileHead();
     const int rc = doc.OpenForReading(in);
     if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+    GifHeader header;
+    const FileHead &head = KeptFileHead();
+    if (options.composite && !GifHeader::Parse(head.bytes, head.length, header)) {
+        std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", in);
+        return 1;
+    }
     const int32_t pages = doc.PageCount();
     if (!all) {
         if (pageNumber > pages) {
@@ -590,7 +595,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
             NoteStream(doc, in);
             return 1;
         }
-        if (options.composite) return ExportComposite(doc, in, pageNumber, false, out, options) | NoteStream(doc, in);
+        if (options.composite) return ExportComposite(doc, in, header, pageNumber, false, out, options) | NoteStream(doc, in);
         return ExportPage(doc, in, pageNumber, out, options) | NoteStream(doc, in);
     }
     const std::filesystem::path dir = PathOfName(out);
@@ -601,7 +606,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
                      error ? error.message().c_str() : "a file of that name is in the way");
         return 1;
     }
-    if (options.composite) return ExportComposite(doc, in, pages, true, out, options) | NoteStream(doc, in);
+    if (options.composite) return ExportComposite(doc, in, header, pages, true, out, options) | NoteStream(doc, in);
     int result = 0;
     if (options.jobs > 1 && pages > 1) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));

@@ -3,6 +3,7 @@
 
 #include "abi/tags.h"
 #include "commands.h"
+#include "entrytypes.h"
 #include "tags/vudorede_ext.h"
 
 namespace {
@@ -25,8 +26,6 @@ std::string DefaultText(uint32_t tag, uint32_t value) {
     return "host tag " + std::to_string(tag) + " = " + std::to_string(value);
 }
 
-using FormatCountProc = int(KAV_CALL *)(intptr_t, intptr_t, int16_t *);
-using FormatNameProc = int(KAV_CALL *)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
 
 // One line per compression: its name and code, then the tag defaults a page
 // written in it must carry.

@@ -95,13 +95,7 @@ int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::ve
     page.width = static_cast<int32_t>(width);
     page.height = static_cast<int32_t>(height);
     page.photometric = PhotometricPalette;
-    page.colorMap.assign(3 * entries, 0);
-    for (size_t k = 0; k < colours.size(); ++k) {
-        for (size_t c = 0; c < 3; ++c) {
-            const uint32_t byte = (colours[k] >> (16 - 8 * c)) & 0xFF;
-            page.colorMap[c * entries + k] = static_cast<uint16_t>(byte * 257);
-        }
-    }
+    page.colorMap = ColorMapOf(colours, entries);
     LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
     if (!encoder.Put(indexes.data(), indexes.size()) || !encoder.Finish()) {
         std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", in);

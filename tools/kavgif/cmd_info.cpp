@@ -16,7 +16,7 @@
 #include "commands.h"
 #include "errors.h"
 #include "gifpages.h"
-#include "gifscreen.h"
+#include "headtable.h"
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "nametext.h"
@@ -184,7 +184,6 @@ std::vector<Field> PageFields(TagList *tags) {
 // What info learns of one file.
 struct FileReport {
     const char *file = nullptr;        // as the user named it
-    const char *driverName = nullptr;  // as the driver is given it
     const char16_t *base = nullptr;    // the base location of a relative name, or null
     bool haveHeader = false;
     std::string version;
@@ -199,16 +198,20 @@ struct FileReport {
     std::string errorMessage;
 };
 
-// The version and logical screen, read by the host itself.
-void ReadHeader(const LoadedDriver &driver, GifDocument *doc, FileReport &report) {
-    GifScreen screen;
-    if (!ReadGifScreen(driver, doc, report.driverName, report.base, screen)) return;  // left out
+// The version and logical screen are in no tag: they come from the header
+// bytes the driver's open read through the document's file operations
+// (URLs, "mem:" names and standard input alike), kept as they passed.
+void TakeHeader(FileReport &report) {
+    const FileHead &head = KeptFileHead();
+    GifHeader header;
+    if (!GifHeader::Parse(head.bytes, head.length, header)) return;  // leave the screen out
+    const GifScreenDescriptor &screen = header.screen;
     report.haveHeader = true;
-    report.version = screen.version;
+    report.version = header.signature;
     report.width = screen.width;
     report.height = screen.height;
-    report.tableEntries = screen.tableEntries;
-    report.resolution = screen.resolution;
+    report.tableEntries = screen.Table().present ? screen.Table().Entries() : 0;
+    report.resolution = screen.ResolutionBits();
     report.background = screen.background;
     report.aspect = screen.aspect;
 }
@@ -218,7 +221,8 @@ std::string ScreenText(const FileReport &r) {
     const std::string table = r.tableEntries ? std::to_string(r.tableEntries) + " entries" : "none";
     const std::string aspect = r.aspect == 0 ? "0 (not given)"
                                              : std::to_string(r.aspect) + " (pixel width/height " +
-                                                   std::to_string(r.aspect + 15) + "/64)";
+                                                   std::to_string(r.aspect + GifAspectOffset) + "/" +
+                                                   std::to_string(GifAspectDenominator) + ")";
     return std::to_string(r.width) + " x " + std::to_string(r.height) + ", global colour table " + table +
            ", colour resolution " + std::to_string(r.resolution) + " bits, background " +
            std::to_string(r.background) + (r.tableEntries ? " (colour index)" : " (no table to index)") +
@@ -286,9 +290,10 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
         const int rc = SetBaseLocation(tags, report.base);
         if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
     }
+    doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
     if (rc != 0) return Refuse(report, "cannot open", rc, true);
-    ReadHeader(driver, doc.Doc(), report);
+    TakeHeader(report);
     const int details = ReadDocumentDetails(doc.Tags(), report.details);
     if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);
     const int pages = ReadPages(driver, doc.Doc(), report);
@@ -381,7 +386,6 @@ int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
     for (size_t k = 0; k < reports.size(); ++k) {
         FileReport &r = reports[k];
         r.file = args.operands[k];
-        r.driverName = DriverFileName(r.file, false);
         if (args.Value("--base")) r.base = base.c_str();
         Describe(driver, r);
         // A file that breaks is described as far as it is whole, and refused.

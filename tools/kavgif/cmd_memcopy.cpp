@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "errors.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"

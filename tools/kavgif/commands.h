@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "hostdriver.h"
@@ -33,10 +34,15 @@ struct Command {
     size_t maxOperands;  // Unlimited for a list
     int (*run)(const LoadedDriver &driver, const Arguments &args);
     const char *summary;  // one line for the command list
-    const char *details;  // what `help COMMAND` adds; may be empty
+    std::string details;  // what `help COMMAND` adds; may be empty
     std::vector<CommandOption> options;
 };
 constexpr size_t Unlimited = static_cast<size_t>(-1);
+
+// Every command, in the order the help lists them.
+const std::vector<Command> &AllCommands();
+// The command of that name, or null.
+const Command *FindCommand(const char *name);
 
 int CommandName(const LoadedDriver &driver, const Arguments &args);
 int CommandInfo(const LoadedDriver &driver, const Arguments &args);

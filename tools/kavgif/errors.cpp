@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "abi/errors.h"
+#include "abi/gifformat.h"
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -61,16 +63,12 @@ int ErrnoOf(uint32_t error) {
         case 33: return EAGAIN;                   // lock violation
         case 80: return EEXIST;                   // the file exists
         case 87: return EINVAL;                   // invalid parameter
-        case 112: return ENOSPC;                  // disk full
+        case platform::ErrorDiskFull: return ENOSPC;
         case 206: return ENAMETOOLONG;            // the name is too long
         case 1921: return ELOOP;                  // a name that cannot be resolved (links)
         default: return 0;
     }
 }
-
-// A GIF's header and logical screen descriptor: a file shorter than this
-// ends inside them.
-constexpr int64_t GifHeaderSize = 13;
 
 // What kinds of files users give as a GIF by mistake start with.
 struct Signature {
@@ -122,7 +120,7 @@ std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
     const std::string bytes(reinterpret_cast<const char *>(head), length);
     const bool gifSignature = bytes.compare(0, 3, "GIF") == 0;
     const bool gifVersion = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
-    const std::string shortFile = size >= 0 && size < GifHeaderSize
+    const std::string shortFile = size >= 0 && size < static_cast<int64_t>(GifHeaderSize)
                                       ? "it holds only " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
                                             ", fewer than a GIF header"
                                       : "";
@@ -218,4 +216,15 @@ std::string ErrorMessageWithReason(int code, const std::string &reason) {
     std::string message = DriverErrorMeaning(code);
     if (!reason.empty()) message += " (" + reason + ")";
     return message;
+}
+
+int ReportFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
+                 ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
+    return 1;
+}
+
+int ReportOpenFailure(const char *file, const char *what, int code) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
+    return 1;
 }

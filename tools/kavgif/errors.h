@@ -33,3 +33,9 @@ std::string ReadChangeReason(const char *file);
 std::string ErrorMessage(int code, const char *file = nullptr);
 // The code's meaning, followed by the reason in parentheses unless empty.
 std::string ErrorMessageWithReason(int code, const std::string &reason);
+
+// Prints why `what` failed for `file` with ReadChangeReason; 1, the exit
+// code.
+int ReportFailure(const char *file, const char *what, int code);
+// The same for a failed open, with ErrorMessage's reasons.
+int ReportOpenFailure(const char *file, const char *what, int code);

@@ -50,6 +50,12 @@ int SetDocumentDetails(TagList *tags, const DocumentDetails &details);
 // The page's colour map tag; none when the tag holds no values. 0, or the
 // host's code.
 int ReadColorMap(TagList *tags, std::vector<uint16_t> &map);
+// A colour map in the tag's order: its entries' colours as 0xRRGGBB, each
+// 16-bit value narrowed to its high byte; and the map of `entries` entries
+// (at least the colours') that holds them, each byte widened to 16 bits,
+// black past them.
+std::vector<uint32_t> ColorMapColours(const std::vector<uint16_t> &map);
+std::vector<uint16_t> ColorMapOf(const std::vector<uint32_t> &colours, size_t entries);
 // The tags of a read page into `p` (its data left alone), and those of `p`
 // into the tags of a page to be written. 0, or the host's code.
 int ReadPageTags(TagList *tags, PageContent &p);

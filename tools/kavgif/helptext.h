@@ -1,4 +1,4 @@
-// The commands and every text that explains them: the usage, `--help`,
+// Every text that explains the commands (commands.h holds them): the usage, `--help`,
 // `help COMMAND` and `--version`. The man page is made from `--help` and
 // `--version`, so this is the one description of the command line.
 #pragma once
@@ -6,9 +6,6 @@
 #include <cstdio>
 
 #include "commands.h"
-
-// The command of that name, or null.
-const Command *FindCommand(const char *name);
 
 void PrintUsage(FILE *out);                                 // the short form
 void PrintHelp(FILE *out);                                  // every command and option

@@ -9,18 +9,19 @@
 #include "abi/errors.h"
 #include "errors.h"
 #include "filetable.h"
+#include "headtable.h"
 #include "hostfiles.h"
 #include "memorytable.h"
 
-#include "abi/hostloc.h"
 #include "abi/hosttags.h"
 
 namespace {
 
 constexpr int32_t ReadChunk = 64 * 1024;
 
-}  // namespace
-
+// Names the file in tag 4104, its NUL counted (UTF-16 marked Unicode where
+// DriverNamesWide, else the narrow text), and sets the open flags; 0 or a
+// negative code.
 int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
     Tag *name = TagListFind(tags, TagFileName);
     Tag *flags = TagListFind(tags, TagOpenFlags);
@@ -44,6 +45,8 @@ int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
     if (rc == 0) rc = TagSetValue(flags, openFlags);
     return rc;
 }
+
+}  // namespace
 
 HostDocument::HostDocument(const LoadedDriver &driver) : driver(driver) {
     made_ = driver.Entry<NewProc>(SlotNew)(&doc_);
@@ -71,6 +74,10 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
         const int rc = InstallMemoryTable(driver, doc_);
         if (rc != 0) return rc;
     }
+    if (keepHead_) {
+        installed = InstallHeadTable(driver, doc_);
+        if (installed != 0) return installed;
+    }
     TagList *tags = Tags();
     // Every document the tool opens, read or written, carries the GIF's own
     // details (positions, graphic control, loop count, comment).
@@ -97,24 +104,6 @@ StreamReport HostDocument::Stream() const {
     r.wholeImagesEnd = TagValueOr(tags, TagWholeImagesEnd, -1);
     r.streamBreak = TagValueOr(tags, TagStreamBreak, -1);
     return r;
-}
-
-std::string StreamNote(const StreamReport &r, int pageCount) {
-    const bool beyond = r.images > pageCount;
-    if (!r.Broken() && !beyond) return {};
-    const std::string images = std::to_string(r.images) + (r.images == 1 ? " whole image" : " whole images");
-    std::string note = r.Broken() ? "ends early after " + images + " (the stream breaks at byte " +
-                                        std::to_string(r.streamBreak) + ")"
-                                  : "holds " + images;
-    if (beyond) note += "; the driver indexes the first " + std::to_string(pageCount);
-    if (r.Broken()) note += "; `kavgif repair` keeps them";
-    return note;
-}
-
-int NoteStream(const StreamReport &stream, int pageCount, const char *file) {
-    const std::string note = StreamNote(stream, pageCount);
-    if (!note.empty()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", file, note.c_str());
-    return stream.Broken() ? 1 : 0;
 }
 
 int NoteStream(const HostDocument &doc, const char *file) { return NoteStream(doc.Stream(), doc.PageCount(), file); }
@@ -206,22 +195,4 @@ std::optional<int32_t> OptionalTagValue(TagList *tags, int number) {
     int32_t value = 0;
     if (TagGetValue(TagListFind(tags, number), &value) != 0) return std::nullopt;
     return value;
-}
-
-int ReportFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
-                 ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
-    return 1;
-}
-
-int ReportOpenFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
-    return 1;
-}
-
-std::string LocalizedText(const char *text) {
-    const int length = LocStringLength(text);
-    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
-    const char *localized = LocStringCopy(buffer.data(), text, static_cast<int>(buffer.size()));
-    return localized ? localized : text;
 }

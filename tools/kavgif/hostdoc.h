@@ -7,51 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "abi/tags.h"
+#include "entrytypes.h"
 #include "hostdriver.h"
+#include "streamnote.h"
 
 struct TagList;
 
-// The entry points as the host calls them through the entry table.
-using NewProc = int(KAV_CALL *)(GifDocument **);
-using DocProc = int(KAV_CALL *)(GifDocument *);
-using DocTagsProc = KavAddrResult(KAV_CALL *)(GifDocument *);
-using PageOpenProc = int(KAV_CALL *)(GifDocument *, GifPage **, int32_t, int32_t);
-using PageProc = int(KAV_CALL *)(GifPage *);
-using PageTagsProc = KavAddrResult(KAV_CALL *)(GifPage *);
-using PageReadProc = int(KAV_CALL *)(GifPage *, void *, int32_t);
-using PageWriteProc = int(KAV_CALL *)(GifPage *, const void *, uint32_t);
-
 // Open flags (tag 2314): a plain read of an existing file, never created;
-// or a new file made whatever is there.
+// or a new file made whatever is there, opened for reading and writing
+// (mode 2).
 constexpr int32_t OpenExistingForReading = 0;
-constexpr int32_t OpenNewForWriting = 0x30002;
-
-// Names the file in tag 4104, its NUL counted (UTF-16 marked Unicode where
-// DriverNamesWide, else the narrow text), and sets the open flags; 0 or a
-// negative code.
-int SetOpenTags(TagList *tags, const char *file, int32_t openFlags);
-
-// What the driver tells a host that asks (tag 2340) of a stream that breaks
-// after whole images, or holds more images than the driver indexes.
-struct StreamReport {
-    int32_t images = 0;          // the stream's whole images; 0 when nothing was reported
-    int32_t wholeImagesEnd = -1; // the offset right after the last of them
-    int32_t streamBreak = -1;    // the first block that is not whole; -1: the stream is whole
-    bool Broken() const { return streamBreak >= 0; }
-};
-
-// For a user: "ends early after 11 whole images at byte 400123; `kavgif
-// repair` keeps them", or "holds 783 images; the driver indexes the first
-// 256", both where they hold; empty when neither does.
-std::string StreamNote(const StreamReport &report, int pageCount);
+constexpr int32_t OpenNewForWriting = OpenFlagCreate | OpenFlagNew | 2;
 
 class HostDocument;
-// Tells the user on standard error what StreamNote says of the document's
-// file, if anything: 1 when the stream breaks (the command's exit code,
-// though it did what it could with the whole images), else 0.
+// NoteStream (streamnote.h) of the document's file.
 int NoteStream(const HostDocument &doc, const char *file);
-// The same for a report taken before the document went.
-int NoteStream(const StreamReport &report, int pageCount, const char *file);
 
 class HostDocument {
 public:
@@ -69,6 +40,9 @@ public:
     // Opens an existing file for reading as a user's input: a stream that
     // breaks opens with its whole images, which Stream() then reports.
     int OpenForReading(const char *file);
+    // Before an open: the first bytes of the file the document opens are
+    // kept as the driver reads them (headtable.h's KeptFileHead).
+    void KeepFileHead() { keepHead_ = true; }
     StreamReport Stream() const;
     int PageCount() const;
     int LastError() const;
@@ -87,6 +61,7 @@ public:
 private:
     GifDocument *doc_ = nullptr;
     int made_ = 0;
+    bool keepHead_ = false;
     std::u16string fileName_;  // a local file's name as the driver reads it, else empty
 };
 
@@ -130,12 +105,3 @@ int SetLongTag(TagList *tags, int number, int32_t value);
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback);
 // The tag's single value; none when the list has no such tag or it no value.
 std::optional<int32_t> OptionalTagValue(TagList *tags, int number);
-
-// Prints why `what` failed for `file`; 1, the exit code.
-int ReportFailure(const char *file, const char *what, int code);
-// The same for a failed open, with the system's reason when a local file
-// cannot be opened.
-int ReportOpenFailure(const char *file, const char *what, int code);
-
-// The built-in English text as the localisation library gives it.
-std::string LocalizedText(const char *text);

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <string>
 
+#include "entrytypes.h"
 #include "nametext.h"
 #include "platform/platform.h"
 
 namespace {
-using SetupExProc = int(KAV_CALL *)(int *, DriverEntryTable *, int);
 constexpr const char *DriverLibraryName = "kavgif.dll";  // libkavgif.so on Linux
 
 // Where the driver is looked for, relative to the program's folder: where an

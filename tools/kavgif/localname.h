@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+#include "abi/iotable.h"
+
 namespace localname {
 
 template <class Char>
@@ -27,7 +29,7 @@ bool BeginsWith(const Char *name, const char *prefix, bool anyCase) {
 template <class Char>
 bool NamesLocalFile(const Char *name) {
     if (!name || !name[0]) return false;
-    constexpr const char *Prefixes[] = {"mem:"};
+    constexpr const char *Prefixes[] = {MemoryNamePrefix<char>};
     constexpr const char *Schemes[] = {"http:", "https:", "ftp:", "file:"};
     for (const char *prefix : Prefixes) {
         if (localname::BeginsWith(name, prefix, false)) return false;

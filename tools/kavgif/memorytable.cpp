@@ -6,11 +6,9 @@
 #include "abi/errors.h"
 #include "abi/iotable.h"
 #include "hostfiles.h"
+#include "tablefront.h"
 
 namespace {
-
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
-using SetIoProc = int(KAV_CALL *)(GifDocument *, const IoFunctionTable *);
 
 // One stream's bytes. Output exists once the driver has created it.
 struct Stream {
@@ -190,12 +188,5 @@ void DiscardStandardOutput() {
 }
 
 int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc) {
-    IoFunctionTable current;
-    int rc = driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &current);
-    if (rc < 0) return rc;
-    // Installed twice, the table must not end up behind itself.
-    if (current.open != MemOpen) behind = current;
-    if (!IoTableIsWide(behind)) return KavErrNotAvailable;
-    rc = driver.Entry<SetIoProc>(SlotSetIOFnsW)(doc, &MemoryTable);
-    return rc < 0 ? rc : 0;
+    return InstallTableInFront(driver, doc, MemoryTable, behind);
 }

@@ -51,7 +51,7 @@ void SetPlatformError(int error) {
         case EMFILE: case ENFILE: platform::SetLastSystemError(4); break;  // ERROR_TOO_MANY_OPEN_FILES
         case ENOMEM: platform::SetLastSystemError(8); break;               // ERROR_NOT_ENOUGH_MEMORY
         case EBADF: platform::SetLastSystemError(6); break;                // ERROR_INVALID_HANDLE
-        case ENOSPC: platform::SetLastSystemError(112); break;             // ERROR_DISK_FULL
+        case ENOSPC: platform::SetLastSystemError(platform::ErrorDiskFull); break;
         default: platform::SetLastSystemError(31); break;                  // ERROR_GEN_FAILURE
     }
 }

@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
+#include "abi/gifformat.h"
+
 namespace {
 
 constexpr int Width = 16;
@@ -17,17 +19,17 @@ public:
     void Put(std::initializer_list<int> bytes) {
         for (int b : bytes) out_.push_back(static_cast<uint8_t>(b));
     }
-    void Put16(int v) { Put({v & 0xFF, (v >> 8) & 0xFF}); }
+    void Put(const uint8_t *bytes, size_t count) { out_.insert(out_.end(), bytes, bytes + count); }
     void PutText(const char *text) {
         while (*text) out_.push_back(static_cast<uint8_t>(*text++));
     }
     void PutSubBlocks(const std::vector<uint8_t> &data) {
-        for (size_t at = 0; at < data.size(); at += 255) {
-            const size_t n = data.size() - at < 255 ? data.size() - at : 255;
+        for (size_t at = 0; at < data.size(); at += GifMaxSubBlockBytes) {
+            const size_t n = data.size() - at < GifMaxSubBlockBytes ? data.size() - at : GifMaxSubBlockBytes;
             out_.push_back(static_cast<uint8_t>(n));
             out_.insert(out_.end(), data.begin() + static_cast<long>(at), data.begin() + static_cast<long>(at + n));
         }
-        out_.push_back(0);
+        out_.push_back(GifBlockTerminator);
     }
     const std::vector<uint8_t> &Get() const { return out_; }
 
@@ -69,23 +71,25 @@ std::vector<uint8_t> Frame(int f) {
 
 std::vector<uint8_t> SampleGif() {
     Bytes g;
-    g.PutText("GIF89a");
-    g.Put16(Width);
-    g.Put16(Height);
-    g.Put({0x80 | ((CodeSize - 1) << 4) | (CodeSize - 1), 0, 0});  // global table of four entries
+    uint8_t header[GifHeaderSize] = {'G', 'I', 'F', '8', '9', 'a'};
+    GifScreenDescriptor screen{Width, Height, GifTablePacked(CodeSize), 0, 0};  // global table of four entries
+    screen.SetResolutionBits(CodeSize);
+    screen.Store(header);
+    g.Put(header, sizeof header);
     g.Put({0x20, 0x20, 0x60, 0x30, 0x90, 0xD0, 0xF0, 0xC0, 0x30, 0xF8, 0xF8, 0xF0});
-    g.Put({0x21, 0xFF, 11});  // loop forever
+    g.Put({GifExtensionIntroducer, GifLabelApplication, 11});  // loop forever
     g.PutText("NETSCAPE2.0");
     g.PutSubBlocks({1, 0, 0});
     for (int f = 0; f < Frames; ++f) {
-        g.Put({0x21, 0xF9, 4, 0x04, 10, 0, 0, 0});  // a tenth of a second per frame
-        g.Put({0x2C, 0, 0, 0, 0});
-        g.Put16(Width);
-        g.Put16(Height);
-        g.Put({0, CodeSize});
+        g.Put({GifExtensionIntroducer, GifLabelGraphicControl, 4, 0x04, 10, 0, 0, 0});  // a tenth of a second per frame
+        uint8_t descriptor[GifImageDescriptorSize];
+        GifImageDescriptor{0, 0, Width, Height, 0}.Store(descriptor);
+        g.Put({GifImageSeparator});
+        g.Put(descriptor, sizeof descriptor);
+        g.Put({GifCodeSizeFor(CodeSize)});
         g.PutSubBlocks(LiteralLzw(Frame(f)));
     }
-    g.Put({0x3B});
+    g.Put({GifTrailer});
     return g.Get();
 }
 
