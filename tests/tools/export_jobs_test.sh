@@ -3,8 +3,8 @@
 # and exit status are those of -j 1, with a damaged page in the middle, a
 # page of no picture (refused as it is read, after the pages before it are
 # reported), a page file that cannot be written and a replaced file of two
-# names (whose note comes at its page's turn); bad -j values are refused before anything
-# is made.
+# names (whose note comes at its page's turn); -j4 is -j 4; bad -j values
+# are refused before anything is made.
 # usage: export_jobs_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
@@ -89,14 +89,27 @@ else
   skipped+=("a small limit of open files")
 fi
 
-# Bad -j values: a usage error, nothing made.
-for bad in 0 x 1025 -3 "" 4x; do
-  rm -rf refused
-  if out=$(run export -j "$bad" pages.gif all refused); then fail "-j '$bad' accepted: $out"; fi
-  [ "$("${emulator[@]}" "$kavgif" export -j "$bad" pages.gif all refused > /dev/null 2>&1; echo $?)" = 2 ] ||
-    fail "-j '$bad' is no usage error"
-  [ -e refused ] && fail "-j '$bad' made the directory"
+# -j's value may follow it in the same argument, as -j N does.
+for form in -j4 -j=4; do
+  export_to "attached$form" $form
+  [ "$(cat "attached$form.rc")" = "$(cat one.rc)" ] && cmp -s "attached$form.out" one.out &&
+    cmp -s "attached$form.err" one.err && diff -r one "attached$form" > /dev/null ||
+    fail "$form is not -j 4: exit $(cat "attached$form.rc"), $(diff one.err "attached$form.err")"
 done
+
+# Bad -j values: a usage error, nothing made.
+refused_jobs() {  # -j AND ITS VALUE, AS ONE ARGUMENT OR TWO
+  rm -rf refused
+  if out=$(run export "$@" pages.gif all refused); then fail "$* accepted: $out"; fi
+  [ "$("${emulator[@]}" "$kavgif" export "$@" pages.gif all refused > /dev/null 2>&1; echo $?)" = 2 ] ||
+    fail "'$*' is no usage error"
+  [ -e refused ] && fail "'$*' made the directory"
+}
+for bad in 0 x 1025 -3 "" 4x; do
+  refused_jobs -j "$bad"
+  [ -z "$bad" ] || refused_jobs "-j$bad"
+done
+refused_jobs -x4
 
 # One page, -j given: the page as without it.
 out=$(run export -j 3 pages.gif 5 five.png) || fail "export -j 3 of page 5: $out"
