@@ -74,19 +74,19 @@ else
   skipped+=("Pillow's pixels of the -j pages")
 fi
 
-# Many pages, more than are put in place at once, under a small limit of
-# open files: the page files waiting to be put in place together stay few,
-# at -j 1 and -j 4. Wine's server must not get the limit: the Windows build
-# runs without it.
+# Many pages, more than are put in place at once, under a limit of open
+# files lower than a batch's files take: the files waiting go in place
+# early, and every page is written, at -j 1 and -j 4. Wine's server must
+# not get the limit: the Windows build runs without it.
 python3 "$here/pagesgif.py" many.gif 250 || exit 1
-limit=(ulimit -n 100)
+limit=(ulimit -n 40)
 [ ${#emulator[@]} -eq 0 ] || limit=(true)
 for jobs in 1 4; do
   rm -rf many
   out=$( ("${limit[@]}" && "${emulator[@]}" "$kavgif" export -j $jobs many.gif all many) 2>&1) \
-    || fail "export all -j $jobs of 250 pages with 100 open files at most: $(tail -3 <<<"$out")"
+    || fail "export all -j $jobs of 250 pages with 40 open files at most: $(tail -3 <<<"$out")"
   [ "$(ls many | grep -c '^page-[0-9]*\.png$')" = 250 ] || fail "-j $jobs did not write 250 pages: $(ls many | wc -l)"
-  [ "$(ls many | wc -l)" = 250 ] || fail "-j $jobs left other files: $(ls many | grep -v '^page-[0-9]*\.png$')"
+  others=$(ls many | grep -v '^page-[0-9]*\.png$') && fail "-j $jobs left other files: $others"
 done
 
 # -j's value may follow it in the same argument, as -j N does.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "errors.h"
@@ -41,9 +42,10 @@ constexpr int32_t ReadPiece = 64 * 1024;
 // The most pages -j lets be in flight: each is held whole in memory.
 constexpr unsigned MaxJobs = 1024;
 // The page files of `export all` put in place together, each held open
-// until then: enough to share the waits for the disk, few enough for any
-// limit of open files.
-constexpr size_t BatchFiles = 32;
+// until then (two descriptors on POSIX systems: the file and its folder):
+// enough to share the waits for the disk, few enough for the usual limit
+// of open files. Under a lower limit a batch is put in place early.
+constexpr size_t BatchFiles = 64;
 // The most threads that sync a batch at once.
 constexpr unsigned MaxSyncThreads = 8;
 
@@ -317,7 +319,14 @@ std::unique_ptr<OutputFile> MakePageFile(const std::string &out, OutputBatch *ba
     auto file = std::make_unique<OutputFile>(out.c_str());
     if (batch) file->HoldNote();
     std::string reason;
-    if (!file->Create(reason)) {
+    bool made = file->Create(reason);
+    // Out of descriptors with files waiting: those go in place, and let
+    // theirs go, before this one is tried again.
+    if (!made && batch && !batch->Empty() && file->FailureCode() == KavErrNoResources) {
+        batch->Flush();
+        made = file->Create(reason);
+    }
+    if (!made) {
         Speak(batch);
         WriteFailed(out, reason);
         return nullptr;

@@ -39,6 +39,8 @@ public:
     void Add(std::unique_ptr<OutputFile> file, Report report);
     // Puts every waiting file in place and reports each, in order.
     void Flush();
+    // Whether no file waits.
+    bool Empty() const { return waiting_.empty(); }
     // The reports' results so far, or'ed.
     int Result() const { return result_; }
 
