@@ -549,7 +549,8 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
             NoteStream(doc, in);
             return 1;
         }
-        return ExportPage(doc, in, pageNumber, out, options, nullptr) | NoteStream(doc, in);
+        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr);
+        return exported | NoteStream(doc, in);
     }
     const std::filesystem::path dir = PathOfName(out);
     std::error_code error;
@@ -562,10 +563,13 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     int result = 0;
     if (options.jobs > 1 && pages > 1) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
-        return ExportAllPages(doc, in, pages, dir, options, jobs) | NoteStream(doc, in);
+        // The stream's note after every page's message.
+        const int exported = ExportAllPages(doc, in, pages, dir, options, jobs);
+        return exported | NoteStream(doc, in);
     }
     OutputBatch batch(BatchFiles, 0);
     for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options, &batch);
     batch.Flush();
-    return result | batch.Result() | NoteStream(doc, in);
+    result |= batch.Result();
+    return result | NoteStream(doc, in);
 }

@@ -59,5 +59,9 @@ void OutputBatch::Flush() {
             }
         }
     }
+    // A file that failed is gone before it is reported.
+    for (Waiting &w : files) {
+        if (!w.placed) w.file.reset();
+    }
     for (Waiting &w : files) result_ |= w.report(w.placed, w.reason);
 }
