@@ -74,6 +74,49 @@ else
   skipped+=("Pillow's pixels of the -j pages")
 fi
 
+# Pages of more rows than deflate takes in one piece (the third, of 8
+# bits, holds two): the same PNGs at -j 1 and -j 4, one page at a time or
+# all, every chunk's CRC and the zlib stream's own check right, the rows
+# all there.
+python3 "$here/pagesgif.py" large.gif 3 s1400x800 || exit 1
+rm -rf large1 large4 && mkdir large1 large4
+for k in 1 2 3; do
+  for jobs in 1 4; do
+    out=$(run export -j $jobs large.gif $k large$jobs/page-00$k.png) || fail "export -j $jobs of large page $k: $out"
+  done
+done
+out=$(run export -j 4 large.gif all largeall) || fail "export all -j 4 of the large pages: $out"
+diff -r large1 large4 > /dev/null && diff -r large1 largeall > /dev/null ||
+  fail "the large pages differ between -j 1, -j 4 and all: $(diff -rq large1 large4; diff -rq large1 largeall)"
+python3 - large1/page-00{1,2,3}.png <<'PY' || fail "the large pages are no whole PNGs"
+import struct, sys, zlib
+for name in sys.argv[1:]:
+    data = open(name, "rb").read()
+    at, idat, width, height, depth = 8, b"", 0, 0, 0
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if zlib.crc32(kind + body) != struct.unpack(">I", data[at + 8 + size:at + 12 + size])[0]:
+            sys.exit(f"{name}: the CRC of a {kind} chunk is wrong")
+        if kind == b"IHDR":
+            width, height, depth = struct.unpack(">IIB", body[:9])
+        idat += body if kind == b"IDAT" else b""
+        at += 12 + size
+    rows = zlib.decompress(idat)  # checks the stream's Adler-32 too
+    if len(rows) != height * (1 + (width * depth + 7) // 8):
+        sys.exit(f"{name}: {len(rows)} bytes of rows for {width} x {height} at {depth} bits")
+PY
+if /usr/bin/python3 -c 'import PIL' 2> /dev/null; then
+  /usr/bin/python3 - large.gif large1 <<'PY' || fail "Pillow shows other pixels in the large pages than in the GIF"
+import sys
+from PIL import Image, ImageSequence
+for k, frame in enumerate(ImageSequence.Iterator(Image.open(sys.argv[1])), 1):
+    page = Image.open(f"{sys.argv[2]}/page-{k:03d}.png").convert("RGB")
+    if list(page.getdata()) != list(frame.convert("RGB").getdata()):
+        sys.exit(f"page {k} differs")
+PY
+fi
+
 # Many pages, more than are put in place at once, under a limit of open
 # files lower than a batch's files take: the files waiting go in place
 # early, and every page is written, at -j 1 and -j 4. Wine's server must

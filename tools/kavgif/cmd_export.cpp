@@ -53,6 +53,9 @@ struct ExportOptions {
     bool rgb = false;
     int level = DefaultLevel;
     unsigned jobs = 1;  // pages in flight for all: read, encoded on as many threads, written
+    // Where a page is written as it is read (one page, or -j 1), the threads
+    // that deflate the pieces of its rows; null for none.
+    WorkerPool *deflaters = nullptr;
 };
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
@@ -250,8 +253,8 @@ int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const Expor
 // A page's LZW bytes into PNG bytes for a sink.
 class PageEncoder {
 public:
-    PageEncoder(const PageInfo &info, PngSink &sink, int level)
-        : info_(info), writer_(sink, level), rows_(info.form, writer_, info.interlaced),
+    PageEncoder(const PageInfo &info, PngSink &sink, int level, WorkerPool *deflaters)
+        : info_(info), writer_(sink, level, deflaters), rows_(info.form, writer_, info.interlaced),
           decoder_(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height, PageRows::Take,
                    &rows_) {}
 
@@ -367,7 +370,7 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     std::unique_ptr<OutputFile> file = MakePageFile(out, batch);
     if (!file) return 1;
     OutputSink sink(*file);
-    PageEncoder encoder(info, sink, options.level);
+    PageEncoder encoder(info, sink, options.level, options.deflaters);
     std::string reason;
     if (!encoder.Begin(reason)) return Speak(batch), WriteFailed(out, reason);
     std::vector<uint8_t> piece(ReadPiece);
@@ -422,7 +425,7 @@ private:
 void EncodeJob(PageJob &job, int level) noexcept {
     try {
         MemorySink sink(job.png);
-        PageEncoder encoder(job.info, sink, level);
+        PageEncoder encoder(job.info, sink, level, nullptr);
         job.encoded = encoder.Begin(job.reason) && encoder.Feed(job.lzw.data(), job.lzw.size(), job.reason) &&
                       encoder.Finish(job.reason);
         job.status = encoder.Status();
@@ -543,6 +546,13 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     const int rc = doc.OpenForReading(in);
     if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
     const int32_t pages = doc.PageCount();
+    // A page written as it is read has its rows deflated on -j threads.
+    const bool streamed = !all || options.jobs == 1 || pages <= 1;
+    std::unique_ptr<WorkerPool> deflaters;
+    if (streamed && options.jobs > 1) {
+        deflaters = std::make_unique<WorkerPool>(options.jobs);
+        options.deflaters = deflaters.get();
+    }
     if (!all) {
         if (pageNumber > pages) {
             std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
@@ -561,7 +571,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     int result = 0;
-    if (options.jobs > 1 && pages > 1) {
+    if (!streamed) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
         // The stream's note after every page's message.
         const int exported = ExportAllPages(doc, in, pages, dir, options, jobs);
