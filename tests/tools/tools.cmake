@@ -56,9 +56,11 @@ target_link_libraries(partholder PRIVATE kavgif_filetable kavplatform $<$<BOOL:$
 kav_tool_test(tool_replace replace_test.sh SKIPPABLE RUNNER ${CMAKE_COMMAND} -E env KAV_PART_HOLDER=$<TARGET_FILE:partholder>)
 # A replace in a folder others may write, and names as the system follows
 # them: links, colon names, files of several names, owners, a network
-# name's failure beside a local pipe of its name. POSIX only.
+# name's failure beside a local pipe of its name. And the tool's start: no
+# library searched for along a run path. POSIX only.
 if(NOT CMAKE_CROSSCOMPILING)
   kav_tool_test(tool_links links_test.sh SKIPPABLE)
+  kav_tool_test(tool_startup startup_test.sh SKIPPABLE)
 endif()
 # An input another program cuts short while copy and export all read it:
 # a message and exit 1, never a signal.
