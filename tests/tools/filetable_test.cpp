@@ -440,7 +440,7 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     const std::u16string name = dir.File(u"served.gif");
     const IoFunctionTable table = FileTableOver(BuiltinTable());
     FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held, true});
+    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
     const int handles = FileTableOpenHandles();
 
     const IoHandle created = table.create(name.c_str(), 0x80000, 0, nullptr, 0);

@@ -39,7 +39,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Serve() {
     served_ = WideName(writeName_);
-    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_, PartFile::HandlesSharePosition});
+    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_});
 }
 
 void OutputFile::Unserve() {

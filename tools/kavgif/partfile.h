@@ -87,8 +87,6 @@ public:
     // A new handle of the held file (platform::NoFile with the system's
     // error set), emptied first for a create unless written in place.
     intptr_t Handle(bool create);
-    // Whether the handles of Handle share the held file's position.
-    static const bool HandlesSharePosition;
     // Writes the bytes at the end of what the file holds (a device or pipe:
     // as it takes them, a reader that went away a failure, never a signal).
     // False with the system's reason.

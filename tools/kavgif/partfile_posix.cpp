@@ -163,7 +163,6 @@ bool ReachesStandardOutput(const std::string &name) {
 }
 
 
-const bool PartFile::HandlesSharePosition = true;  // a duplicated descriptor shares its offset
 
 PartFile::~PartFile() {
     Close();

@@ -162,7 +162,6 @@ bool ReachesStandardOutput(const std::string &name) {
     return same;
 }
 
-const bool PartFile::HandlesSharePosition = false;  // ReOpenFile gives a file object of its own
 
 PartFile::~PartFile() { Close(); }
 
