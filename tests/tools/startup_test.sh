@@ -15,7 +15,7 @@ bin=$(dirname "$kavgif")
 if command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null; then
   for command in "--version" "help" "help copy" "name" "formats" "info sample.gif" "info --json sample.gif" \
                  "copy sample.gif copy.gif" "memcopy sample.gif mem.gif" "extract sample.gif 1 page.lzw" \
-                 "export sample.gif 1 page.png" "repair sample.gif fixed.gif" "nosuchcommand"; do
+                 "export sample.gif 1 page.png" "repair sample.gif fixed.gif" "info mem:none.gif" "nosuchcommand"; do
     # shellcheck disable=SC2086
     failed=$(failed_library_opens "$kavgif" $command)
     [ -z "$failed" ] || fail "kavgif $command searched for libraries: $(tr '\n' ' ' <<<"$failed")"

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -42,6 +43,8 @@ enum MemoryImport { ImpGetIoFuncs, ImpPut, ImpGet, ImpClear, ImpOpenCount, Memor
 Import memory[MemoryImportCount] = {{"RIOGetIOFuncsW", nullptr}, {"VedorodPut", nullptr}, {"VedorodGet", nullptr},
                                     {"VedorodClear", nullptr},   {"VedorodOpenCount", nullptr}};
 std::string memoryFolder;
+// The names the driver opens through the memory library.
+constexpr const char *MemoryPrefix = "mem:";
 
 // Loads the library and binds every import: all of them, or none (the
 // library is let go again, and `failure`, where given, says why).
@@ -98,6 +101,10 @@ bool LoadHostLibraries(const std::string &folder, std::string &failure) {
 }
 
 void SetMemoryLibraryFolder(const std::string &folder) { memoryFolder = folder; }
+
+void LoadMemoryLibraryFor(const char *name) {
+    if (std::strncmp(name, MemoryPrefix, std::strlen(MemoryPrefix)) == 0) MemoryImports();
+}
 
 extern "C" {
 int KAV_CALL TagListNew(TagList **list) { return Forward(tags[ImpTagListNew].address, Unbound, list); }

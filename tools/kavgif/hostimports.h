@@ -21,3 +21,8 @@ bool LoadHostLibraries(const std::string &folder, std::string &failure);
 // its functions: only "mem:" documents need it. A call whose library
 // cannot be loaded fails (KavErrNotAvailable, or no table).
 void SetMemoryLibraryFolder(const std::string &folder);
+// Loads the memory library now when the driver is to open `name`, a
+// "mem:" name, for which it loads the library by its name: found loaded,
+// it is not searched for. (Where it cannot be loaded, the driver tries
+// itself and says so for the name.)
+void LoadMemoryLibraryFor(const char *name);
