@@ -16,6 +16,7 @@
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "filetable.h"
 #include "support/faultsession.h"
@@ -537,4 +538,48 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     std::vector<GifPageSpec> back;
     ASSERT_EQ(ReadGifDocument(held.scratch.real, back), 0);
     EXPECT_EQ(back, pages);
+}
+
+// A page's close writes the header again, every page: bytes a handle
+// wrote at the file's start and writes again unchanged make no write, and
+// once another handle wrote, the same bytes are written again, so the file
+// holds the last write of each place whatever skipped.
+TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherHandleWrote) {
+    TempDir dir;
+    HeldFile held{dir.File(u"held.gif")};
+    const std::u16string name = dir.File(u"served.gif");
+    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
+    const std::vector<uint8_t> first = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GifTrailer};
+    std::vector<uint8_t> other = first;
+    other[6] = 2;  // another screen width
+    const IoHandle a = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(a, 0);
+    const auto size = static_cast<uint32_t>(first.size());
+    ASSERT_EQ(table.write(a, first.data(), size), 0);
+    const auto writesOf = [&](IoHandle h, const std::vector<uint8_t> &bytes) {
+        SystemFaults faults;
+        EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
+        EXPECT_EQ(table.write(h, bytes.data(), size), 0);
+        return std::count(faults.Calls().begin(), faults.Calls().end(), FileCall::Write);
+    };
+    EXPECT_EQ(writesOf(a, first), 1) << "the first bytes held in the buffer are written by the seek";
+    EXPECT_EQ(writesOf(a, first), 0) << "the same bytes again";
+    EXPECT_EQ(writesOf(a, other), 1) << "changed bytes";
+    EXPECT_EQ(writesOf(a, other), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    // A second handle of the file writes its start; the first one's bytes
+    // are no longer known to be there.
+    const IoHandle c = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(table.write(c, first.data(), size), 0);
+    EXPECT_EQ(table.seek(c, 0, IoSeekStart), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), first);
+    EXPECT_EQ(writesOf(a, other), 1) << "bytes another handle wrote over";
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    EXPECT_EQ(table.close(c), 0);
+    EXPECT_EQ(table.close(a), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    FileTableUnserve(name.c_str());
+    FileTableForget(name.c_str());
 }

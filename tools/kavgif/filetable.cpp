@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
+// What a page's close writes over at the file's start, every page: the
+// header and the global colour table.
+constexpr uint32_t HeadSize = static_cast<uint32_t>(GifHeaderSize + GifMaxColorTableBytes);
 
 IoFunctionTable behind;  // the table other names go to
 bool useTable = true;
@@ -51,6 +54,12 @@ struct FileSlot : RouteSlot {
     int64_t filePosition = 0;  // reading a file that cannot seek: where it stands
     int64_t written = 0;       // writing: the end of what was handed to the system
     int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
+    // Writing: the file's first bytes [0, headKnown) as this handle wrote
+    // them, while no other handle of the table wrote since (headWrite is
+    // the number of the table's last write then).
+    uint8_t head[HeadSize] = {};
+    uint32_t headKnown = 0;
+    uint64_t headWrite = 0;
 
     FileSlot() = default;
     FileSlot(const FileSlot &) = delete;
@@ -61,6 +70,7 @@ struct FileSlot : RouteSlot {
     }
 };
 RouteSlots slots;
+uint64_t writesMade = 0;  // the table's writes so far, of every handle
 // The notes of closed handles that found something, by the file's name.
 std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
 
@@ -136,6 +146,28 @@ int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t 
 
 // ---- writing
 
+// Keeps what a write of `count` bytes at `at`, of which `went` reached the
+// file, leaves at the file's start: the bytes it wrote, where they join
+// what is known; what a failed write may have half written is not known.
+void KeepHead(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at, uint32_t went) {
+    if (s.headWrite != writesMade) s.headKnown = 0;  // another handle wrote since
+    s.headWrite = ++writesMade;
+    if (at >= HeadSize) return;
+    const auto start = static_cast<uint32_t>(at);
+    if (went < count) s.headKnown = std::min(s.headKnown, start);
+    if (start > s.headKnown) return;
+    const uint32_t end = static_cast<uint32_t>(std::min<int64_t>(at + went, HeadSize));
+    std::memcpy(s.head + start, bytes, end - start);
+    s.headKnown = std::max(s.headKnown, end);
+}
+
+// Whether a write of the bytes at `at` would leave the file as it is: the
+// handle wrote the same bytes there, and no handle wrote since.
+bool HoldsAlready(const FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at) {
+    return count > 0 && s.headWrite == writesMade && at + count <= s.headKnown &&
+           std::memcmp(s.head + at, bytes, count) == 0;
+}
+
 // Writes the bytes at `at`: 0 or the failure. A system may take part of a
 // write (POSIX allows it); the rest is written again, and only a failed
 // write or one that moves nothing is a failure. The first failure stays in
@@ -155,6 +187,7 @@ int32_t WriteThrough(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t 
         total += went;
     } while (rc == 0 && total < count);
     s.written = std::max(s.written, at + total);
+    KeepHead(s, bytes, count, at, total);
     if (rc != 0 && s.note.writeFailure == 0) s.note.writeFailure = rc;
     *done = total;
     return rc;
@@ -198,6 +231,11 @@ int32_t WritingWrite(RouteSlot &slot, const void *buffer, uint32_t count) {
     // a failure of such a write leaves the file as that failure leaves it
     // there.
     const bool pageEnd = EndsPage(s, count == 1 ? bytes[0] : -1);
+    // The header a page's close writes again as it was needs no write.
+    if (s.bufferLength == 0 && HoldsAlready(s, bytes, count, s.position)) {
+        s.position = s.bufferStart = s.position + count;
+        return 0;
+    }
     if (count >= FileTableBufferSize || s.position < s.written) {
         const int32_t flushed = Flush(s);
         if (flushed != 0) return flushed;

@@ -24,10 +24,13 @@
 // code of a failed seek or close for its own, and the tool reports the
 // write's code in its place. A write the system takes only part of is
 // written on for the rest. Every read and write names its offset, so that
-// the system's file is never moved for a transfer. What a page's close writes over (the header) goes
-// through at once, and so does the trailer byte written right after a
-// block terminator, so that a page the driver reports finished is in the
-// file; no seek lands past the bytes that reached the file.
+// the system's file is never moved for a transfer. What a page's close
+// writes over (the header) goes through at once, and so does the trailer
+// byte written right after a block terminator, so that a page the driver
+// reports finished is in the file; no seek lands past the bytes that
+// reached the file. A header the close writes again as the handle last
+// wrote it, no other handle having written since, is left as it is: the
+// file already holds it.
 #pragma once
 
 #include <cstdint>
