@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -21,6 +22,36 @@ struct Copier {
     double goal;                       // against giflib's copy, 0: none
     double peakGoalMiB;                // for the 50 MB file, 0: none
 };
+
+// Files of the whole-process cases beside the transfer shapes: a 100 KB
+// animation of 48 small frames, and a GIF of one small image, on which a
+// process's start is most of its time.
+constexpr Shape Animation100k = {"anim100k", 36, 2000, 255};
+constexpr Shape OneSmall = {"one_small", 1, 2000, 255};
+
+// giftext where installed (Debian's giflib-tools), else empty.
+std::string GiftextPath() {
+    for (const char *path : {"/usr/bin/giftext", "/usr/local/bin/giftext"}) {
+        if (std::ifstream(path).good()) return path;
+    }
+    return {};
+}
+
+// Runs the program to its end, started straight from here: a case whose
+// time is mostly a start is not given another process's start on top.
+void RunStraight(const std::vector<std::string> &program) {
+    const platform::ProcessId process = platform::StartProcess(program);
+    if (process == platform::NoProcess) Fail("cannot start " + program[0]);
+    platform::ProcessEnd end;
+    if (!platform::WaitForProcess(process, &end)) Fail("cannot wait for " + program[0]);
+    if (end.exitCode != 0) Fail(program[0] + " " + program[1] + " failed with exit code " + std::to_string(end.exitCode));
+}
+
+// Runs of a start-sized case within one measurement, and of the copy of a
+// file under a megabyte, whose few milliseconds one run measures poorly.
+constexpr int StartIterations = 40;
+constexpr size_t SmallFileBytes = 1u << 20;
+constexpr int SmallFileIterations = 10;
 
 }  // namespace
 
@@ -51,8 +82,11 @@ void RegisterCopyCases(const std::string &programDirectory) {
         {"kavgif_memcopy", {tool, "memcopy"}, 0, 0},
         {"giflib_rawcopy", {rawcopy}, 0, 0},
     };
-    for (const Shape &shape : Shapes) {
-        const Shape *s = &shape;
+    std::vector<const Shape *> copied;
+    for (const Shape &shape : Shapes) copied.push_back(&shape);
+    copied.push_back(&Animation100k);
+    for (const Shape *s : copied) {
+        const Shape &shape = *s;
         const std::string peer = std::string("copy/giflib_rawcopy/") + shape.name;
         const bool fiftyMegabytes = std::string(shape.name) == "frames200";
         for (const Copier &c : copiers) {
@@ -68,7 +102,28 @@ void RegisterCopyCases(const std::string &programDirectory) {
                 state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
                 state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
             }, isPeer ? std::string() : peer, c.goal, fiftyMegabytes ? c.peakGoalMiB : 0)
-                ->Iterations(1);
+                ->Iterations(shape.images * shape.bytesPerImage < SmallFileBytes ? SmallFileIterations : 1);
+        }
+    }
+    // info of a one-image GIF against giftext describing it, and the start
+    // alone: help (no driver loaded) and --version (the driver loaded).
+    const std::string giftext = GiftextPath();
+    if (!giftext.empty()) {
+        const std::string peer = "info/giftext/one_small";
+        RegisterCase(peer, [giftext](benchmark::State &state) {
+            const std::vector<std::string> argv = {giftext, FixtureOf(OneSmall).path};
+            for (auto _ : state) RunStraight(argv);
+        })->Iterations(StartIterations);
+        const std::vector<std::pair<std::string, std::vector<std::string>>> starts = {
+            {"info/kavgif/one_small", {tool, "info"}}, {"start/kavgif_help/one_small", {tool, "help"}},
+            {"start/kavgif_version/one_small", {tool, "--version"}}};
+        for (const auto &[name, program] : starts) {
+            const bool info = name.rfind("info/", 0) == 0;
+            RegisterCase(name, [program, info](benchmark::State &state) {
+                std::vector<std::string> argv = program;
+                if (info) argv.push_back(FixtureOf(OneSmall).path);
+                for (auto _ : state) RunStraight(argv);
+            }, peer, info ? 1.0 : 0)->Iterations(StartIterations);
         }
     }
     // export all of 256 small pages: one replaced file each, a sync of its

@@ -1,16 +1,20 @@
 // `kavgif export IN all DIR` as a whole process, with -j 1 and with -j N,
 // against ImageMagick's `convert IN OUT/page-%03d.png` and Pillow saving
 // each frame, where those are installed: the medians of the wall time and
-// the peak resident memory of each (counter peak_MiB).
+// the peak resident memory of each (counter peak_MiB), on many small pages,
+// photo-like pages, one page of 4000 x 4000 and a file of some 50 MB.
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <system_error>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "cases.h"
@@ -80,10 +84,24 @@ std::string OnPath(const std::string &program) {
     return {};
 }
 
-// The photos GIF, made once on first use.
+// A photos GIF of each shape, made once on first use.
 const std::string &PhotosGif(int pages, int width, int height) {
-    static const std::string path = PhotosGifPath(pages, width, height);
-    return path;
+    static std::map<std::tuple<int, int, int>, std::string> made;
+    const auto key = std::make_tuple(pages, width, height);
+    auto found = made.find(key);
+    if (found == made.end()) found = made.emplace(key, PhotosGifPath(pages, width, height)).first;
+    return found->second;
+}
+
+// The shape at the run's scale: fewer pages, or a single page of fewer
+// pixels.
+std::string ScaledPhotosGif(int pages, int width, int height) {
+    const double scale = Scale();
+    if (pages == 1) {
+        const double side = std::sqrt(scale);
+        return PhotosGif(1, std::max(16, static_cast<int>(width * side)), std::max(16, static_cast<int>(height * side)));
+    }
+    return PhotosGif(std::max(2, static_cast<int>(pages * scale)), width, height);
 }
 
 }  // namespace
@@ -109,7 +127,10 @@ void RegisterExportCases(const std::string &programDirectory) {
         const char *name;
         int pages, width, height;
     };
-    const ExportShape shapes[] = {{"photos48", 48, 640, 480}, {"frames256", 0, 0, 0}};
+    // Many small pages, photos, one page of 16 million pixels, and a file
+    // of some 50 MB.
+    const ExportShape shapes[] = {
+        {"photos48", 48, 640, 480}, {"frames256", 0, 0, 0}, {"photo4000", 1, 4000, 4000}, {"photos50MB", 48, 1000, 1000}};
     for (const ExportShape &shape : shapes) {
         for (const Exporter &e : exporters) {
             if (!e.available) continue;
@@ -119,9 +140,7 @@ void RegisterExportCases(const std::string &programDirectory) {
                                                                        : std::string("export/kavgif_j1/") + shape.name;
             RegisterCase(name, [shape, e, peakRun, jobs](benchmark::State &state) {
                 const std::string in =
-                    shape.pages == 0
-                        ? FramesGifPath()
-                        : PhotosGif(std::max(2, static_cast<int>(shape.pages * Scale())), shape.width, shape.height);
+                    shape.pages == 0 ? FramesGifPath() : ScaledPhotosGif(shape.pages, shape.width, shape.height);
                 const std::string dir = ScratchPath(std::string("export_") + e.side);
                 std::filesystem::create_directories(dir);
                 std::vector<std::string> argv = e.program;
@@ -135,6 +154,8 @@ void RegisterExportCases(const std::string &programDirectory) {
                 int64_t peak = 0;
                 for (auto _ : state) peak = std::max(peak, RunToEnd(peakRun, argv));
                 state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
+                std::error_code error;
+                state.counters["in_MiB"] = static_cast<double>(std::filesystem::file_size(in, error)) / MiB;
                 state.counters["jobs"] = e.side == std::string("kavgif_jN") ? jobs : 1;
             }, peer)->Iterations(1);
         }

@@ -26,8 +26,13 @@ file(RELATIVE_PATH KAV_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_LIBDIR})
 if(NOT WIN32)
   target_compile_definitions(kavgif_tool PRIVATE KAV_DRIVER_FOLDER="${KAV_BIN_TO_LIB}/")
-  set_target_properties(kavgif_tool PROPERTIES INSTALL_RPATH "$ORIGIN/${KAV_BIN_TO_LIB}")
-  set_target_properties(kavgif vudorede vuzevir vedorod PROPERTIES INSTALL_RPATH "$ORIGIN")
+  # The tool links no library of ours (it loads them by path) and the host
+  # libraries link only the system's: neither has a run path. The driver
+  # finds the host libraries beside it, in the build as installed, so it has
+  # the same one in both (a run path rewritten at install would be padded
+  # with empty entries, each a search of the current folder).
+  set_target_properties(kavgif_tool vudorede vuzevir vedorod PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
+  set_target_properties(kavgif PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 endif()
 
 # The public headers, as plain headers that include each other by their own

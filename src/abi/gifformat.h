@@ -18,6 +18,9 @@ constexpr uint8_t GifLabelPlainText = 0x01;
 constexpr uint8_t GifLabelGraphicControl = 0xF9;
 constexpr uint8_t GifLabelComment = 0xFE;
 constexpr uint8_t GifLabelApplication = 0xFF;
+// How a stream whose last block is an image ends: the terminator of the
+// image's data, then the trailer.
+constexpr uint8_t GifImageStreamEnd[2] = {GifBlockTerminator, GifTrailer};
 // A data sub-block holds at most this many bytes after its length byte.
 constexpr uint32_t GifMaxSubBlockBytes = 255;
 

@@ -187,20 +187,27 @@ FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, 
     return fd;
 }
 
-bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
+namespace {
+
+// One read with `take` (read, or pread at an offset).
+template <typename Take>
+bool ReadOnce(FileHandle file, void *buffer, uint32_t count, uint32_t *done, Take take) {
     *done = 0;
     if (!TransferGoesAhead(FileCall::Read, count)) return false;
     const int fd = Descriptor(file);
     ssize_t n;
     do {
-        n = read(fd, buffer, count);
+        n = take(fd, buffer, count);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return FailTransfer(fd, O_WRONLY);
     *done = static_cast<uint32_t>(n);
     return true;
 }
 
-bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
+// The bytes written with `put` (write, or pwrite at an offset), given the
+// bytes that went so far.
+template <typename Put>
+bool WriteAll(FileHandle file, const void *buffer, uint32_t count, uint32_t *done, Put put) {
     *done = 0;
     if (!TransferGoesAhead(FileCall::Write, count)) return false;
     const int fd = Descriptor(file);
@@ -208,7 +215,7 @@ bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_
     uint32_t written = 0;
     // Once: a write of nothing still tells whether the file takes writes.
     do {
-        const ssize_t n = write(fd, bytes + written, count - written);
+        const ssize_t n = put(fd, bytes + written, count - written, written);
         if (n < 0) {
             if (errno == EINTR) continue;
             // Some bytes went out before the failure: a short write.
@@ -220,6 +227,28 @@ bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_
     } while (written < count);
     *done = written;
     return true;
+}
+
+}  // namespace
+
+bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
+    return ReadOnce(file, buffer, count, done, [](int fd, void *to, uint32_t n) { return read(fd, to, n); });
+}
+
+bool ReadLocalFileAt(FileHandle file, void *buffer, uint32_t count, int64_t offset, uint32_t *done) {
+    return ReadOnce(file, buffer, count, done,
+                    [offset](int fd, void *to, uint32_t n) { return pread(fd, to, n, static_cast<off_t>(offset)); });
+}
+
+bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
+    return WriteAll(file, buffer, count, done,
+                    [](int fd, const unsigned char *from, uint32_t n, uint32_t) { return write(fd, from, n); });
+}
+
+bool WriteLocalFileAt(FileHandle file, const void *buffer, uint32_t count, int64_t offset, uint32_t *done) {
+    return WriteAll(file, buffer, count, done, [offset](int fd, const unsigned char *from, uint32_t n, uint32_t went) {
+        return pwrite(fd, from, n, static_cast<off_t>(offset + went));
+    });
 }
 
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position) {

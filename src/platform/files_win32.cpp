@@ -34,6 +34,15 @@ HANDLE OpenHandle(FileHandle file) {
     return reinterpret_cast<HANDLE>(file);
 }
 
+// A synchronous transfer at `offset`: an OVERLAPPED with the offset and no
+// event, as a handle opened without FILE_FLAG_OVERLAPPED takes it.
+OVERLAPPED At(int64_t offset) {
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    return at;
+}
+
 // A fault the test hook asks of a read or write: false when the call is to
 // fail (its error set), otherwise true with count cut to a partial transfer.
 bool TransferGoesAhead(FileCall call, uint32_t &count) {
@@ -59,24 +68,49 @@ FileHandle OpenLocalFile(const char16_t *name, uint32_t access, uint32_t share, 
     return h == INVALID_HANDLE_VALUE ? NoFile : reinterpret_cast<FileHandle>(h);
 }
 
-bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
+namespace {
+
+// One transfer at the current position, or at `at`'s offset.
+bool ReadWith(FileHandle file, void *buffer, uint32_t count, uint32_t *done, OVERLAPPED *at) {
     DWORD n = 0;
     *done = 0;
     if (!TransferGoesAhead(FileCall::Read, count)) return false;
     const HANDLE h = OpenHandle(file);
-    if (!h || !ReadFile(h, buffer, count, &n, nullptr)) return false;
+    if (!h) return false;
+    // A read at an offset at or past the end finds the end, not a failure.
+    if (!ReadFile(h, buffer, count, &n, at)) return at && GetLastError() == ERROR_HANDLE_EOF;
     *done = n;
     return true;
 }
 
-bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
+bool WriteWith(FileHandle file, const void *buffer, uint32_t count, uint32_t *done, OVERLAPPED *at) {
     DWORD n = 0;
     *done = 0;
     if (!TransferGoesAhead(FileCall::Write, count)) return false;
     const HANDLE h = OpenHandle(file);
-    if (!h || !WriteFile(h, buffer, count, &n, nullptr)) return false;
+    if (!h || !WriteFile(h, buffer, count, &n, at)) return false;
     *done = n;
     return true;
+}
+
+}  // namespace
+
+bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done) {
+    return ReadWith(file, buffer, count, done, nullptr);
+}
+
+bool ReadLocalFileAt(FileHandle file, void *buffer, uint32_t count, int64_t offset, uint32_t *done) {
+    OVERLAPPED at = At(offset);
+    return ReadWith(file, buffer, count, done, &at);
+}
+
+bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done) {
+    return WriteWith(file, buffer, count, done, nullptr);
+}
+
+bool WriteLocalFileAt(FileHandle file, const void *buffer, uint32_t count, int64_t offset, uint32_t *done) {
+    OVERLAPPED at = At(offset);
+    return WriteWith(file, buffer, count, done, &at);
 }
 
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position) {

@@ -79,6 +79,13 @@ bool ReadLocalFile(FileHandle file, void *buffer, uint32_t count, uint32_t *done
 // Writes count bytes at the current position; *done below count is a short
 // write that the system accepted.
 bool WriteLocalFile(FileHandle file, const void *buffer, uint32_t count, uint32_t *done);
+// The same at `offset`, whatever the current position, which they leave
+// undefined (POSIX keeps it, Windows moves it past the transfer): for a
+// caller that keeps its own position, so that no move of the file comes
+// before a transfer and a handle that shares its position with another
+// (a duplicated descriptor) needs none.
+bool ReadLocalFileAt(FileHandle file, void *buffer, uint32_t count, int64_t offset, uint32_t *done);
+bool WriteLocalFileAt(FileHandle file, const void *buffer, uint32_t count, int64_t offset, uint32_t *done);
 // Moves by distance from the start, the current position or the end, and
 // stores the new position when position is not null.
 bool SeekLocalFile(FileHandle file, int64_t distance, int method, int64_t *position);

@@ -36,6 +36,16 @@ grep -qxF "driver library: $P/bin/../lib/libkavgif.so" <<<"$out" || fail "the in
 out=$("$P/bin/kavgif" info "$sample" 2>&1) || fail "installed kavgif info: $out"
 grep -qx "  pages: 3" <<<"$out" || fail "installed kavgif info: $out"
 out=$("$P/bin/kavgif" memcopy "$sample" mem.gif 2>&1) || fail "installed kavgif memcopy (the \"mem:\" library): $out"
+# The installed tool finds every library at its first try too.
+if command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null; then
+  for command in "--version" "info $sample" "memcopy $sample mem.gif"; do
+    # shellcheck disable=SC2086
+    failed=$(failed_library_opens "$P/bin/kavgif" $command)
+    [ -z "$failed" ] || fail "the installed kavgif $command searched for libraries: $(tr '\n' ' ' <<<"$failed")"
+  done
+else
+  skipped+=("strace is not installed or cannot trace here (package strace)")
+fi
 out=$(KAVGIF_DRIVER="$build/bin/libkavgif.so" "$P/bin/kavgif" --version 2>&1) || fail "KAVGIF_DRIVER: $out"
 grep -qxF "driver library: $build/bin/libkavgif.so" <<<"$out" || fail "KAVGIF_DRIVER was not used: $out"
 if out=$(KAVGIF_DRIVER="$work/none/libkavgif.so" "$P/bin/kavgif" name 2>&1); then fail "a missing KAVGIF_DRIVER loaded: $out"; fi

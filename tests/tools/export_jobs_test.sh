@@ -3,8 +3,8 @@
 # and exit status are those of -j 1, with a damaged page in the middle, a
 # page of no picture (refused as it is read, after the pages before it are
 # reported), a page file that cannot be written and a replaced file of two
-# names (whose note comes at its page's turn); bad -j values are refused before anything
-# is made.
+# names (whose note comes at its page's turn); -j4 is -j 4; bad -j values
+# are refused before anything is made.
 # usage: export_jobs_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
@@ -74,14 +74,85 @@ else
   skipped+=("Pillow's pixels of the -j pages")
 fi
 
-# Bad -j values: a usage error, nothing made.
-for bad in 0 x 1025 -3 "" 4x; do
-  rm -rf refused
-  if out=$(run export -j "$bad" pages.gif all refused); then fail "-j '$bad' accepted: $out"; fi
-  [ "$("${emulator[@]}" "$kavgif" export -j "$bad" pages.gif all refused > /dev/null 2>&1; echo $?)" = 2 ] ||
-    fail "-j '$bad' is no usage error"
-  [ -e refused ] && fail "-j '$bad' made the directory"
+# Pages of more rows than deflate takes in one piece (the third, of 8
+# bits, holds two): the same PNGs at -j 1 and -j 4, one page at a time or
+# all, every chunk's CRC and the zlib stream's own check right, the rows
+# all there.
+python3 "$here/pagesgif.py" large.gif 3 s1400x800 || exit 1
+rm -rf large1 large4 && mkdir large1 large4
+for k in 1 2 3; do
+  for jobs in 1 4; do
+    out=$(run export -j $jobs large.gif $k large$jobs/page-00$k.png) || fail "export -j $jobs of large page $k: $out"
+  done
 done
+out=$(run export -j 4 large.gif all largeall) || fail "export all -j 4 of the large pages: $out"
+diff -r large1 large4 > /dev/null && diff -r large1 largeall > /dev/null ||
+  fail "the large pages differ between -j 1, -j 4 and all: $(diff -rq large1 large4; diff -rq large1 largeall)"
+python3 - large1/page-00{1,2,3}.png <<'PY' || fail "the large pages are no whole PNGs"
+import struct, sys, zlib
+for name in sys.argv[1:]:
+    data = open(name, "rb").read()
+    at, idat, width, height, depth = 8, b"", 0, 0, 0
+    while at < len(data):
+        size, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + size]
+        if zlib.crc32(kind + body) != struct.unpack(">I", data[at + 8 + size:at + 12 + size])[0]:
+            sys.exit(f"{name}: the CRC of a {kind} chunk is wrong")
+        if kind == b"IHDR":
+            width, height, depth = struct.unpack(">IIB", body[:9])
+        idat += body if kind == b"IDAT" else b""
+        at += 12 + size
+    rows = zlib.decompress(idat)  # checks the stream's Adler-32 too
+    if len(rows) != height * (1 + (width * depth + 7) // 8):
+        sys.exit(f"{name}: {len(rows)} bytes of rows for {width} x {height} at {depth} bits")
+PY
+if /usr/bin/python3 -c 'import PIL' 2> /dev/null; then
+  /usr/bin/python3 - large.gif large1 <<'PY' || fail "Pillow shows other pixels in the large pages than in the GIF"
+import sys
+from PIL import Image, ImageSequence
+for k, frame in enumerate(ImageSequence.Iterator(Image.open(sys.argv[1])), 1):
+    page = Image.open(f"{sys.argv[2]}/page-{k:03d}.png").convert("RGB")
+    if list(page.getdata()) != list(frame.convert("RGB").getdata()):
+        sys.exit(f"page {k} differs")
+PY
+fi
+
+# Many pages, more than are put in place at once, under a limit of open
+# files lower than a batch's files take: the files waiting go in place
+# early, and every page is written, at -j 1 and -j 4. Wine's server must
+# not get the limit: the Windows build runs without it.
+python3 "$here/pagesgif.py" many.gif 250 || exit 1
+limit=(ulimit -n 40)
+[ ${#emulator[@]} -eq 0 ] || limit=(true)
+for jobs in 1 4; do
+  rm -rf many
+  out=$( ("${limit[@]}" && "${emulator[@]}" "$kavgif" export -j $jobs many.gif all many) 2>&1) \
+    || fail "export all -j $jobs of 250 pages with 40 open files at most: $(tail -3 <<<"$out")"
+  [ "$(ls many | grep -c '^page-[0-9]*\.png$')" = 250 ] || fail "-j $jobs did not write 250 pages: $(ls many | wc -l)"
+  others=$(ls many | grep -v '^page-[0-9]*\.png$') && fail "-j $jobs left other files: $others"
+done
+
+# -j's value may follow it in the same argument, as -j N does.
+for form in -j4 -j=4; do
+  export_to "attached$form" $form
+  [ "$(cat "attached$form.rc")" = "$(cat one.rc)" ] && cmp -s "attached$form.out" one.out &&
+    cmp -s "attached$form.err" one.err && diff -r one "attached$form" > /dev/null ||
+    fail "$form is not -j 4: exit $(cat "attached$form.rc"), $(diff one.err "attached$form.err")"
+done
+
+# Bad -j values: a usage error, nothing made.
+refused_jobs() {  # -j AND ITS VALUE, AS ONE ARGUMENT OR TWO
+  rm -rf refused
+  if out=$(run export "$@" pages.gif all refused); then fail "$* accepted: $out"; fi
+  [ "$("${emulator[@]}" "$kavgif" export "$@" pages.gif all refused > /dev/null 2>&1; echo $?)" = 2 ] ||
+    fail "'$*' is no usage error"
+  [ -e refused ] && fail "'$*' made the directory"
+}
+for bad in 0 x 1025 -3 "" 4x; do
+  refused_jobs -j "$bad"
+  [ -z "$bad" ] || refused_jobs "-j$bad"
+done
+refused_jobs -x4
 
 # One page, -j given: the page as without it.
 out=$(run export -j 3 pages.gif 5 five.png) || fail "export -j 3 of page 5: $out"

@@ -16,6 +16,7 @@
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "filetable.h"
 #include "support/faultsession.h"
@@ -440,7 +441,7 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     const std::u16string name = dir.File(u"served.gif");
     const IoFunctionTable table = FileTableOver(BuiltinTable());
     FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held, true});
+    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
     const int handles = FileTableOpenHandles();
 
     const IoHandle created = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
@@ -472,5 +473,113 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     EXPECT_EQ(held.handles, 3);
     EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
     EXPECT_EQ(FileTableOpenHandles(), handles);
+    FileTableForget(name.c_str());
+}
+
+namespace {
+
+// A held file whose handles the test moves behind the table's back, as
+// another user of a shared file position (a duplicated descriptor) would.
+struct MovedFile {
+    std::u16string real;
+    std::vector<platform::FileHandle> given;
+    static platform::FileHandle Handle(void *context, bool create) {
+        auto *held = static_cast<MovedFile *>(context);
+        const platform::FileHandle file = HeldFile::Handle(&held->scratch, create);
+        if (file != platform::NoFile) held->given.push_back(file);
+        return file;
+    }
+    HeldFile scratch;
+};
+
+}  // namespace
+
+// The driver writes pages to a served file whose system position others
+// move between its calls: every byte lands in its place all the same, no
+// call of the table moves the file, and each page the driver reports
+// finished is in the file when its close returns.
+TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
+    ToolTableSession s(FaultSession::NewFile);
+    MovedFile held;
+    held.scratch.real = s.dir.File(u"held.gif");
+    const std::u16string name = s.dir.File(Leaf);
+    FileTableForget(name.c_str());
+    FileTableServe(name.c_str(), {MovedFile::Handle, &held});
+    const std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
+    ASSERT_GE(pages.size(), 2u);
+    {
+        SystemFaults faults;
+        ASSERT_EQ(KavGifDocOpen(s.doc), 0);
+        for (size_t i = 0; i < pages.size(); ++i) {
+            for (const platform::FileHandle file : held.given) {
+                int64_t at = 0;
+                ASSERT_TRUE(platform::SeekLocalFile(file, 0, platform::FileFromStart, &at));
+            }
+            const size_t before = faults.Calls().size();
+            GifPage *page = nullptr;
+            ASSERT_EQ(KavGifPageOpen(s.doc, &page, static_cast<int>(i) + 1, 1), 0);
+            ASSERT_EQ(SetGifPageTags(page, pages[i]), 0);
+            const auto size = static_cast<uint32_t>(pages[i].data.size());
+            ASSERT_EQ(KavGifPageWrite(page, pages[i].data.data(), size), static_cast<int>(size));
+            ASSERT_EQ(KavGifPageClose(page), 0);
+            const auto calls = faults.Calls().begin() + static_cast<long>(before);
+            EXPECT_EQ(std::count(calls, faults.Calls().end(), FileCall::Seek), 0) << "page " << i + 1;
+            EXPECT_GT(std::count(calls, faults.Calls().end(), FileCall::Write), 0) << "page " << i + 1;
+            // What the file holds now, read from a copy of it.
+            ASSERT_TRUE(s.dir.Write(u"now.gif", s.dir.Read(u"held.gif")));
+            std::vector<GifPageSpec> back;
+            ASSERT_EQ(ReadGifDocument(s.dir.File(u"now.gif"), back), 0) << "after page " << i + 1;
+            EXPECT_EQ(back, std::vector<GifPageSpec>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
+        }
+    }
+    EXPECT_EQ(KavGifDocClose(s.doc), 0);
+    FileTableUnserve(name.c_str());
+    FileTableForget(name.c_str());
+    std::vector<GifPageSpec> back;
+    ASSERT_EQ(ReadGifDocument(held.scratch.real, back), 0);
+    EXPECT_EQ(back, pages);
+}
+
+// A page's close writes the header again, every page: bytes a handle
+// wrote at the file's start and writes again unchanged make no write, and
+// once another handle wrote, the same bytes are written again, so the file
+// holds the last write of each place whatever skipped.
+TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherHandleWrote) {
+    TempDir dir;
+    HeldFile held{dir.File(u"held.gif")};
+    const std::u16string name = dir.File(u"served.gif");
+    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
+    const std::vector<uint8_t> first = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GifTrailer};
+    std::vector<uint8_t> other = first;
+    other[6] = 2;  // another screen width
+    const IoHandle a = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(a, 0);
+    const auto size = static_cast<uint32_t>(first.size());
+    ASSERT_EQ(table.write(a, first.data(), size), 0);
+    const auto writesOf = [&](IoHandle h, const std::vector<uint8_t> &bytes) {
+        SystemFaults faults;
+        EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
+        EXPECT_EQ(table.write(h, bytes.data(), size), 0);
+        return std::count(faults.Calls().begin(), faults.Calls().end(), FileCall::Write);
+    };
+    EXPECT_EQ(writesOf(a, first), 1) << "the first bytes held in the buffer are written by the seek";
+    EXPECT_EQ(writesOf(a, first), 0) << "the same bytes again";
+    EXPECT_EQ(writesOf(a, other), 1) << "changed bytes";
+    EXPECT_EQ(writesOf(a, other), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    // A second handle of the file writes its start; the first one's bytes
+    // are no longer known to be there.
+    const IoHandle c = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
+    ASSERT_GT(c, 0);
+    EXPECT_EQ(table.write(c, first.data(), size), 0);
+    EXPECT_EQ(table.seek(c, 0, IoSeekStart), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), first);
+    EXPECT_EQ(writesOf(a, other), 1) << "bytes another handle wrote over";
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    EXPECT_EQ(table.close(c), 0);
+    EXPECT_EQ(table.close(a), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    FileTableUnserve(name.c_str());
     FileTableForget(name.c_str());
 }

@@ -129,13 +129,19 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 # (a name in a folder's descriptor as the folder's path and the name), the
 # 16 hex digits of a temporary file's name as HEX; a call that failed is
 # left out.
+# A call that another thread's call interrupted in the trace is put back
+# on one line, where it ended.
 events() {  # COMMAND ARGUMENTS...
   strace -f -y -o trace.txt -e trace=fsync,fdatasync,rename,renameat,renameat2 "$kavgif" "$@" >/dev/null 2>&1 \
     || fail "$* under strace failed"
+  awk '/ <unfinished \.\.\.>$/ { sub(/ <unfinished \.\.\.>$/, ""); begun[$1] = $0; next }
+       /^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/ { pid = $1; sub(/^[0-9]+ +<\.\.\. [a-z0-9_]+ resumed>/, "");
+                                              print begun[pid] $0; next }
+       { print }' trace.txt >joined.txt
   sed -nE -e 's/^([0-9]+ +)?f(data)?sync\([0-9]+<([^>]*)>\) += 0$/sync \3/p' \
     -e 's/^([0-9]+ +)?rename\("([^"]*)", "([^"]*)"\) += 0$/rename \2 \3/p' \
     -e 's/^([0-9]+ +)?renameat2?\([0-9]+<([^>]*)>, "([^"]*)", [0-9]+<([^>]*)>, "([^"]*)"(, [^)]*)?\) += 0$/rename \2\/\3 \4\/\5/p' \
-    -e 's/^([0-9]+ +)?renameat2?\([^,<]*, "([^"]*)", [^,<]*, "([^"]*)"(, [^)]*)?\) += 0$/rename \2 \3/p' trace.txt \
+    -e 's/^([0-9]+ +)?renameat2?\([^,<]*, "([^"]*)", [^,<]*, "([^"]*)"(, [^)]*)?\) += 0$/rename \2 \3/p' joined.txt \
     | sed -E 's/\.[0-9a-f]{16}\.part/.HEX.part/g'
 }
 # The events of replacing each file named.
@@ -147,8 +153,50 @@ replaces() {  # FILE...
 rm -rf s && mkdir s && printf '%s' "$old" >s/out.gif
 got=$(events copy sample.gif "$w/s/out.gif")
 [ "$got" == "$(replaces "$w/s/out.gif")" ] || fail "copy syncs and renames: $got"
-got=$(events export sample.gif all "$w/s/pages")
-[ "$got" == "$(replaces "$w"/s/pages/page-00{1,2,3}.png)" ] || fail "export all syncs and renames: $got"
+# The files of export all are put in place together: every one's data
+# synced (at once, so in any order), then each renamed in page order, then
+# the folder synced once.
+together() {  # FILE...
+  printf 'sync %s.HEX.part\n' "$@"
+  for f in "$@"; do printf 'rename %s.HEX.part %s\n' "$f" "$f"; done
+  printf 'sync %s\n' "$(dirname "$1")"
+}
+# The syncs of temporary files next to one another, in name order.
+syncs_sorted() {
+  local run=() line
+  while IFS= read -r line; do
+    if [[ $line == sync\ *.HEX.part ]]; then
+      run+=("$line")
+      continue
+    fi
+    [ ${#run[@]} -eq 0 ] || printf '%s\n' "${run[@]}" | sort
+    run=()
+    printf '%s\n' "$line"
+  done
+  [ ${#run[@]} -eq 0 ] || printf '%s\n' "${run[@]}" | sort
+}
+for jobs in 1 4; do
+  got=$(events export -j $jobs sample.gif all "$w/s/pages" | syncs_sorted)
+  [ "$got" == "$(together "$w"/s/pages/page-00{1,2,3}.png)" ] || fail "export all -j $jobs syncs and renames: $got"
+done
+# Many pages: each file's data synced before its rename, the renames in
+# page order, a folder sync after the last, and more than one batch.
+python3 "$(dirname "$0")/pagesgif.py" many.gif 70 || fail "pagesgif.py failed"
+for jobs in 1 4; do
+  rm -rf s/many
+  events export -j $jobs many.gif all "$w/s/many" >many.txt
+  awk -v folder="$w/s/many" '
+    /^sync .*\.HEX\.part$/ { synced[$2] = 1; next }
+    /^rename / { if (!synced[$2]) { print "renamed before its sync: " $2; bad = 1 }
+                 if ($3 <= last) { print "renamed out of order: " $3; bad = 1 }
+                 last = $3; renames++; unsynced = 1; next }
+    $0 == "sync " folder { folders++; unsynced = 0; next }
+    { print "unexpected: " $0; bad = 1 }
+    END { if (renames != 70) { print renames " renames"; bad = 1 }
+          if (unsynced) { print "no folder sync after the last rename"; bad = 1 }
+          if (folders < 2 || folders > 35) { print folders " folder syncs"; bad = 1 }
+          exit bad }' many.txt >many.err || fail "export all -j $jobs of 70 pages: $(cat many.err)"
+done
 # Standard output and a pipe are written in place, and not synced.
 got=$(events copy sample.gif -)
 [ -z "$got" ] || fail "copy to standard output syncs or renames: $got"
@@ -175,6 +223,37 @@ for command in "copy sample.gif s/out.gif" "extract sample.gif 1 s/out.gif" "exp
   cmp -s was s/out.gif || fail "$command with a failing sync changed the file"
   [ "$(ls -A s)" == out.gif ] || fail "$command with a failing sync left: $(ls -A s | tr '\n' ' ')"
 done
+# export all -j 1 syncs its files in page order: the second page's sync
+# fails that page alone, which is not put in place and leaves nothing; a
+# failed folder sync fails every page, each in place. At -j 4, with
+# every sync failing on whichever thread it runs, every page fails.
+export_all_injected() {  # WHICH-FSYNC JOBS
+  rm -rf s && mkdir -p s/p && printf '%s' "$old" >s/p/page-002.png
+  if out=$(injected "$1" export -j "$2" sample.gif all s/p); then fail "export all -j $2 succeeded with a failing sync: $out"; fi
+}
+export_all_injected 2 1
+grep -qF "s/p/page-002.png: cannot write the file: Input/output error" <<<"$out" \
+  || fail "export all with a failing sync of page 2 says: $out"
+[ "$(grep -c "written to s/p/page-00[13].png" <<<"$out")" = 2 ] || fail "export all with a failing sync of page 2: $out"
+cmp -s was s/p/page-002.png || fail "export all with a failing sync of page 2 changed its file"
+[ "$(ls -A s/p | tr '\n' ' ')" == "page-001.png page-002.png page-003.png " ] \
+  || fail "export all with a failing sync left: $(ls -A s/p | tr '\n' ' ')"
+export_all_injected 1+ 4
+[ "$(grep -c "s/p/page-00[123].png: cannot write the file: Input/output error" <<<"$out")" = 3 ] \
+  || fail "export all -j 4 with failing syncs says: $out"
+[ "$(ls -A s/p)" == page-002.png ] && cmp -s was s/p/page-002.png \
+  || fail "export all -j 4 with failing syncs left: $(ls -A s/p | tr '\n' ' ')"
+export_all_injected 4 1
+[ "$(grep -c "s/p/page-00[123].png: cannot write the file: the new file took its place, but the folder could not be synced.*Input/output error" <<<"$out")" = 3 ] \
+  || fail "export all with a failing folder sync says: $out"
+grep -qF "written to" <<<"$out" && fail "export all with a failing folder sync says a page was written: $out"
+for k in 1 2 3; do
+  run export sample.gif $k one.png >/dev/null && cmp -s one.png s/p/page-00$k.png \
+    || fail "export all with a failing folder sync did not put page $k in place"
+done
+[ "$(ls -A s/p | tr '\n' ' ')" == "page-001.png page-002.png page-003.png " ] \
+  || fail "export all with a failing folder sync left: $(ls -A s/p | tr '\n' ' ')"
+
 rm -rf s && mkdir s && printf '%s' "$old" >s/out.gif
 if out=$(injected 2 copy sample.gif s/out.gif); then fail "copy succeeded with a failing folder sync: $out"; fi
 grep -qF "the folder could not be synced" <<<"$out" && grep -qF "Input/output error" <<<"$out" \

@@ -51,3 +51,12 @@ finish() {
   echo "all checks passed"
   exit 0
 }
+
+# The libraries the command's process (and its children) tried to open and
+# could not, one a line: what a search along a run path costs on every
+# start. Empty when the loader found every library at its first try. Needs
+# strace.
+failed_library_opens() {
+  strace -f -qq -e trace=open,openat -o strace.log "$@" >/dev/null 2>&1
+  grep -E '= -1 ' strace.log | grep -oE '"[^"]*\.so(\.[0-9]+)*"' | sort -u
+}

@@ -42,7 +42,7 @@ kav_tool_test(tool_devices devices_test.sh SKIPPABLE)
 # partholder holds a temporary file as a live run does, with the tool's own
 # code.
 set(KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/outputfile.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/hostfiles.cpp
-                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/tablefront.cpp)
+                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp)
 if(WIN32)
   list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_win32.cpp
        ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp)
@@ -56,9 +56,11 @@ target_link_libraries(partholder PRIVATE kavgif_filetable kavplatform $<$<BOOL:$
 kav_tool_test(tool_replace replace_test.sh SKIPPABLE RUNNER ${CMAKE_COMMAND} -E env KAV_PART_HOLDER=$<TARGET_FILE:partholder>)
 # A replace in a folder others may write, and names as the system follows
 # them: links, colon names, files of several names, owners, a network
-# name's failure beside a local pipe of its name. POSIX only.
+# name's failure beside a local pipe of its name. And the tool's start: no
+# library searched for along a run path. POSIX only.
 if(NOT CMAKE_CROSSCOMPILING)
   kav_tool_test(tool_links links_test.sh SKIPPABLE)
+  kav_tool_test(tool_startup startup_test.sh SKIPPABLE)
 endif()
 # An input another program cuts short while copy and export all read it:
 # a message and exit 1, never a signal.

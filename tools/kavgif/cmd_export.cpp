@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "composite.h"
@@ -27,6 +28,7 @@
 #include "hostdoc.h"
 #include "lzw/lzw.h"
 #include "hostfiles.h"
+#include "outputbatch.h"
 #include "outputfile.h"
 #include "pngwriter.h"
 #include "workerpool.h"
@@ -42,12 +44,22 @@ constexpr int32_t ReadPiece = 64 * 1024;
 
 // The most pages -j lets be in flight: each is held whole in memory.
 constexpr unsigned MaxJobs = 1024;
+// The page files of `export all` put in place together, each held open
+// until then (two descriptors on POSIX systems: the file and its folder):
+// enough to share the waits for the disk, few enough for the usual limit
+// of open files. Under a lower limit a batch is put in place early.
+constexpr size_t BatchFiles = 64;
+// The most threads that sync a batch at once.
+constexpr unsigned MaxSyncThreads = 8;
 
 struct ExportOptions {
     bool rgb = false;
     bool composite = false;  // the screen as shown after each frame, RGBA
     int level = DefaultLevel;
     unsigned jobs = 1;  // pages in flight for all: read, encoded on as many threads, written
+    // Where a page is written as it is read (one page, or -j 1), the threads
+    // that deflate the pieces of its rows; null for none.
+    WorkerPool *deflaters = nullptr;
 };
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
@@ -251,8 +263,8 @@ int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const Expor
 // A page's LZW bytes into PNG bytes for a sink.
 class PageEncoder {
 public:
-    PageEncoder(const PageInfo &info, PngSink &sink, int level)
-        : info_(info), writer_(sink, level), rows_(info.form, writer_, info.interlaced),
+    PageEncoder(const PageInfo &info, PngSink &sink, int level, WorkerPool *deflaters)
+        : info_(info), writer_(sink, level, deflaters), rows_(info.form, writer_, info.interlaced),
           decoder_(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height, PageRows::Take,
                    &rows_) {}
 
@@ -282,46 +294,107 @@ int WriteFailed(const std::string &out, const std::string &reason) {
     return 1;
 }
 
+// What is said of a page once its PNG is made.
+struct Written {
+    int32_t number = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    LzwStatus status = LzwStatus::Ok;
+    uint64_t decoded = 0;
+};
+
+Written WrittenOf(const PageInfo &info, LzwStatus status, uint64_t decoded) {
+    return Written{info.number, info.form.png.width, info.form.png.height, status, decoded};
+}
+
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
-int ReportWritten(const char *in, const PageInfo &info, LzwStatus status, uint64_t decoded, const std::string &out) {
-    const uint32_t width = info.form.png.width;
-    const uint32_t height = info.form.png.height;
-    if (status != LzwStatus::Ok) {
+int ReportWritten(const char *in, const Written &page, const std::string &out) {
+    if (page.status != LzwStatus::Ok) {
         std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
-                     info.number, LzwStatusText(status), static_cast<unsigned long long>(decoded),
-                     static_cast<unsigned long long>(static_cast<uint64_t>(width) * height), out.c_str());
+                     page.number, LzwStatusText(page.status), static_cast<unsigned long long>(page.decoded),
+                     static_cast<unsigned long long>(static_cast<uint64_t>(page.width) * page.height), out.c_str());
         return 1;
     }
-    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", in, info.number, width, height,
-                 out.c_str());
+    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", in, page.number, page.width,
+                 page.height, out.c_str());
     return 0;
 }
 
+// Runs before any message of a page of `export all`: the pages before it
+// are put in place and reported first. Nothing for a single page.
+void Speak(OutputBatch *batch) {
+    if (batch) batch->Flush();
+}
+
+// The page's file, made; null after the reason was printed. In a batch the
+// note on a replace waits until the pages before it are reported.
+std::unique_ptr<OutputFile> MakePageFile(const std::string &out, OutputBatch *batch) {
+    auto file = std::make_unique<OutputFile>(out.c_str());
+    if (batch) file->HoldNote();
+    std::string reason;
+    bool made = file->Create(reason);
+    // Out of descriptors with files waiting: those go in place, and let
+    // theirs go, before this one is tried again.
+    if (!made && batch && !batch->Empty() && file->FailureCode() == KavErrNoResources) {
+        batch->Flush();
+        made = file->Create(reason);
+    }
+    if (!made) {
+        Speak(batch);
+        WriteFailed(out, reason);
+        return nullptr;
+    }
+    if (batch && !file->Note().empty()) {
+        batch->Flush();
+        file->PrintNote();
+    }
+    return file;
+}
+
+// The page's complete file into place, and what is said of it: at once
+// for a single page, with the batch's others in a batch. 0, or 1 after a
+// failure or a damaged page was said (a batch's pages: in its Result).
+int PlacePageFile(std::unique_ptr<OutputFile> file, const char *in, const Written &page, const std::string &out,
+                  OutputBatch *batch) {
+    const auto report = [in, page, out](bool placed, const std::string &reason) {
+        return placed ? ReportWritten(in, page, out) : WriteFailed(out, reason);
+    };
+    if (batch) {
+        batch->Add(std::move(file), report);
+        return 0;
+    }
+    std::string reason;
+    const bool placed = file->Commit(reason);
+    return report(placed, reason);
+}
+
 // One page to OUT, each piece of its bytes decoded and written as it is
-// read. 0, or 1 after the reason was printed; a page whose data does not
-// decode to its end is written as far as it decoded, and is 1.
+// read; with a batch (`export all`), put in place with the batch's others.
+// 0, or 1 after the reason was printed; a page whose data does not decode
+// to its end is written as far as it decoded, and is 1.
 int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
-               const ExportOptions &options) {
+               const ExportOptions &options, OutputBatch *batch) {
     HostPage page(doc, pageNumber, 0);
     PageInfo info;
-    if (ReadPageInfo(page, in, pageNumber, options, info, [] {}) != 0) return 1;
-    OutputFile file(out.c_str());
-    OutputSink sink(file);
-    PageEncoder encoder(info, sink, options.level);
+    if (ReadPageInfo(page, in, pageNumber, options, info, [batch] { Speak(batch); }) != 0) return 1;
+    std::unique_ptr<OutputFile> file = MakePageFile(out, batch);
+    if (!file) return 1;
+    OutputSink sink(*file);
+    PageEncoder encoder(info, sink, options.level, options.deflaters);
     std::string reason;
-    if (!encoder.Begin(reason)) return WriteFailed(out, reason);
+    if (!encoder.Begin(reason)) return Speak(batch), WriteFailed(out, reason);
     std::vector<uint8_t> piece(ReadPiece);
     // Read to the page's end, though decoding may end before it: the
     // driver's failures come to light either way.
     for (;;) {
         size_t got = 0;
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
-        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc);
         if (got == 0) break;
-        if (!encoder.Feed(piece.data(), got, reason)) return WriteFailed(out, reason);
+        if (!encoder.Feed(piece.data(), got, reason)) return Speak(batch), WriteFailed(out, reason);
     }
-    if (!encoder.Finish(reason) || !file.Commit(reason)) return WriteFailed(out, reason);
-    return ReportWritten(in, info, encoder.Status(), encoder.PixelsDecoded(), out);
+    if (!encoder.Finish(reason)) return Speak(batch), WriteFailed(out, reason);
+    return PlacePageFile(std::move(file), in, WrittenOf(info, encoder.Status(), encoder.PixelsDecoded()), out, batch);
 }
 
 std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
@@ -362,7 +435,7 @@ private:
 void EncodeJob(PageJob &job, int level) noexcept {
     try {
         MemorySink sink(job.png);
-        PageEncoder encoder(job.info, sink, level);
+        PageEncoder encoder(job.info, sink, level, nullptr);
         job.encoded = encoder.Begin(job.reason) && encoder.Feed(job.lzw.data(), job.lzw.size(), job.reason) &&
                       encoder.Finish(job.reason);
         job.status = encoder.Status();
@@ -375,16 +448,20 @@ void EncodeJob(PageJob &job, int level) noexcept {
     std::vector<uint8_t>().swap(job.lzw);
 }
 
-// The page's PNG to its file and what is said of it, as ExportPage says it.
-int WriteJob(const char *in, PageJob &job) {
-    if (!job.encoded) return WriteFailed(job.out, job.reason);
-    OutputFile file(job.out.c_str());
+// The page's PNG to its file, put in place with the batch's others, and
+// what is said of it, as ExportPage says it.
+int WriteJob(const char *in, PageJob &job, OutputBatch &batch) {
+    if (!job.encoded) return Speak(&batch), WriteFailed(job.out, job.reason);
+    std::unique_ptr<OutputFile> file = MakePageFile(job.out, &batch);
+    if (!file) return 1;
     std::string reason;
-    const bool written = file.Write(job.png, reason) && file.Commit(reason);
+    const bool written = file->Write(job.png, reason);
     std::vector<uint8_t>().swap(job.png);
-    if (!written) return WriteFailed(job.out, reason);
-    return ReportWritten(in, job.info, job.status, job.decoded, job.out);
+    if (!written) return Speak(&batch), WriteFailed(job.out, reason);
+    return PlacePageFile(std::move(file), in, WrittenOf(job.info, job.status, job.decoded), job.out, &batch);
 }
+
+unsigned SyncThreads(unsigned jobs) { return jobs > 1 ? std::min(jobs, MaxSyncThreads) : 0; }
 
 // Every page to DIR with `jobs` pages in flight at most: read in order,
 // encoded on `jobs` workers, written and reported in order, so that the
@@ -395,15 +472,17 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
     // they work on go.
     std::deque<std::unique_ptr<PageJob>> pending;
     WorkerPool pool(jobs);
+    OutputBatch batch(BatchFiles, SyncThreads(jobs));
     int result = 0;
     const auto writeOldest = [&] {
         PageJob &job = *pending.front();
         pool.Wait(job.ticket);
-        result |= WriteJob(in, job);
+        result |= WriteJob(in, job, batch);
         pending.pop_front();
     };
     const auto writeAll = [&] {
         while (!pending.empty()) writeOldest();
+        batch.Flush();
     };
     const int level = options.level;
     for (int32_t k = 1; k <= pages; ++k) {
@@ -428,7 +507,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
         raw->ticket = pool.Submit([raw, level] { EncodeJob(*raw, level); });
     }
     writeAll();
-    return result;
+    return result | batch.Result();
 }
 
 // The colours a composited frame's indexes name: its colour map, black
@@ -589,6 +668,13 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     const int32_t pages = doc.PageCount();
+    // A page written as it is read has its rows deflated on -j threads.
+    const bool streamed = !all || options.jobs == 1 || pages <= 1;
+    std::unique_ptr<WorkerPool> deflaters;
+    if (streamed && options.jobs > 1) {
+        deflaters = std::make_unique<WorkerPool>(options.jobs);
+        options.deflaters = deflaters.get();
+    }
     if (!all) {
         if (pageNumber > pages) {
             std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
@@ -596,7 +682,8 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
             return 1;
         }
         if (options.composite) return ExportComposite(doc, in, header, pageNumber, false, out, options) | NoteStream(doc, in);
-        return ExportPage(doc, in, pageNumber, out, options) | NoteStream(doc, in);
+        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr);
+        return exported | NoteStream(doc, in);
     }
     const std::filesystem::path dir = PathOfName(out);
     std::error_code error;
@@ -608,10 +695,15 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     }
     if (options.composite) return ExportComposite(doc, in, header, pages, true, out, options) | NoteStream(doc, in);
     int result = 0;
-    if (options.jobs > 1 && pages > 1) {
+    if (!streamed) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
-        return ExportAllPages(doc, in, pages, dir, options, jobs) | NoteStream(doc, in);
+        // The stream's note after every page's message.
+        const int exported = ExportAllPages(doc, in, pages, dir, options, jobs);
+        return exported | NoteStream(doc, in);
     }
-    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options);
+    OutputBatch batch(BatchFiles, 0);
+    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options, &batch);
+    batch.Flush();
+    result |= batch.Result();
     return result | NoteStream(doc, in);
 }

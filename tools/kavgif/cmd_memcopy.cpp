@@ -47,7 +47,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     std::vector<uint8_t>().swap(source);
     const int rc = CopyDocument(driver, SourceName, CopyName, report);
     if (rc != 0) return rc;
-    RIOGetIOFuncsW()->remove(SourceNameW, 0);
+    if (const IoFunctionTable *memory = RIOGetIOFuncsW()) memory->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;
     if (!TakeBytes(CopyNameW, copy)) {
         std::fprintf(stderr, "kavgif: %s: the driver left nothing in memory\n", CopyName);

@@ -3,26 +3,22 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "abi/entrytable.h"
 #include "abi/errors.h"
-#include "hostdriver.h"
+#include "abi/gifformat.h"
 #include "localname.h"
+#include "routetable.h"
+#include "tablefront.h"
 
 namespace {
 
-using GetIoProc = int(KAV_CALL *)(GifDocument *, IoFunctionTable *);
-using SetIoProc = int(KAV_CALL *)(GifDocument *, const IoFunctionTable *);
-
 constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
-constexpr uint32_t ErrorDiskFull = 112;      // ERROR_DISK_FULL
-constexpr uint32_t ErrorHandleDiskFull = 39;  // ERROR_HANDLE_DISK_FULL
-constexpr uint8_t GifTrailer = 0x3B;
-constexpr uint8_t GifBlockTerminator = 0x00;
+// What a page's close writes over at the file's start, every page: the
+// header and the global colour table.
+constexpr uint32_t HeadSize = static_cast<uint32_t>(GifHeaderSize + GifMaxColorTableBytes);
 
 IoFunctionTable behind;  // the table other names go to
 bool useTable = true;
@@ -39,32 +35,46 @@ const FileTableServer *ServerOf(const void *name) {
     return nullptr;
 }
 
-enum class Kind { Forwarded, Reading, Writing };
-
-// One open handle of the table.
-struct Slot {
-    Kind kind = Kind::Forwarded;
-    IoHandle forwarded = 0;
+// A handle of a local file the table serves itself, reading or writing.
+// Every transfer names its offset (the slot keeps the driver's position
+// itself), so that no move of the file comes before it, and a handle that
+// shares its position with others (a duplicated descriptor) is not moved
+// by them.
+struct FileSlot : RouteSlot {
     platform::FileHandle file = platform::NoFile;
     std::u16string name;   // as the driver named the file
     FileTableNote note;    // what went wrong with the file so far
-    int64_t openSize = -1; // reading: the file's size when it was opened, -1 unknown
+    int64_t openSize = -1; // reading: the file's size when it was opened, -1: it cannot seek
     int64_t position = 0;  // where the driver's next transfer happens
     // Reading: file bytes [bufferStart, bufferStart + bufferLength).
     // Writing: bytes not yet written, due at bufferStart.
     std::unique_ptr<uint8_t[]> buffer;
     int64_t bufferStart = 0;
     uint32_t bufferLength = 0;
-    int64_t filePosition = 0;  // where the system's file stands
+    int64_t filePosition = 0;  // reading a file that cannot seek: where it stands
     int64_t written = 0;       // writing: the end of what was handed to the system
     int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
-    // Other handles of the file move the system's position (a duplicated
-    // descriptor): every transfer positions the file first.
-    bool sharesPosition = false;
+    // Writing: the file's first bytes [0, headKnown) as this handle wrote
+    // them, while no other handle of the table wrote since (headWrite is
+    // the number of the table's last write then).
+    uint8_t head[HeadSize] = {};
+    uint32_t headKnown = 0;
+    uint64_t headWrite = 0;
+
+    FileSlot() = default;
+    FileSlot(const FileSlot &) = delete;
+    FileSlot &operator=(const FileSlot &) = delete;
+    // A slot let go before it was closed (no handle could be made for it).
+    ~FileSlot() override {
+        if (file != platform::NoFile) platform::CloseLocalFile(file);
+    }
 };
-std::vector<std::unique_ptr<Slot>> slots;
+RouteSlots slots;
+uint64_t writesMade = 0;  // the table's writes so far, of every handle
 // The notes of closed handles that found something, by the file's name.
 std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
+
+FileSlot &Of(RouteSlot &slot) { return static_cast<FileSlot &>(slot); }
 
 void AddNote(FileTableNote &to, const FileTableNote &from) {
     if (to.writeFailure == 0) to.writeFailure = from.writeFailure;
@@ -94,24 +104,11 @@ void NoteOpenFailure(const void *name) {
     KeepNote(static_cast<const char16_t *>(name), note);
 }
 
-IoHandle NewSlot(std::unique_ptr<Slot> slot) {
-    size_t k = 0;
-    while (k < slots.size() && slots[k]) ++k;
-    if (k == slots.size()) slots.emplace_back();
-    slots[k] = std::move(slot);
-    return static_cast<IoHandle>(k + 1);
-}
-
-Slot *FindSlot(IoHandle handle) {
-    if (handle <= 0 || static_cast<size_t>(handle) > slots.size()) return nullptr;
-    return slots[static_cast<size_t>(handle) - 1].get();
-}
-
 // A failed system call's code, as the built-in table gives the same failure
 // for the common case (a full disk) and with the call's own code otherwise.
 int32_t SystemFailure(int32_t fallback) {
     const uint32_t error = platform::LastSystemError();
-    if (fallback == KavErrWrite && (error == ErrorDiskFull || error == ErrorHandleDiskFull)) return KavErrDiskFull;
+    if (fallback == KavErrWrite && (error == platform::ErrorDiskFull || error == platform::ErrorHandleDiskFull)) return KavErrDiskFull;
     return fallback;
 }
 
@@ -122,208 +119,179 @@ bool ServesName(const void *name, const void *base) {
     return !base || static_cast<const char *>(base)[0] == 0;
 }
 
-IoHandle Forwarded(IoHandle inner) {
-    if (inner <= 0) return inner;
-    auto slot = std::make_unique<Slot>();
-    slot->forwarded = inner;
-    return NewSlot(std::move(slot));
+// The file's size as the system has it now, -1 when it cannot tell.
+int64_t SystemSize(const FileSlot &s) {
+    int64_t size = 0;
+    return platform::SeekLocalFile(s.file, 0, platform::FileFromEnd, &size) ? size : -1;
 }
 
-bool Seek(Slot &s, int64_t to, int method, int64_t *position) {
-    if (!platform::SeekLocalFile(s.file, to, method, position)) return false;
-    s.filePosition = *position;
-    return true;
+// Where a seek of the handle lands: 0 with `*to`, KavErrInvalidParameter
+// for a method the table does not know, KavErrSeek for a place before the
+// start or past the driver's offsets, or when the system cannot tell the
+// size a seek from the end needs.
+int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t *to) {
+    if (method == IoSeekCurrent) {
+        *to = s.position + distance;
+    } else if (method == IoSeekStart) {
+        *to = distance;
+    } else if (method == IoSeekEnd) {
+        const int64_t end = SystemSize(s);
+        if (end < 0) return SystemFailure(KavErrSeek);
+        *to = end + distance;
+    } else {
+        return KavErrInvalidParameter;
+    }
+    return *to < 0 || *to > MaxPosition ? KavErrSeek : 0;
 }
 
-// Whether the system's file must be moved to `to` before a transfer there.
-bool MustSeek(const Slot &s, int64_t to) { return s.sharesPosition || s.filePosition != to; }
+// ---- writing
 
-// Writes the bytes at the system's file position: 0 or the failure. A
-// system may take part of a write (POSIX allows it); the rest is written
-// again, and only a failed write or one that moves nothing is a failure.
-// The first failure stays in the handle's note: the driver, which takes
-// the code of a failed seek, read or close for its own, reports another.
-int32_t WriteThrough(Slot &s, const uint8_t *bytes, uint32_t count) {
+// Keeps what a write of `count` bytes at `at`, of which `went` reached the
+// file, leaves at the file's start: the bytes it wrote, where they join
+// what is known; what a failed write may have half written is not known.
+void KeepHead(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at, uint32_t went) {
+    if (s.headWrite != writesMade) s.headKnown = 0;  // another handle wrote since
+    s.headWrite = ++writesMade;
+    if (at >= HeadSize) return;
+    const auto start = static_cast<uint32_t>(at);
+    if (went < count) s.headKnown = std::min(s.headKnown, start);
+    if (start > s.headKnown) return;
+    const uint32_t end = static_cast<uint32_t>(std::min<int64_t>(at + went, HeadSize));
+    std::memcpy(s.head + start, bytes, end - start);
+    s.headKnown = std::max(s.headKnown, end);
+}
+
+// Whether a write of the bytes at `at` would leave the file as it is: the
+// handle wrote the same bytes there, and no handle wrote since.
+bool HoldsAlready(const FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at) {
+    return count > 0 && s.headWrite == writesMade && at + count <= s.headKnown &&
+           std::memcmp(s.head + at, bytes, count) == 0;
+}
+
+// Writes the bytes at `at`: 0 or the failure. A system may take part of a
+// write (POSIX allows it); the rest is written again, and only a failed
+// write or one that moves nothing is a failure. The first failure stays in
+// the handle's note: the driver, which takes the code of a failed seek,
+// read or close for its own, reports another. `*done` is what went.
+int32_t WriteThrough(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at, uint32_t *done) {
     uint32_t total = 0;
     int32_t rc = 0;
-    int64_t at = 0;
-    if (s.sharesPosition && !Seek(s, s.filePosition, platform::FileFromStart, &at)) {
-        rc = SystemFailure(KavErrWrite);
-        if (s.note.writeFailure == 0) s.note.writeFailure = rc;
-        return rc;
-    }
     // Once even for nothing: a write of nothing still tells whether the file takes writes.
     do {
-        uint32_t done = 0;
-        if (!platform::WriteLocalFile(s.file, bytes + total, count - total, &done)) {
+        uint32_t went = 0;
+        if (!platform::WriteLocalFileAt(s.file, bytes + total, count - total, at + total, &went)) {
             rc = SystemFailure(KavErrWrite);
-        } else if (done == 0 && count > 0) {
+        } else if (went == 0 && count > 0) {
             rc = KavErrDiskFull;
         }
-        total += done;
+        total += went;
     } while (rc == 0 && total < count);
-    s.filePosition += total;
-    s.written = std::max(s.written, s.filePosition);
+    s.written = std::max(s.written, at + total);
+    KeepHead(s, bytes, count, at, total);
     if (rc != 0 && s.note.writeFailure == 0) s.note.writeFailure = rc;
+    *done = total;
     return rc;
 }
 
 // Writes the buffered bytes: 0, or the failure of the write, which the
 // call that needed the buffer written returns (the bytes not written are
 // dropped, as a failed write of them would have dropped them).
-int32_t Flush(Slot &s) {
+int32_t Flush(FileSlot &s) {
     if (s.bufferLength == 0) return 0;
-    const int32_t rc = WriteThrough(s, s.buffer.get(), s.bufferLength);
-    s.bufferStart = s.filePosition;
+    uint32_t done = 0;
+    const int32_t rc = WriteThrough(s, s.buffer.get(), s.bufferLength, s.bufferStart, &done);
+    s.bufferStart += done;
     s.bufferLength = 0;
     // Where the failed write left the file is unknown to the driver, which
     // positions it again before its next transfer.
-    if (rc != 0) s.position = s.filePosition;
+    if (rc != 0) s.position = s.bufferStart;
     return rc;
 }
 
-// A handle of a file the tool holds, from its server; KavErrOpen or
-// KavErrCreate, the system's reason noted, when none can be had. The name
-// is not given to the table behind: that would open it.
-IoHandle ServedHandle(const FileTableServer &server, const void *name, Kind kind) {
-    const bool create = kind == Kind::Writing;
-    const platform::FileHandle file = server.handle(server.context, create);
-    if (file == platform::NoFile) {
-        NoteOpenFailure(name);
-        return create ? KavErrCreate : KavErrOpen;
-    }
-    auto slot = std::make_unique<Slot>();
-    slot->kind = kind;
-    slot->file = file;
-    slot->name = static_cast<const char16_t *>(name);
-    slot->sharesPosition = server.sharesPosition;
-    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
-    if (!slot->buffer) {
-        platform::CloseLocalFile(file);
-        return KavErrNoMemory;
-    }
-    int64_t at = 0;
-    if (kind == Kind::Reading && !Seek(*slot, 0, platform::FileFromEnd, &slot->openSize)) slot->openSize = -1;
-    if (kind == Kind::Writing && !Seek(*slot, 0, platform::FileFromStart, &at)) {
-        NoteOpenFailure(name);
-        platform::CloseLocalFile(file);
-        return KavErrCreate;
-    }
-    return NewSlot(std::move(slot));
+// Whether a one-byte write of `byte` ends a page: the driver finishes
+// every page it writes with the block terminator and the trailer, one
+// byte each.
+bool EndsPage(FileSlot &s, int byte) {
+    const bool ends = s.lastByte == GifImageStreamEnd[0] && byte == GifImageStreamEnd[1];
+    s.lastByte = byte;
+    return ends;
 }
 
-IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
-    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, Kind::Reading);
-    if ((mode & 3) != 0 || !ServesName(name, base)) return Forwarded(behind.open(name, format, code, base, mode));
-    const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead,
-                                                  platform::FileShareRead, platform::FileOpenExisting,
-                                                  platform::FileAttributeNormal);
-    if (file == platform::NoFile) {
-        NoteOpenFailure(name);
-        return Forwarded(behind.open(name, format, code, base, mode));
-    }
-    auto slot = std::make_unique<Slot>();
-    slot->file = file;
-    slot->name = static_cast<const char16_t *>(name);
-    slot->kind = Kind::Reading;
-    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
-    if (!slot->buffer) {
-        platform::CloseLocalFile(file);
-        return KavErrNoMemory;
-    }
-    // The end of a file that can seek: a read that finds the end before it
-    // finds a file that shrank. (A pipe or a device has none; the first
-    // read seeks back.)
-    if (!Seek(*slot, 0, platform::FileFromEnd, &slot->openSize)) slot->openSize = -1;
-    return NewSlot(std::move(slot));
-}
-
-IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
-    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, Kind::Writing);
-    if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(name, base)) {
-        return Forwarded(behind.create(name, format, code, base, flags));
-    }
-    auto slot = std::make_unique<Slot>();
-    slot->kind = Kind::Writing;
-    slot->name = static_cast<const char16_t *>(name);
-    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
-    if (!slot->buffer) return KavErrNoMemory;
-    slot->file = platform::OpenLocalFile(static_cast<const char16_t *>(name), platform::FileAccessRead | platform::FileAccessWrite,
-                             platform::FileShareRead | platform::FileShareWrite,
-                             (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways,
-                             platform::FileAttributeNormal);
-    if (slot->file == platform::NoFile) {
-        NoteOpenFailure(name);
-        return Forwarded(behind.create(name, format, code, base, flags));
-    }
-    return NewSlot(std::move(slot));
-}
-
-// A file the tool holds is removed by the tool, through what it holds,
-// never by its name here.
-int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) {
-    return ServerOf(name) ? KavErrDelete : behind.remove(name, arg);
-}
-
-int32_t KAV_CALL FileTableClose(IoHandle handle) {
-    if (handle == 0) return 0;
-    Slot *s = FindSlot(handle);
-    if (!s) return KavErrInvalidHandle;
-    int32_t rc = 0;
-    if (s->kind == Kind::Forwarded) {
-        rc = behind.close(s->forwarded);
-    } else {
-        if (s->kind == Kind::Writing) rc = Flush(*s);
-        // The file is closed whatever the flush gave; the first failure is the result.
-        if (!platform::CloseLocalFile(s->file) && rc == 0) rc = SystemFailure(KavErrClose);
-        KeepNote(s->name, s->note);
-    }
-    slots[static_cast<size_t>(handle) - 1].reset();
-    return rc;
-}
-
-int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t count) {
-    Slot *s = FindSlot(handle);
-    if (!s) return KavErrInvalidHandle;
-    if (s->kind == Kind::Forwarded) return behind.write(s->forwarded, buffer, count);
-    if (s->kind != Kind::Writing) return KavErrAccessDenied;
-    if (count > MaxPosition - s->position) return KavErrDiskFull;
-    if (s->bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize) {
-        const int32_t rc = Flush(*s);
+int32_t WritingWrite(RouteSlot &slot, const void *buffer, uint32_t count) {
+    FileSlot &s = Of(slot);
+    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    if (count > MaxPosition - s.position) return KavErrDiskFull;
+    if (s.bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize) {
+        const int32_t rc = Flush(s);
         if (rc != 0) return rc;
     }
     // Only new bytes at the end wait in the buffer. What the driver writes
     // over (a header growing, a trailer put back) goes through at once, in
-    // the driver's own writes, as with its own table: a failure of such a
-    // write leaves the file as that failure leaves it there.
-    const int byte = count == 1 ? static_cast<const uint8_t *>(buffer)[0] : -1;
-    const bool trailer = byte == GifTrailer && s->lastByte == GifBlockTerminator;
-    s->lastByte = byte;
-    if (count >= FileTableBufferSize || s->position < s->written) {
-        const int32_t flushed = Flush(*s);
+    // the driver's own writes and after what waits, as with its own table:
+    // a failure of such a write leaves the file as that failure leaves it
+    // there.
+    const bool pageEnd = EndsPage(s, count == 1 ? bytes[0] : -1);
+    // The header a page's close writes again as it was needs no write.
+    if (s.bufferLength == 0 && HoldsAlready(s, bytes, count, s.position)) {
+        s.position = s.bufferStart = s.position + count;
+        return 0;
+    }
+    if (count >= FileTableBufferSize || s.position < s.written) {
+        const int32_t flushed = Flush(s);
         if (flushed != 0) return flushed;
-        const int32_t rc = WriteThrough(*s, static_cast<const uint8_t *>(buffer), count);
-        s->position = s->bufferStart = s->filePosition;
+        uint32_t done = 0;
+        const int32_t rc = WriteThrough(s, bytes, count, s.position, &done);
+        s.position = s.bufferStart = s.position + done;
         return rc;
     }
-    if (count > 0) std::memcpy(s->buffer.get() + s->bufferLength, buffer, count);
-    s->bufferLength += count;
-    s->position += count;
-    // The driver finishes every page it writes with the block terminator and
-    // the trailer, one byte each, and a page it reports finished must be in
-    // the file: that write goes through. (A data byte 0 followed by a
-    // length byte 59 looks the same and only costs an early flush.)
-    if (trailer) return Flush(*s);
-    return 0;
+    if (count > 0) std::memcpy(s.buffer.get() + s.bufferLength, bytes, count);
+    s.bufferLength += count;
+    s.position += count;
+    // A page the driver reports finished must be in the file: that write
+    // goes through. (A data byte 0 followed by a length byte 59 looks the
+    // same and only costs an early flush.)
+    return pageEnd ? Flush(s) : 0;
 }
+
+int32_t WritingRead(RouteSlot &slot, void *buffer, uint32_t count) {
+    FileSlot &s = Of(slot);
+    const int32_t flushed = Flush(s);
+    if (flushed != 0) return flushed;
+    uint32_t done = 0;
+    if (!platform::ReadLocalFileAt(s.file, buffer, std::min<uint32_t>(count, MaxPosition), s.position, &done)) {
+        return SystemFailure(KavErrRead);
+    }
+    s.position = s.bufferStart = s.position + done;
+    return static_cast<int32_t>(done);
+}
+
+int32_t WritingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
+    FileSlot &s = Of(slot);
+    if (method != IoSeekStart && method != IoSeekCurrent && method != IoSeekEnd) return KavErrInvalidParameter;
+    const int32_t flushed = Flush(s);
+    if (flushed != 0) return flushed;
+    int64_t to = 0;
+    const int32_t rc = SeekTarget(s, distance, method, &to);
+    if (rc != 0) return rc;
+    // Past the end of what reached the file lie bytes a failed flush lost:
+    // the driver, which took them for written, must not build on them (it
+    // puts its trailer back where it stood instead).
+    if (to > s.written) return KavErrSeek;
+    s.position = s.bufferStart = to;
+    return static_cast<int32_t>(to);
+}
+
+// ---- reading
 
 // Reads through the read buffer, refilled at `position`. A file that ends
 // before the size it had when it was opened was cut short while it was
 // read (another program truncated it): what is left of it, or what was
 // written there since, is no longer the file the driver indexed, and
-// every read of the handle from then on fails.
-int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
+// every read of the handle from then on fails. A file that cannot seek (a
+// pipe, a device) is read where it stands.
+int32_t BufferedRead(FileSlot &s, uint8_t *out, uint32_t count) {
     if (s.note.changedWhileRead) return KavErrRead;
+    const bool seeks = s.openSize >= 0;
     uint32_t copied = 0;
     while (copied < count) {
         const int64_t end = s.bufferStart + s.bufferLength;
@@ -334,25 +302,22 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
             s.position += take;
             continue;
         }
-        int64_t at = 0;
-        if (MustSeek(s, s.position) && !Seek(s, s.position, platform::FileFromStart, &at)) {
-            return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
-        }
         // A request as large as the buffer goes straight to the caller.
         const bool direct = count - copied >= FileTableBufferSize;
         uint8_t *to = direct ? out + copied : s.buffer.get();
+        const uint32_t ask = direct ? count - copied : FileTableBufferSize;
         uint32_t done = 0;
-        if (!platform::ReadLocalFile(s.file, to, direct ? count - copied : FileTableBufferSize, &done)) {
-            return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
-        }
+        const bool read = seeks ? platform::ReadLocalFileAt(s.file, to, ask, s.position, &done)
+                                : s.position == s.filePosition && platform::ReadLocalFile(s.file, to, ask, &done);
+        if (!read) return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
         if (s.position == 0 && !s.note.headRead) {
             s.note.headRead = true;
             s.note.headLength = std::min<uint32_t>(done, sizeof s.note.head);
             std::memcpy(s.note.head, to, s.note.headLength);
             s.note.size = s.openSize;
         }
-        s.filePosition += done;
-        if (done == 0 && s.filePosition < s.openSize) {
+        s.filePosition = s.position + done;
+        if (done == 0 && s.position < s.openSize) {
             s.note.changedWhileRead = true;
             return KavErrRead;
         }
@@ -371,79 +336,145 @@ int32_t BufferedRead(Slot &s, uint8_t *out, uint32_t count) {
     return static_cast<int32_t>(copied);
 }
 
-int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
-    Slot *s = FindSlot(handle);
-    if (!s) return KavErrInvalidHandle;
-    auto *out = static_cast<uint8_t *>(buffer);
-    switch (s->kind) {
-        case Kind::Forwarded: return behind.read(s->forwarded, buffer, count);
-        case Kind::Reading: return BufferedRead(*s, out, std::min<uint32_t>(count, MaxPosition));
-        case Kind::Writing: {
-            const int32_t flushed = Flush(*s);
-            if (flushed != 0) return flushed;
-            int64_t at = 0;
-            if (MustSeek(*s, s->position) && !Seek(*s, s->position, platform::FileFromStart, &at)) {
-                return SystemFailure(KavErrRead);
-            }
-            uint32_t done = 0;
-            if (!platform::ReadLocalFile(s->file, out, std::min<uint32_t>(count, MaxPosition), &done)) {
-                return SystemFailure(KavErrRead);
-            }
-            s->filePosition += done;
-            s->position = s->bufferStart = s->filePosition;
-            return static_cast<int32_t>(done);
-        }
-    }
-    return KavErrInvalidHandle;
+int32_t ReadingRead(RouteSlot &slot, void *buffer, uint32_t count) {
+    return BufferedRead(Of(slot), static_cast<uint8_t *>(buffer), std::min<uint32_t>(count, MaxPosition));
 }
 
-int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method) {
-    Slot *s = FindSlot(handle);
-    if (!s) return KavErrInvalidHandle;
-    if (s->kind == Kind::Forwarded) return behind.seek(s->forwarded, distance, method);
-    if (method != IoSeekStart && method != IoSeekCurrent && method != IoSeekEnd) return KavErrInvalidParameter;
-    if (s->kind == Kind::Writing) {
-        const int32_t flushed = Flush(*s);
-        if (flushed != 0) return flushed;
-    }
+int32_t ReadingWrite(RouteSlot &, const void *, uint32_t) { return KavErrAccessDenied; }
+
+int32_t ReadingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
+    FileSlot &s = Of(slot);
     int64_t to = 0;
-    if (method == IoSeekCurrent) {
-        to = s->position + distance;
-    } else if (method == IoSeekStart) {
-        to = distance;
-    } else {
-        int64_t size = 0;
-        if (!Seek(*s, 0, platform::FileFromEnd, &size)) return SystemFailure(KavErrSeek);
-        to = size + distance;
-    }
-    if (to < 0 || to > MaxPosition) return KavErrSeek;
-    // Reading needs the system's file moved only when the buffer does not
-    // hold the place; the next refill moves it. Writing moves it now, so
-    // that a file that cannot seek says so here.
-    if (s->kind == Kind::Writing) {
-        // Past the end of what reached the file lie bytes a failed flush
-        // lost: the driver, which took them for written, must not build on
-        // them (it puts its trailer back where it stood instead).
-        if (to > s->written) return KavErrSeek;
+    const int32_t rc = SeekTarget(s, distance, method, &to);
+    if (rc != 0) return rc;
+    // A file that cannot seek is moved now, so that it says so here; one
+    // that can is read at the place the next read names.
+    if (s.openSize < 0 && (to < s.bufferStart || to > s.bufferStart + s.bufferLength)) {
         int64_t at = 0;
-        if (s->filePosition != to && !Seek(*s, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
-        s->bufferStart = to;
-    } else if (s->kind == Kind::Reading && (to < s->bufferStart || to > s->bufferStart + s->bufferLength)) {
-        int64_t at = 0;
-        if (!Seek(*s, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
-        s->bufferStart = to;
-        s->bufferLength = 0;
+        if (!platform::SeekLocalFile(s.file, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
+        s.filePosition = at;
+        s.bufferStart = to;
+        s.bufferLength = 0;
     }
-    s->position = to;
+    s.position = to;
     return static_cast<int32_t>(to);
 }
+
+// Closes the file, whatever `rc` (a flush's result) is; the first failure
+// is the result.
+int32_t CloseFile(FileSlot &s, int32_t rc) {
+    const bool closed = platform::CloseLocalFile(s.file);
+    s.file = platform::NoFile;
+    if (!closed && rc == 0) rc = SystemFailure(KavErrClose);
+    KeepNote(s.name, s.note);
+    return rc;
+}
+
+int32_t ReadingClose(RouteSlot &slot) { return CloseFile(Of(slot), 0); }
+int32_t WritingClose(RouteSlot &slot) { return CloseFile(Of(slot), Flush(Of(slot))); }
+
+constexpr SlotRoute ReadingRoute = {ReadingClose, ReadingRead, ReadingWrite, ReadingSeek};
+constexpr SlotRoute WritingRoute = {WritingClose, WritingRead, WritingWrite, WritingSeek};
+
+// The slot of a file the table serves itself, with its buffer, made before
+// the file is opened (a create empties it): null when memory runs out.
+std::unique_ptr<FileSlot> NewFileSlot(const void *name, const SlotRoute &route) {
+    auto slot = RouteSlots::Make<FileSlot>();
+    if (!slot) return nullptr;
+    slot->route = &route;
+    slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
+    if (!slot->buffer) return nullptr;
+    try {
+        slot->name = static_cast<const char16_t *>(name);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    return slot;
+}
+
+// The handle of the slot, now holding the open file, or KavErrNoMemory (the
+// file is closed with the slot). A file read from notes its size now: a
+// read that finds the end before it finds a file that shrank. (A pipe or a
+// device has none.)
+IoHandle Adopt(std::unique_ptr<FileSlot> slot, platform::FileHandle file) {
+    slot->file = file;
+    if (slot->route == &ReadingRoute) slot->openSize = SystemSize(*slot);
+    return slots.Add(std::move(slot));
+}
+
+// A handle of a file the tool holds, from its server; KavErrOpen or
+// KavErrCreate, the system's reason noted, when none can be had. The name
+// is not given to the table behind: that would open it.
+IoHandle ServedHandle(const FileTableServer &server, const void *name, const SlotRoute &route) {
+    const bool create = &route == &WritingRoute;
+    std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
+    if (!slot) return KavErrNoMemory;
+    const platform::FileHandle file = server.handle(server.context, create);
+    if (file == platform::NoFile) {
+        NoteOpenFailure(name);
+        return create ? KavErrCreate : KavErrOpen;
+    }
+    return Adopt(std::move(slot), file);
+}
+
+// The table's own open or create of a local name; where the system refuses
+// it, the table behind is asked in its place, its reason noted.
+template <typename Ask>
+IoHandle OpenOwn(const void *name, const SlotRoute &route, uint32_t access, uint32_t share, uint32_t disposition,
+                 Ask askBehind) {
+    std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
+    if (!slot) return KavErrNoMemory;
+    const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), access, share,
+                                                              disposition, platform::FileAttributeNormal);
+    if (file == platform::NoFile) {
+        NoteOpenFailure(name);
+        return slots.Forward(askBehind(), behind);
+    }
+    return Adopt(std::move(slot), file);
+}
+
+IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, ReadingRoute);
+    const auto askBehind = [&] { return behind.open(name, format, code, base, mode); };
+    if ((mode & 3) != 0 || !ServesName(name, base)) return slots.Forward(askBehind(), behind);
+    return OpenOwn(name, ReadingRoute, platform::FileAccessRead, platform::FileShareRead, platform::FileOpenExisting,
+                   askBehind);
+}
+
+IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, WritingRoute);
+    const auto askBehind = [&] { return behind.create(name, format, code, base, flags); };
+    if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(name, base)) return slots.Forward(askBehind(), behind);
+    return OpenOwn(name, WritingRoute, platform::FileAccessRead | platform::FileAccessWrite,
+                   platform::FileShareRead | platform::FileShareWrite,
+                   (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways, askBehind);
+}
+
+// A file the tool holds is removed by the tool, through what it holds,
+// never by its name here.
+int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) {
+    return ServerOf(name) ? KavErrDelete : behind.remove(name, arg);
+}
+
+int32_t KAV_CALL FileTableClose(IoHandle handle) { return handle == 0 ? 0 : slots.Close(handle); }
+int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t count) {
+    return slots.Write(handle, buffer, count);
+}
+int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
+    return slots.Read(handle, buffer, count);
+}
+int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method) {
+    return slots.Seek(handle, distance, method);
+}
+
+const IoFunctionTable FileTable = {IoVersionWide, FileTableCreate, FileTableRemove, FileTableOpen, FileTableClose,
+                                   FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
 
 }  // namespace
 
 IoFunctionTable FileTableOver(const IoFunctionTable &table) {
     if (table.open != FileTableOpen) behind = table;
-    return {IoVersionWide, FileTableCreate, FileTableRemove, FileTableOpen, FileTableClose,
-            FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
+    return FileTable;
 }
 
 FileTableNote FileTableNoteOf(const char16_t *name) {
@@ -452,9 +483,9 @@ FileTableNote FileTableNoteOf(const char16_t *name) {
     for (const auto &closed : closedNotes) {
         if (closed.first == name) AddNote(note, closed.second);
     }
-    for (const auto &slot : slots) {
-        if (slot && slot->kind != Kind::Forwarded && slot->name == name) AddNote(note, slot->note);
-    }
+    slots.Each([&](RouteSlot &slot) {
+        if (!RouteSlots::Forwarded(slot) && Of(slot).name == name) AddNote(note, Of(slot).note);
+    });
     return note;
 }
 
@@ -471,11 +502,7 @@ void FileTableForget(const char16_t *name) {
                       closedNotes.end());
 }
 
-int FileTableOpenHandles() {
-    int n = 0;
-    for (const auto &slot : slots) n += slot ? 1 : 0;
-    return n;
-}
+int FileTableOpenHandles() { return slots.Count(); }
 
 void FileTableServe(const char16_t *name, const FileTableServer &server) {
     FileTableUnserve(name);
@@ -490,11 +517,5 @@ void FileTableUnserve(const char16_t *name) {
 void UseFileTable(bool use) { useTable = use; }
 
 int InstallFileTable(const LoadedDriver &driver, GifDocument *doc) {
-    IoFunctionTable current;
-    int rc = driver.Entry<GetIoProc>(SlotGetIOFnsW)(doc, &current);
-    if (rc < 0) return rc;
-    if (!IoTableIsWide(current)) return KavErrNotAvailable;
-    const IoFunctionTable table = FileTableOver(current);
-    rc = driver.Entry<SetIoProc>(SlotSetIOFnsW)(doc, &table);
-    return rc < 0 ? rc : 0;
+    return InstallTableInFront(driver, doc, FileTable, behind);
 }

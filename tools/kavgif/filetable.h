@@ -23,10 +23,14 @@
 // read, write or close), and kept in the file's note: the driver takes the
 // code of a failed seek or close for its own, and the tool reports the
 // write's code in its place. A write the system takes only part of is
-// written on for the rest. What a page's close writes over (the header) goes
-// through at once, and so does the trailer byte written right after a
-// block terminator, so that a page the driver reports finished is in the
-// file; no seek lands past the bytes that reached the file.
+// written on for the rest. Every read and write names its offset, so that
+// the system's file is never moved for a transfer. What a page's close
+// writes over (the header) goes through at once, and so does the trailer
+// byte written right after a block terminator, so that a page the driver
+// reports finished is in the file; no seek lands past the bytes that
+// reached the file. A header the close writes again as the handle last
+// wrote it, no other handle having written since, is left as it is: the
+// file already holds it.
 #pragma once
 
 #include <cstdint>
@@ -77,13 +81,12 @@ int32_t FileTableSessionCode(const char16_t *name, int32_t code);
 int FileTableOpenHandles();
 
 // What serves a file the tool holds: a new handle of it (NoFile with the
-// system's error set on failure), emptied first for a create. Where the
-// handle shares its file position with other handles of the file (a
-// duplicated descriptor), the table positions it before every transfer.
+// system's error set on failure), emptied first for a create. The handle
+// may share its file position with other handles of the file (a
+// duplicated descriptor): the table names the offset of every transfer.
 struct FileTableServer {
     platform::FileHandle (*handle)(void *context, bool create);
     void *context;
-    bool sharesPosition;
 };
 // From now on opens and creates of `name` (as the driver names the file)
 // are served by `server`, never by opening the name; FileTableUnserve ends

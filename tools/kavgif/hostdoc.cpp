@@ -11,6 +11,7 @@
 #include "filetable.h"
 #include "headtable.h"
 #include "hostfiles.h"
+#include "hostimports.h"
 #include "memorytable.h"
 
 #include "abi/hosttags.h"
@@ -65,6 +66,7 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     if (!fileName_.empty()) FileTableForget(fileName_.c_str());
     int installed = InstallFileTable(driver, doc_);
     if (installed != 0) return installed;
+    LoadMemoryLibraryFor(name);
     if (IsMemoryName(name)) {
         std::string reason;
         if (std::strcmp(name, StandardInputName) == 0 && !LoadStandardInput(reason)) {

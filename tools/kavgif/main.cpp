@@ -11,7 +11,9 @@
 
 namespace {
 
-// "--name=value" or "--name": the option of the command it names, or null.
+// "--name=value" or "--name", and "-xvalue" for a one-letter option that
+// takes a value ("-j4" as "-j 4"): the option of the command it names, or
+// null.
 const CommandOption *FindOption(const Command &command, const char *arg, const char **inlineValue) {
     *inlineValue = nullptr;
     const char *equals = std::strchr(arg, '=');
@@ -21,6 +23,13 @@ const CommandOption *FindOption(const Command &command, const char *arg, const c
         if (equals && !option.value) return nullptr;  // a flag takes no value
         if (equals) *inlineValue = equals + 1;
         return &option;
+    }
+    if (arg[1] == '-' || arg[1] == '\0' || arg[2] == '\0') return nullptr;
+    for (const CommandOption &option : command.options) {
+        if (option.value && std::strlen(option.name) == 2 && std::strncmp(option.name, arg, 2) == 0) {
+            *inlineValue = arg + 2;
+            return &option;
+        }
     }
     return nullptr;
 }

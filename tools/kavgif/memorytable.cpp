@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "abi/errors.h"
 #include "abi/iotable.h"
 #include "hostfiles.h"
+#include "routetable.h"
 #include "tablefront.h"
 
 namespace {
@@ -21,15 +23,12 @@ Stream streams[] = {{StandardInputName, {}, false, false}, {StandardOutputName, 
 Stream &input = streams[0];
 Stream &output = streams[1];
 
-// A handle of the tool's table: on a stream, or on a file of the table
-// behind it. The tool uses its documents on one thread.
-struct Slot {
-    bool used = false;
-    Stream *stream = nullptr;  // null: forwarded
-    IoHandle forwarded = 0;
+// A handle on a stream; handles of other names are forwarded.
+struct StreamSlot : RouteSlot {
+    Stream *stream = nullptr;
     size_t position = 0;
 };
-std::vector<Slot> slots;
+RouteSlots slots;
 IoFunctionTable behind;  // the document's table before ours
 
 // The stream a UTF-16 name names (the stream names are ASCII).
@@ -44,46 +43,71 @@ Stream *FindStream(const void *name) {
     return nullptr;
 }
 
-// The driver calls through a C table: no exception may pass back to it.
-IoHandle NewSlot(Stream *stream, IoHandle forwarded) {
-    size_t k = 0;
-    while (k < slots.size() && slots[k].used) ++k;
+StreamSlot &Of(RouteSlot &slot) { return static_cast<StreamSlot &>(slot); }
+
+int32_t StreamClose(RouteSlot &) { return 0; }
+
+int32_t StreamRead(RouteSlot &slot, void *buffer, uint32_t count) {
+    StreamSlot &s = Of(slot);
+    const std::vector<uint8_t> &bytes = s.stream->bytes;
+    const size_t left = s.position < bytes.size() ? bytes.size() - s.position : 0;
+    const size_t n = count < left ? count : left;
+    if (n > 0) std::memcpy(buffer, bytes.data() + s.position, n);
+    s.position += n;
+    return static_cast<int32_t>(n);
+}
+
+int32_t StreamWrite(RouteSlot &slot, const void *buffer, uint32_t count) {
+    StreamSlot &s = Of(slot);
+    if (!s.stream->writable) return KavErrAccessDenied;
+    std::vector<uint8_t> &bytes = s.stream->bytes;
+    if (count > 0x7FFFFFFFu - s.position) return KavErrDiskFull;  // positions are 32-bit
     try {
-        if (k == slots.size()) slots.emplace_back();
+        if (bytes.size() < s.position + count) bytes.resize(s.position + count);
     } catch (const std::bad_alloc &) {
         return KavErrNoMemory;
     }
-    slots[k] = Slot{true, stream, forwarded, 0};
-    return static_cast<IoHandle>(k + 1);
+    if (count > 0) std::memcpy(bytes.data() + s.position, buffer, count);
+    s.position += count;
+    return static_cast<int32_t>(count);
 }
 
-Slot *FindSlot(IoHandle handle) {
-    if (handle <= 0 || static_cast<size_t>(handle) > slots.size()) return nullptr;
-    Slot &slot = slots[static_cast<size_t>(handle) - 1];
-    return slot.used ? &slot : nullptr;
+int32_t StreamSeek(RouteSlot &slot, int32_t distance, int32_t method) {
+    StreamSlot &s = Of(slot);
+    int64_t from = 0;
+    if (method == IoSeekCurrent) from = static_cast<int64_t>(s.position);
+    else if (method == IoSeekEnd) from = static_cast<int64_t>(s.stream->bytes.size());
+    else if (method != IoSeekStart) return KavErrInvalidParameter;
+    const int64_t to = from + distance;
+    if (to < 0 || to > 0x7FFFFFFF) return KavErrSeek;
+    s.position = static_cast<size_t>(to);
+    return static_cast<int32_t>(to);
 }
 
-// A forwarded handle keeps the table's own result: a failure passes as it is.
-IoHandle Forwarded(IoHandle inner) {
-    if (inner <= 0) return inner;
-    const IoHandle handle = NewSlot(nullptr, inner);
-    if (handle < 0) behind.close(inner);
-    return handle;
+constexpr SlotRoute StreamRoute = {StreamClose, StreamRead, StreamWrite, StreamSeek};
+
+IoHandle StreamHandle(Stream *stream) {
+    auto slot = RouteSlots::Make<StreamSlot>();
+    if (slot) {
+        slot->route = &StreamRoute;
+        slot->stream = stream;
+    }
+    return slots.Add(std::move(slot));
 }
 
 IoHandle KAV_CALL MemOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     Stream *stream = FindStream(name);
-    if (!stream) return Forwarded(behind.open(name, format, code, base, mode));
-    return stream->exists ? NewSlot(stream, 0) : KavErrOpen;
+    if (!stream) return slots.Forward(behind.open(name, format, code, base, mode), behind);
+    return stream->exists ? StreamHandle(stream) : KavErrOpen;
 }
 
 IoHandle KAV_CALL MemCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
     Stream *stream = FindStream(name);
-    if (!stream) return Forwarded(behind.create(name, format, code, base, flags));
+    if (!stream) return slots.Forward(behind.create(name, format, code, base, flags), behind);
     if (!stream->writable) return KavErrAccessDenied;
     stream->bytes.clear();
     stream->exists = true;
-    return NewSlot(stream, 0);
+    return StreamHandle(stream);
 }
 
 int32_t KAV_CALL MemRemove(const void *name, int32_t arg) {
@@ -95,55 +119,13 @@ int32_t KAV_CALL MemRemove(const void *name, int32_t arg) {
     return 0;
 }
 
-int32_t KAV_CALL MemClose(IoHandle handle) {
-    Slot *slot = FindSlot(handle);
-    if (!slot) return KavErrInvalidHandle;
-    const int32_t rc = slot->stream ? 0 : behind.close(slot->forwarded);
-    slot->used = false;
-    return rc;
-}
-
-int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) {
-    Slot *slot = FindSlot(handle);
-    if (!slot) return KavErrInvalidHandle;
-    if (!slot->stream) return behind.read(slot->forwarded, buffer, count);
-    const std::vector<uint8_t> &bytes = slot->stream->bytes;
-    const size_t left = slot->position < bytes.size() ? bytes.size() - slot->position : 0;
-    const size_t n = count < left ? count : left;
-    if (n > 0) std::memcpy(buffer, bytes.data() + slot->position, n);
-    slot->position += n;
-    return static_cast<int32_t>(n);
-}
-
+int32_t KAV_CALL MemClose(IoHandle handle) { return slots.Close(handle); }
+int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) { return slots.Read(handle, buffer, count); }
 int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
-    Slot *slot = FindSlot(handle);
-    if (!slot) return KavErrInvalidHandle;
-    if (!slot->stream) return behind.write(slot->forwarded, buffer, count);
-    if (!slot->stream->writable) return KavErrAccessDenied;
-    std::vector<uint8_t> &bytes = slot->stream->bytes;
-    if (count > 0x7FFFFFFFu - slot->position) return KavErrDiskFull;  // positions are 32-bit
-    try {
-        if (bytes.size() < slot->position + count) bytes.resize(slot->position + count);
-    } catch (const std::bad_alloc &) {
-        return KavErrNoMemory;
-    }
-    if (count > 0) std::memcpy(bytes.data() + slot->position, buffer, count);
-    slot->position += count;
-    return static_cast<int32_t>(count);
+    return slots.Write(handle, buffer, count);
 }
-
 int32_t KAV_CALL MemSeek(IoHandle handle, int32_t distance, int32_t method) {
-    Slot *slot = FindSlot(handle);
-    if (!slot) return KavErrInvalidHandle;
-    if (!slot->stream) return behind.seek(slot->forwarded, distance, method);
-    int64_t from = 0;
-    if (method == IoSeekCurrent) from = static_cast<int64_t>(slot->position);
-    else if (method == IoSeekEnd) from = static_cast<int64_t>(slot->stream->bytes.size());
-    else if (method != IoSeekStart) return KavErrInvalidParameter;
-    const int64_t to = from + distance;
-    if (to < 0 || to > 0x7FFFFFFF) return KavErrSeek;
-    slot->position = static_cast<size_t>(to);
-    return static_cast<int32_t>(to);
+    return slots.Seek(handle, distance, method);
 }
 
 // In the order of the table's words: version, create, remove, open, close,

@@ -39,7 +39,7 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Serve() {
     served_ = WideName(writeName_);
-    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_, PartFile::HandlesSharePosition});
+    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_});
 }
 
 void OutputFile::Unserve() {
@@ -97,7 +97,7 @@ bool OutputFile::Create(std::string &reason) {
             made_ = true;
             writeName_ = part_.Name();
             Serve();
-            if (!part_.Note().empty()) std::fprintf(stderr, "kavgif: %s: note: %s\n", name_.c_str(), part_.Note().c_str());
+            if (!holdNote_) PrintNote();
             return true;
         }
         if (made == PartFile::Made::Failed) {
@@ -137,7 +137,38 @@ bool OutputFile::Commit(std::string &reason) {
         DiscardStandardOutput();
         return written;
     }
-    switch (part_.Replace(reason)) {
+    if (!Sync(reason)) {
+        Discard();
+        return false;
+    }
+    return Place(reason) && SyncFolder(reason);
+}
+
+void OutputFile::PrintNote() const {
+    if (!part_.Note().empty()) std::fprintf(stderr, "kavgif: %s: note: %s\n", name_.c_str(), part_.Note().c_str());
+}
+
+void OutputFile::StartSync() {
+    if (OnDisk()) part_.StartSync();
+}
+
+bool OutputFile::Sync(std::string &reason) {
+    if (!OnDisk()) {
+        reason = "the file is not one to sync";
+        return false;
+    }
+    synced_ = part_.SyncData(reason);
+    return synced_;
+}
+
+bool OutputFile::Place(std::string &reason) {
+    if (!synced_) {
+        reason = "the file was not synced";
+        Discard();
+        return false;
+    }
+    Unserve();
+    switch (part_.Rename(reason)) {
     case PartFile::Replaced::Replaced:
         committed_ = true;
         return true;
@@ -150,6 +181,8 @@ bool OutputFile::Commit(std::string &reason) {
     Discard();
     return false;
 }
+
+bool OutputFile::SyncFolder(std::string &reason) { return part_.SyncFolder(reason); }
 
 bool WriteWholeFile(const char *name, const std::vector<uint8_t> &bytes, std::string &reason) {
     OutputFile out(name);

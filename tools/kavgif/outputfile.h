@@ -49,6 +49,9 @@ public:
     const std::string &Name() const { return writeName_; }
     // Whether the bytes are gathered in memory until Commit.
     bool Gathered() const { return gathered_; }
+    // Whether the bytes went to a temporary file of its own, which the
+    // steps of Commit below put in place.
+    bool OnDisk() const { return local_ && made_ && !gathered_; }
     // Adds the bytes at the end of what the file holds, made first; called
     // as often as the bytes come. False with the system's reason.
     bool Append(const uint8_t *data, size_t size, std::string &reason);
@@ -60,6 +63,34 @@ public:
     // be synced, in place); of a device, what it took before a write failed
     // (a reader gone, a full disk) cannot be taken back.
     bool Commit(std::string &reason);
+
+    // Commit in its steps, for files put in place together so that they
+    // share the waits for the disk: StartSync once the file is complete
+    // (optional), Sync, Place, then SyncFolder once for the files of a
+    // folder. A file gathered in memory is Commit's alone.
+    //
+    // Starts writing the complete file's data to the disk, without waiting.
+    void StartSync();
+    // Syncs the complete temporary file's data to the disk. It touches
+    // nothing but the file's own handle, so that files may be synced on
+    // other threads at once. False with the system's reason (the temporary
+    // file is then removed with the OutputFile).
+    bool Sync(std::string &reason);
+    // After Sync: the temporary file takes the user's file's name, its
+    // folder not synced. False with the reason, the temporary file removed
+    // (or, when another file took its name just before, that file in place).
+    bool Place(std::string &reason);
+    // After Place: syncs the folder the new file is in. False with the
+    // reason, the new file in place.
+    bool SyncFolder(std::string &reason);
+    // Whether the file is in the folder of `other`, so that one SyncFolder
+    // serves both.
+    bool SameFolder(const OutputFile &other) const { return part_.SameFolder(other.part_); }
+    // Whether the note on a replace waits for PrintNote rather than being
+    // said at the create, and that note ("": none).
+    void HoldNote() { holdNote_ = true; }
+    const std::string &Note() const { return part_.Note(); }
+    void PrintNote() const;
 
 private:
     void Serve();    // the table serves the held file under its name
@@ -76,6 +107,8 @@ private:
     bool inPlace_ = false;   // a device or pipe, held open
     bool gathered_ = false;  // standard output, or a device or pipe
     bool committed_ = false;
+    bool synced_ = false;
+    bool holdNote_ = false;
 };
 
 // Writes the bytes as the whole file through an OutputFile (a file that

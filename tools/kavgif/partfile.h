@@ -87,18 +87,34 @@ public:
     // A new handle of the held file (platform::NoFile with the system's
     // error set), emptied first for a create unless written in place.
     intptr_t Handle(bool create);
-    // Whether the handles of Handle share the held file's position.
-    static const bool HandlesSharePosition;
     // Writes the bytes at the end of what the file holds (a device or pipe:
     // as it takes them, a reader that went away a failure, never a signal).
     // False with the system's reason.
     bool Write(const uint8_t *data, size_t size, std::string &reason);
-    // Syncs the file's data, renames it over the found file and syncs the
-    // folder. NotReplaced: the file keeps its own name (for the caller to
+    // A replace is SyncData, Rename and SyncFolder, each for many files in
+    // turn where many are written, so that they share the waits for the
+    // disk. NotReplaced: the file keeps its own name (for the caller to
     // remove) and the target is untouched; Unsynced: a file took the
-    // target's name but the folder could not be synced, or it was not the
-    // tool's (someone swapped the temporary file). Either with the reason.
-    Replaced Replace(std::string &reason);
+    // target's name, but it was not the tool's (someone swapped the
+    // temporary file). Either with the reason.
+    // Starts writing the complete file's data to the disk without waiting
+    // for it, where the system takes such a hint (a later SyncData then
+    // finds less to do); nothing else.
+    void StartSync();
+    // Syncs the file's data to the disk. It touches nothing but the file's
+    // own handle, so files may be synced on other threads at once. False
+    // with the system's reason.
+    bool SyncData(std::string &reason);
+    // After SyncData: renames the file over the found file, leaving the
+    // folder unsynced, and lets the file go.
+    Replaced Rename(std::string &reason);
+    // After Rename: syncs the folder, so that the new name survives a
+    // power cut (on Windows the rename itself was written through). False
+    // with the reason, the new file in place.
+    bool SyncFolder(std::string &reason);
+    // Whether the found file's folder is `other`'s, so that one SyncFolder
+    // serves both.
+    bool SameFolder(const PartFile &other) const;
     // The driver's code (negative) for the last failure of Find, Create or
     // OpenInPlace.
     int FailureCode() const { return failureCode_; }

@@ -163,7 +163,6 @@ bool ReachesStandardOutput(const std::string &name) {
 }
 
 
-const bool PartFile::HandlesSharePosition = true;  // a duplicated descriptor shares its offset
 
 PartFile::~PartFile() {
     Close();
@@ -444,18 +443,30 @@ bool PartFile::Write(const uint8_t *data, size_t size, std::string &reason) {
     return ok;
 }
 
-PartFile::Replaced PartFile::Replace(std::string &reason) {
+void PartFile::StartSync() {
+#if defined(SYNC_FILE_RANGE_WRITE)
+    // The writeback starts now, while other files are still written; a
+    // failure here is left to the sync that follows to report.
+    if (held_ != -1 && !inPlace_) ::sync_file_range(static_cast<int>(held_), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
+bool PartFile::SyncData(std::string &reason) {
+    // The data first, so that the name never reaches a file whose bytes a
+    // power cut could still take; the folder after the rename, so that the
+    // new name itself survives one.
+    if (::fsync(static_cast<int>(held_)) != 0) {
+        reason = SystemReason();
+        return false;
+    }
+    return true;
+}
+
+PartFile::Replaced PartFile::Rename(std::string &reason) {
     const int fd = static_cast<int>(held_);
     const int folder = static_cast<int>(folder_);
     const std::string name = path_.filename().native();
     const std::string base = target_.filename().native();
-    // The data first, so that the name never reaches a file whose bytes a
-    // power cut could still take; the folder after, so that the new name
-    // itself survives one.
-    if (::fsync(fd) != 0) {
-        reason = SystemReason();
-        return Replaced::NotReplaced;
-    }
     // Whoever can write the folder can put another file under the new
     // file's name: that one is not put in place, and said if it was.
     if (!NamesHeld(folder, name.c_str(), fd)) {
@@ -473,15 +484,26 @@ PartFile::Replaced PartFile::Replace(std::string &reason) {
                  "not the new one";
         return Replaced::Unsynced;
     }
+    return Replaced::Replaced;
+}
+
+bool PartFile::SyncFolder(std::string &reason) {
     // A folder of a file system that cannot sync one says EINVAL: nothing
     // more can be done there.
-    if (::fsync(folder) != 0 && errno != EINVAL) {
+    if (::fsync(static_cast<int>(folder_)) != 0 && errno != EINVAL) {
         reason = "the new file took its place, but the folder could not be synced (a power cut may bring back "
                  "the old file): " +
                  SystemReason();
-        return Replaced::Unsynced;
+        return false;
     }
-    return Replaced::Replaced;
+    return true;
+}
+
+bool PartFile::SameFolder(const PartFile &other) const {
+    struct stat mine{};
+    struct stat theirs{};
+    return ::fstat(static_cast<int>(folder_), &mine) == 0 && ::fstat(static_cast<int>(other.folder_), &theirs) == 0 &&
+           SameFile(mine, theirs);
 }
 
 void PartFile::Remove() {

@@ -162,7 +162,6 @@ bool ReachesStandardOutput(const std::string &name) {
     return same;
 }
 
-const bool PartFile::HandlesSharePosition = false;  // ReOpenFile gives a file object of its own
 
 PartFile::~PartFile() { Close(); }
 
@@ -352,22 +351,37 @@ bool PartFile::CloseInPlace(std::string &reason) {
     return false;
 }
 
-PartFile::Replaced PartFile::Replace(std::string &reason) {
+void PartFile::StartSync() {}  // Windows takes no hint to start a flush
+
+bool PartFile::SyncData(std::string &reason) {
     // The data first, so that the name never reaches a file whose bytes a
-    // power cut could still take. Windows renames a file only once every
-    // handle to it shares deletion, so the handles close before the move.
+    // power cut could still take.
     if (writer_ == -1) writer_ = FromHandle(ReOpenFile(AsHandle(held_), GENERIC_WRITE, ShareReadWrite, 0));
     if (writer_ == -1 || !FlushFileBuffers(AsHandle(writer_))) {
         reason = SystemReason();
-        return Replaced::NotReplaced;
+        return false;
     }
+    return true;
+}
+
+PartFile::Replaced PartFile::Rename(std::string &reason) {
+    // Windows renames a file only once every handle to it shares deletion,
+    // so the handles close before the move; the move is written through,
+    // which stands for the folder's sync.
     Close();
     if (!MoveFileExW(path_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         reason = SystemReason();
+        // No handle holds the file any more, so Remove cannot take it: it
+        // goes by its name here.
+        DeleteFileW(path_.c_str());
         return Replaced::NotReplaced;
     }
     return Replaced::Replaced;
 }
+
+bool PartFile::SyncFolder(std::string &) { return true; }
+
+bool PartFile::SameFolder(const PartFile &) const { return true; }  // no folder is synced on its own
 
 void PartFile::Remove() {
     // Closed first: Windows removes no file that a handle of its own holds.
