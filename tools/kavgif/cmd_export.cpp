@@ -598,7 +598,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
                 info.form.png.width = compositor.Width();
                 info.form.png.height = compositor.Height();
             }
-            result |= ReportWritten(in, info, status, picture.PixelsDecoded(), name);
+            result |= ReportWritten(in, WrittenOf(info, status, picture.PixelsDecoded()), name);
         }
     } catch (const std::bad_alloc &) {
         std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", in, screen.width,
