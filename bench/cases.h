@@ -12,9 +12,11 @@
 // Registers `name`, timed in milliseconds of wall time. `peer` names the
 // case it is compared with (empty: none), `goal` the ratio of medians it
 // must not exceed and `peakGoalMiB` the peak memory (counter "peak_MiB")
-// it must stay under (0: no goal).
+// it must stay under (0: no goal). `reference` names a case shown beside
+// it for comparison only, never with a goal.
 benchmark::internal::Benchmark *RegisterCase(const std::string &name, std::function<void(benchmark::State &)> run,
-                                             const std::string &peer = {}, double goal = 0, double peakGoalMiB = 0);
+                                             const std::string &peer = {}, double goal = 0, double peakGoalMiB = 0,
+                                             const std::string &reference = {});
 
 // The scan, read-all and write-all cases of every shape.
 void RegisterTransferCases();

@@ -21,9 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t OpenExisting = 0;
-constexpr int32_t OpenNew = OpenFlagCreate | OpenFlagNew | 2;  // create, whatever is there; read and write
-
 double scaleFactor = 1.0;
 
 // The run's directory, made on first use and removed at exit.
@@ -185,48 +182,6 @@ const Fixture &FixtureOf(const Shape &shape) {
     f->bytes.assign(std::istreambuf_iterator<char>(in), {});
     if (GiflibReadMemory(f->bytes) != f->dataBytes) Fail(std::string("giflib reads another ") + shape.name);
     return *f;
-}
-
-GifDocument *OpenDocument(const std::string &path, bool create, const IoFunctionTable *table) {
-    GifDocument *doc = nullptr;
-    if (KavGifNew(&doc) != 0) Fail("KavGifNew failed");
-    auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-    Tag *name = TagListFind(tags, TagFileName);
-    const int count = static_cast<int>(path.size() + 1);
-    TagSetCount(name, count);
-    TagSetValues(name, 0, TagTypeAscii, count, path.c_str());
-    TagSetValue(TagListFind(tags, TagOpenFlags), create ? OpenNew : OpenExisting);
-    if (table) KavGifSetIOFns(doc, table);
-    const int rc = KavGifDocOpen(doc);
-    if (rc != 0) Fail("KavGifDocOpen of " + path + " failed with " + std::to_string(rc));
-    return doc;
-}
-
-int DriverScan(const std::string &path, const IoFunctionTable *table) {
-    GifDocument *doc = OpenDocument(path, false, table);
-    const int pages = KavGifDocPageCount(doc);
-    KavGifFree(doc);
-    return pages;
-}
-
-size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::vector<uint8_t> &buffer) {
-    GifDocument *doc = OpenDocument(path, false, table);
-    size_t total = 0;
-    const int pages = KavGifDocPageCount(doc);
-    const auto chunk = static_cast<int32_t>(buffer.size());
-    for (int k = 1; k <= pages; ++k) {
-        GifPage *page = nullptr;
-        if (KavGifPageOpen(doc, &page, k, 0) != 0) Fail("KavGifPageOpen failed");
-        for (;;) {
-            const int got = KavGifPageRead(page, buffer.data(), chunk);
-            if (got < 0) break;
-            total += static_cast<size_t>(got);
-        }
-        if (KavGifError(doc) != KavErrPageEnd) Fail("KavGifPageRead failed with " + std::to_string(KavGifError(doc)));
-        KavGifPageClose(page);
-    }
-    KavGifFree(doc);
-    return total;
 }
 
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const Fixture &fixture) {

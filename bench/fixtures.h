@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-struct GifDocument;
-struct IoFunctionTable;
+#include "floor.h"
 
 struct Shape {
     const char *name;
@@ -59,15 +58,8 @@ const Fixture &FixtureOf(const Shape &shape);
 // A path in the run's directory, removed at exit.
 std::string ScratchPath(const std::string &name);
 
-[[noreturn]] void Fail(const std::string &what);
+// ---- the driver's side (the reading and its floor: floor.h)
 
-// ---- the driver's side, through any table (null: the built-in one)
-
-// Opens the named document: the read flags, or a new file made whatever is there.
-GifDocument *OpenDocument(const std::string &path, bool create, const IoFunctionTable *table);
-int DriverScan(const std::string &path, const IoFunctionTable *table);
-// Reads every page in host reads of `chunk` bytes; the LZW bytes read.
-size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::vector<uint8_t> &buffer);
 // Writes the pages, each in writes of the shape's sub-block size.
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const Fixture &fixture);
 

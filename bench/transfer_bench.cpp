@@ -1,8 +1,11 @@
-// Open and scan, reading every page and writing every page of each shape:
-// through the built-in files against a bare loop making the same file
-// calls (the driver's floor: the built-in layer is unbuffered by design),
-// and through an in-memory table against giflib moving the same raw blocks
-// from and to memory.
+// Open and scan, reading every page and writing every page of each shape.
+// Scans and reads are timed against their floor (floor.h), the calls the
+// driver must make through the same table, or straight to the platform
+// layer for the built-in one, and the same tag calls; each is shown beside
+// giflib moving the same raw blocks from a file or from memory. Writes are
+// timed against a bare loop replaying the driver's file calls straight to
+// the platform layer (the built-in layer is unbuffered by design), and
+// through memory and the tool's tables beside giflib.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -18,9 +21,11 @@
 namespace {
 
 constexpr size_t HostReadChunk = 64 * 1024;
+// What the driver may cost beyond the calls it must make.
+constexpr double FloorGoal = 1.10;
 
-// ---- the bare loop: the file calls the built-in table made, recorded once
-// and replayed straight to the platform layer
+// ---- the bare loop of a write: the file calls the built-in table made,
+// recorded once and replayed straight to the platform layer
 
 struct FileCall {
     enum Kind { Open, Create, Read, Write, Seek, Close } kind;
@@ -135,16 +140,17 @@ void RegisterShape(const Shape &shape) {
             if (DriverScan(f.path, nullptr) != s->images) Fail("the scan found another page count");
         }
         CountBytes(state, f.bytes.size());
-    }, Name("scan", "bare_calls", shape), 1.15);
-    RegisterCase(Name("scan", "bare_calls", shape), [s](benchmark::State &state) {
+    }, Name("scan", "floor_builtin", shape), FloorGoal);
+    RegisterCase(Name("scan", "floor_builtin", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
-        const auto calls = Record([&](const IoFunctionTable *t) { DriverScan(f.path, t); });
-        std::vector<uint8_t> buffer(HostReadChunk);
-        for (auto _ : state) Replay(Wide(f.path), calls, buffer);
+        PlatformFiles files;
+        for (auto _ : state) {
+            if (FloorScan(files, f.path) != s->images) Fail("the floor's scan found another page count");
+        }
         CountBytes(state, f.bytes.size());
     });
     // giflib cannot find its images without reading their data: the scan
-    // through memory is set against giflib reading every record.
+    // through memory is shown beside giflib reading every record.
     RegisterCase(Name("scan", "memory", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         MemoryIo memory;
@@ -154,22 +160,33 @@ void RegisterShape(const Shape &shape) {
             if (DriverScan(f.path, &table) != s->images) Fail("the scan found another page count");
         }
         CountBytes(state, f.bytes.size());
-    }, Name("read_all", "giflib_memory", shape));
+    }, Name("scan", "floor_memory", shape), FloorGoal, 0, Name("read_all", "giflib_memory", shape));
+    RegisterCase(Name("scan", "floor_memory", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        memory.ReadOnly(f.bytes.data(), f.bytes.size());
+        TableFiles files(memory.Table());
+        for (auto _ : state) {
+            if (FloorScan(files, f.path) != s->images) Fail("the floor's scan found another page count");
+        }
+        CountBytes(state, f.bytes.size());
+    });
 
-    // read every page
+    // read every page: the driver through each table against the floor
+    // through the same, each floor beside giflib reading the same file
     RegisterCase(Name("read_all", "builtin", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) expect(DriverRead(f.path, nullptr, buffer), f);
         CountBytes(state, f.dataBytes);
-    }, Name("read_all", "bare_calls", shape), 1.15);
-    RegisterCase(Name("read_all", "bare_calls", shape), [s](benchmark::State &state) {
+    }, Name("read_all", "floor_builtin", shape), FloorGoal, 0, Name("read_all", "giflib_file", shape));
+    RegisterCase(Name("read_all", "floor_builtin", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         std::vector<uint8_t> buffer(HostReadChunk);
-        const auto calls = Record([&](const IoFunctionTable *t) { DriverRead(f.path, t, buffer); });
-        for (auto _ : state) Replay(Wide(f.path), calls, buffer);
+        PlatformFiles files;
+        for (auto _ : state) expect(FloorRead(files, f.path, buffer), f);
         CountBytes(state, f.dataBytes);
-    }, Name("read_all", "giflib_file", shape));
+    }, "", 0, 0, Name("read_all", "giflib_file", shape));
     RegisterCase(Name("read_all", "memory", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         MemoryIo memory;
@@ -178,14 +195,30 @@ void RegisterShape(const Shape &shape) {
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
         CountBytes(state, f.dataBytes);
-    }, Name("read_all", "giflib_memory", shape), 1.0);
+    }, Name("read_all", "floor_memory", shape), FloorGoal, 0, Name("read_all", "giflib_memory", shape));
+    RegisterCase(Name("read_all", "floor_memory", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        memory.ReadOnly(f.bytes.data(), f.bytes.size());
+        TableFiles files(memory.Table());
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) expect(FloorRead(files, f.path, buffer), f);
+        CountBytes(state, f.dataBytes);
+    }, "", 0, 0, Name("read_all", "giflib_memory", shape));
     RegisterCase(Name("read_all", "tool_tables", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const IoFunctionTable table = FileTableOver(BuiltinTable());
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
         CountBytes(state, f.dataBytes);
-    }, Name("read_all", "giflib_file", shape), 1.0);
+    }, Name("read_all", "floor_tool_tables", shape), FloorGoal, 0, Name("read_all", "giflib_file", shape));
+    RegisterCase(Name("read_all", "floor_tool_tables", shape), [s, expect](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        TableFiles files(FileTableOver(BuiltinTable()));
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) expect(FloorRead(files, f.path, buffer), f);
+        CountBytes(state, f.dataBytes);
+    }, "", 0, 0, Name("read_all", "giflib_file", shape));
     RegisterCase(Name("read_all", "giflib_file", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         for (auto _ : state) expect(GiflibReadFile(f.path), f);
@@ -253,11 +286,13 @@ void RegisterShape(const Shape &shape) {
 }  // namespace
 
 benchmark::internal::Benchmark *RegisterCase(const std::string &name, std::function<void(benchmark::State &)> run,
-                                             const std::string &peer, double goal, double peakGoalMiB) {
+                                             const std::string &peer, double goal, double peakGoalMiB,
+                                             const std::string &reference) {
     std::string label;
     if (!peer.empty()) label = "vs " + peer;
     if (goal > 0) label += " goal " + std::to_string(goal);
     if (peakGoalMiB > 0) label += " peak_goal_MiB " + std::to_string(peakGoalMiB);
+    if (!reference.empty()) label += " ref " + reference;
     return benchmark::RegisterBenchmark(name.c_str(), [run, label](benchmark::State &state) {
                run(state);
                state.SetLabel(label);

@@ -1,27 +1,33 @@
 #!/usr/bin/env bash
-# Builds the benchmarks with -O2, runs every case with repetitions and
-# prints the ratio table of the medians (scripts/ratios.py). Beside the
-# table (ratios.txt) go the same rows as JSON (ratios.json) and Google
-# Benchmark's own report (bench.json) and console output (console.txt), in
-# build/bench/report.
-# usage: bench.sh [--quick] [--reps N] [--filter REGEX]
-#   --quick   files at 1% of their size, one repetition: shows that every
-#             case runs (what the test command does), measures nothing
-#   --reps N  repetitions of each case (default 5)
+# Builds the benchmarks with -O2, runs the benchmark program several times,
+# every case with repetitions in each run, and prints the ratio table
+# (scripts/ratios.py): each time and ratio as the median across the runs of
+# each run's median, with the lowest and highest of them. Beside the table
+# (ratios.txt) go the same rows as JSON (ratios.json) and, per run, Google
+# Benchmark's own report (bench-N.json) and console output (console-N.txt),
+# in build/bench/report.
+# usage: bench.sh [--quick] [--runs N] [--reps N] [--filter REGEX]
+#   --quick   files at 1% of their size, one run of one repetition: shows
+#             that every case runs (what the test command does), measures
+#             nothing
+#   --runs N  runs of the whole program (default 3)
+#   --reps N  repetitions of each case in a run (default 5)
 # KAV_BENCH_BUILD names another build directory (default build/bench).
 set -eu
 cd "$(dirname "$0")/.."
 build=${KAV_BENCH_BUILD:-build/bench}
 reps=5
+runs=3
 filter=.
 scale=1
 min_time=0.5
 while [ $# -gt 0 ]; do
   case $1 in
-    --quick) scale=0.01 reps=1 min_time=0.01 ;;
+    --quick) scale=0.01 reps=1 runs=1 min_time=0.01 ;;
+    --runs) runs=$2; shift ;;
     --reps) reps=$2; shift ;;
     --filter) filter=$2; shift ;;
-    *) echo "usage: bench.sh [--quick] [--reps N] [--filter REGEX]" >&2; exit 2 ;;
+    *) echo "usage: bench.sh [--quick] [--runs N] [--reps N] [--filter REGEX]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -30,11 +36,16 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 
 cmake --build "$build" -j 4 --target kavgif_bench
 report=$build/report
 mkdir -p "$report"
-echo "running the benchmarks (their own output: $report/console.txt)"
-if ! "$build/bin/kavgif_bench" --kav_scale=$scale --benchmark_filter="$filter" \
-  --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
-  --benchmark_out="$report/bench.json" --benchmark_out_format=json >"$report/console.txt" 2>&1; then
-  tail -20 "$report/console.txt" >&2
-  exit 1
-fi
-python3 scripts/ratios.py "$report/bench.json" "$report/ratios.txt" "$report/ratios.json"
+rm -f "$report"/bench-*.json "$report"/console-*.txt
+jsons=()
+for run in $(seq 1 "$runs"); do
+  echo "run $run of $runs (its own output: $report/console-$run.txt)"
+  if ! "$build/bin/kavgif_bench" --kav_scale=$scale --benchmark_filter="$filter" \
+    --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$report/bench-$run.json" --benchmark_out_format=json >"$report/console-$run.txt" 2>&1; then
+    tail -20 "$report/console-$run.txt" >&2
+    exit 1
+  fi
+  jsons+=("$report/bench-$run.json")
+done
+python3 scripts/ratios.py "$report/ratios.txt" "$report/ratios.json" "${jsons[@]}"

@@ -1,25 +1,32 @@
 #!/usr/bin/env python3
-"""The ratio table of a benchmark run.
+"""The ratio table of one or more benchmark runs.
 
-usage: ratios.py BENCH.json TABLE.txt TABLE.json
+usage: ratios.py TABLE.txt TABLE.json BENCH.json [BENCH.json ...]
 
-Reads Google Benchmark's JSON output, takes each case's median (its only
-run when there were no repetitions), and for every case whose label says
-"vs PEER" prints its time over its peer's, with the goal where the label
-names one ("goal R"; "peak_goal_MiB M" for the counter peak_MiB), and
-the output size over the peer's where a case counts it (counter
-size_ratio, its goal in counter size_goal). The
-table goes to standard output and to TABLE.txt, the same rows as JSON to
-TABLE.json. Whether a goal holds is reported, never turned into a failure.
+Reads Google Benchmark's JSON output of each run and takes each case's
+median in that run (its only repetition when there were no repetitions).
+A case whose label says "vs PEER" is compared with that peer: in each run
+its median over the peer's median; "goal R" is the goal of that ratio
+("peak_goal_MiB M" the goal of the counter peak_MiB). "ref CASE" names a
+case shown beside it the same way, for comparison only, never with a goal.
+Where a case counts its output size over the peer's (counter size_ratio,
+its goal in counter size_goal), that is listed too.
+
+Every time, ratio and counter is reported as the median across the runs
+with the lowest and highest of them; a goal counts as met when the median
+meets it. The table goes to standard output and to TABLE.txt, the same rows
+as JSON to TABLE.json. Whether a goal holds is reported, never turned into
+a failure.
 """
 import json
+import statistics
 import sys
 
 
 def label_words(label):
     words = label.split()
     out = {}
-    for key in ("vs", "goal", "peak_goal_MiB"):
+    for key in ("vs", "goal", "peak_goal_MiB", "ref"):
         if key in words and words.index(key) + 1 < len(words):
             out[key] = words[words.index(key) + 1]
     return out
@@ -30,71 +37,126 @@ def case_name(name):
     return "/".join(p for p in name.split("/") if ":" not in p and p != "real_time")
 
 
-def main():
-    source, table_path, json_path = sys.argv[1:4]
-    with open(source) as f:
+def read_run(path):
+    """The cases of one run: name -> {labels, median (a benchmark record)}, in order."""
+    with open(path) as f:
         report = json.load(f)
     cases = {}
     for b in report["benchmarks"]:
         name = case_name(b.get("run_name", b["name"]))
-        case = cases.setdefault(name, {"labels": {}, "runs": [], "median": None})
+        case = cases.setdefault(name, {"labels": {}, "median": None, "first": None})
         if b.get("label"):
             case["labels"] = label_words(b["label"])
         if b.get("run_type") == "aggregate":
             if b.get("aggregate_name") == "median":
                 case["median"] = b
-        else:
-            case["runs"].append(b)
+        elif case["first"] is None:
+            case["first"] = b
+    for case in cases.values():
+        case["median"] = case["median"] or case["first"]
+    return report, {n: c for n, c in cases.items() if c["median"] is not None}
 
-    def median_of(case):
-        return case["median"] or (case["runs"][0] if case["runs"] else None)
+
+def spread(values):
+    values = [v for v in values if v is not None]
+    if not values:
+        return None
+    return {"median": statistics.median(values), "low": min(values), "high": max(values), "runs": len(values)}
+
+
+def main():
+    table_path, json_path = sys.argv[1:3]
+    runs = [read_run(p) for p in sys.argv[3:]]
+    if not runs:
+        sys.exit("usage: ratios.py TABLE.txt TABLE.json BENCH.json [BENCH.json ...]")
+    names = []
+    for _, cases in runs:
+        names += [n for n in cases if n not in names]
+
+    def per_run(name, field):
+        return [c[name]["median"].get(field) for _, c in runs if name in c]
+
+    def ratio_per_run(name, peer):
+        out = []
+        for _, c in runs:
+            if name in c and peer in c and c[peer]["median"]["real_time"] > 0:
+                out.append(c[name]["median"]["real_time"] / c[peer]["median"]["real_time"])
+        return out
 
     rows = []
-    for name, case in cases.items():
-        m = median_of(case)
-        if m is None:
-            continue
-        row = {"case": name, "ms": m["real_time"]}
-        if "peak_MiB" in m:
-            row["peak_MiB"] = m["peak_MiB"]
-        if "size_ratio" in m:
-            row["size_ratio"] = m["size_ratio"]
-            if "size_goal" in m:
-                row["size_goal"] = m["size_goal"]
-                row["size_goal_met"] = m["size_ratio"] <= m["size_goal"]
-        labels = case["labels"]
-        peer = cases.get(labels.get("vs", ""))
-        if peer and median_of(peer):
-            row["peer"] = labels["vs"]
-            row["peer_ms"] = median_of(peer)["real_time"]
-            row["ratio"] = row["ms"] / row["peer_ms"] if row["peer_ms"] > 0 else None
-        if "goal" in labels:
-            row["goal"] = float(labels["goal"])
-            row["goal_met"] = row.get("ratio") is not None and row["ratio"] <= row["goal"]
-        if "peak_goal_MiB" in labels and "peak_MiB" in row:
-            row["peak_goal_MiB"] = float(labels["peak_goal_MiB"])
-            row["peak_goal_met"] = row["peak_MiB"] < row["peak_goal_MiB"]
-        rows.append(row)
+    for name in names:
+        labels = next(c[name]["labels"] for _, c in runs if name in c)
+        ms = spread(per_run(name, "real_time"))
+        base = {"case": name, "ms": ms}
+        peak = spread(per_run(name, "peak_MiB"))
+        size = spread(per_run(name, "size_ratio"))
+        size_goal = next((g for g in per_run(name, "size_goal") if g is not None), None)
+        comparisons = []
+        if "vs" in labels:
+            comparisons.append((labels["vs"], float(labels["goal"]) if "goal" in labels else None, False))
+        if "ref" in labels:
+            comparisons.append((labels["ref"], None, True))
+        if not comparisons:
+            comparisons.append((None, None, False))
+        for k, (peer, goal, reference) in enumerate(comparisons):
+            row = dict(base)
+            if peer and any(peer in c for _, c in runs):
+                row["peer"] = peer
+                row["peer_ms"] = spread(per_run(peer, "real_time"))
+                row["ratio"] = spread(ratio_per_run(name, peer))
+                row["reference"] = reference
+            if goal is not None:
+                row["goal"] = goal
+                row["goal_met"] = row.get("ratio") is not None and row["ratio"]["median"] <= goal
+            if k == 0:
+                if peak:
+                    row["peak_MiB"] = peak
+                    if "peak_goal_MiB" in labels:
+                        row["peak_goal_MiB"] = float(labels["peak_goal_MiB"])
+                        row["peak_goal_met"] = peak["median"] < row["peak_goal_MiB"]
+                if size:
+                    row["size_ratio"] = size
+                    if size_goal is not None:
+                        row["size_goal"] = size_goal
+                        row["size_goal_met"] = size["median"] <= size_goal
+            rows.append(row)
 
+    report = runs[0][0]
     ctx = report.get("context", {})
     repetitions = max((b.get("repetitions", 1) for b in report["benchmarks"]), default=1)
-    lines = ["kavgif benchmark, %s, %s cores, medians of %d repetition(s)"
-             % (ctx.get("date", "?"), ctx.get("num_cpus", "?"), repetitions), ""]
-    head = "%-34s %10s  %-34s %10s %7s %6s %9s" % ("case", "ms", "vs", "ms", "ratio", "goal", "peak MiB")
+    lines = ["kavgif benchmark, %s, %s cores, %d run(s) of %d repetition(s) each"
+             % (ctx.get("date", "?"), ctx.get("num_cpus", "?"), len(runs), repetitions),
+             "each figure: the median across the runs of each run's median, [lowest-highest] of them", ""]
+
+    def fmt_ms(s):
+        return "%.3f" % s["median"] if s else ""
+
+    def fmt_range(s, digits):
+        return "[%.*f-%.*f]" % (digits, s["low"], digits, s["high"]) if s else ""
+
+    head = "%-34s %10s %-21s  %-36s %10s %6s %-11s %-12s %s" % (
+        "case", "ms", "ms range", "vs (or ref: for comparison only)", "ms", "ratio", "range", "goal", "peak MiB")
     lines += [head, "-" * len(head)]
+    previous = None
     for r in rows:
-        ratio = "%7.2f" % r["ratio"] if r.get("ratio") is not None else "%7s" % ""
+        first = r["case"] != previous
+        previous = r["case"]
+        ratio = r.get("ratio")
         goal = ""
         if "goal" in r:
             goal = ("<=%.2f" % r["goal"]) + ("" if r["goal_met"] else " !")
         peak = ""
         if "peak_MiB" in r:
-            peak = "%.1f" % r["peak_MiB"]
+            peak = "%.1f %s" % (r["peak_MiB"]["median"], fmt_range(r["peak_MiB"], 1))
             if "peak_goal_MiB" in r:
                 peak += " (<%g%s)" % (r["peak_goal_MiB"], "" if r["peak_goal_met"] else " !")
-        lines.append("%-34s %10.3f  %-34s %10s %s %6s %9s" % (
-            r["case"], r["ms"], r.get("peer", ""), "%.3f" % r["peer_ms"] if "peer_ms" in r else "",
-            ratio, goal, peak))
+        peer = r.get("peer", "")
+        if peer and r.get("reference"):
+            peer = "ref " + peer
+        lines.append("%-34s %10s %-21s  %-36s %10s %6s %-11s %-12s %s" % (
+            r["case"] if first else "", fmt_ms(r["ms"]) if first else "", fmt_range(r["ms"], 3) if first else "",
+            peer, fmt_ms(r.get("peer_ms")), "%.2f" % ratio["median"] if ratio else "",
+            fmt_range(ratio, 2), goal, peak))
     sized = [r for r in rows if "size_ratio" in r]
     if sized:
         lines += ["", "output size over the peer's (counter size_ratio):"]
@@ -102,15 +164,16 @@ def main():
             goal = ""
             if "size_goal" in r:
                 goal = " (<=%.2f%s)" % (r["size_goal"], "" if r["size_goal_met"] else " !")
-            lines.append("  %-32s %.4f%s" % (r["case"], r["size_ratio"], goal))
-    lines += ["", "ratio: the case's median time over its peer's (below 1: faster); "
-              "'!' marks a goal not met in this run"]
+            lines.append("  %-32s %.4f %s%s" % (r["case"], r["size_ratio"]["median"],
+                                                fmt_range(r["size_ratio"], 4), goal))
+    lines += ["", "ratio: the case's time over the other's in the same run (below 1: faster); "
+              "'!' marks a goal whose median is not met"]
     text = "\n".join(lines) + "\n"
     sys.stdout.write(text)
     with open(table_path, "w") as f:
         f.write(text)
     with open(json_path, "w") as f:
-        json.dump({"context": ctx, "rows": rows}, f, indent=1)
+        json.dump({"context": ctx, "runs": len(runs), "repetitions": repetitions, "rows": rows}, f, indent=1)
 
 
 if __name__ == "__main__":
