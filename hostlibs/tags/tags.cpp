@@ -1,13 +1,18 @@
 // Stand-in for the host tag library: tag lists that own their tags, values
 // grown on demand and converted between the integer field types, and the
 // TagFlagChanged bookkeeping the driver relies on.
+//
+// Every page a host opens makes a list of a dozen tags, one of them a colour
+// map of hundreds of values, and frees it again at close: the lists, tags
+// and value stores a freed list leaves go to a pool that the next list takes
+// them from, so that a page costs no allocation once one page has been read.
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 #include <vector>
-
-#include <boost/container/small_vector.hpp>
 
 #include "abi/hosttags.h"
 #include "tags/vudorede_ext.h"
@@ -19,9 +24,49 @@ struct Value {
 };
 
 // The values of one tag. Nearly every tag holds a single value: up to two
-// live in the tag itself, so that making a page's dozen tags costs no
-// allocation per tag; more (a colour map, a text) go to the heap.
-using ValueStore = boost::container::small_vector<Value, 2>;
+// live in the tag itself, so that making a page's dozen tags costs no value
+// store per tag; more (a colour map, a text) go to a store of a power of two
+// values, taken from the pool and given back to it.
+class ValueStore {
+public:
+    ValueStore() = default;
+    ValueStore(const ValueStore &) = delete;
+    ValueStore &operator=(const ValueStore &) = delete;
+    ~ValueStore() { Release(); }
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    Value *data() { return heap_ ? heap_ : inline_; }
+    const Value *data() const { return heap_ ? heap_ : inline_; }
+    Value &operator[](size_t i) { return data()[i]; }
+    const Value &operator[](size_t i) const { return data()[i]; }
+
+    // Values past the old size are 0/1; false (nothing changed) when no
+    // store of that size can be had.
+    bool resize(size_t n);
+    bool assign(size_t n, const Value &v) {
+        if (!resize(0) || !resize(n)) return false;
+        std::fill(data(), data() + n, v);
+        return true;
+    }
+    // Back to no values, the store (if any) given to the pool.
+    void Release();
+    // Back to no values, the store (if any) and its size handed to the caller.
+    void Detach(Value *&store, size_t &values) {
+        store = heap_;
+        values = capacity_;
+        heap_ = nullptr;
+        size_ = 0;
+        capacity_ = InlineValues;
+    }
+
+private:
+    static constexpr size_t InlineValues = 2;
+    Value inline_[InlineValues];
+    Value *heap_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = InlineValues;
+};
 
 struct Tag {
     int number = 0;
@@ -33,6 +78,154 @@ struct Tag {
 struct TagList {
     std::vector<Tag *> tags;
 };
+
+namespace {
+
+// What freed lists leave behind, for the next lists: a few lists with the
+// room for a page's tags, the tags, and value stores by size up to that of a
+// colour map of 256 entries. Anything beyond the pool's room is freed. Tags
+// are made and freed from any thread (the host hands pages to its workers),
+// so the pool is shared under a lock that is held for a few stores at most.
+class Pool {
+public:
+    constexpr Pool() = default;
+    Pool(const Pool &) = delete;
+    Pool &operator=(const Pool &) = delete;
+    // At unload: everything pooled is freed, and from then on nothing is kept.
+    ~Pool() {
+        Lock();
+        closed_ = true;
+        for (int i = 0; i < listCount_; ++i) delete lists_[i];
+        for (int i = 0; i < tagCount_; ++i) ::operator delete(tags_[i]);
+        for (int c = 0; c < StoreClasses; ++c) {
+            for (int i = 0; i < storeCount_[c]; ++i) ::operator delete(stores_[c][i]);
+        }
+        listCount_ = tagCount_ = 0;
+        std::fill(storeCount_, storeCount_ + StoreClasses, 0);
+        Unlock();
+    }
+
+    // Room for a tag (not constructed), or null when none can be had.
+    void *TakeTag() {
+        Lock();
+        void *room = tagCount_ > 0 ? tags_[--tagCount_] : nullptr;
+        Unlock();
+        return room ? room : ::operator new(sizeof(Tag), std::nothrow);
+    }
+    TagList *TakeList() {
+        Lock();
+        TagList *list = listCount_ > 0 ? lists_[--listCount_] : nullptr;
+        Unlock();
+        return list ? list : new (std::nothrow) TagList;
+    }
+    // A store of `values` values (a power of two), not filled in.
+    Value *TakeStore(size_t values) {
+        const int c = ClassOf(values);
+        Value *store = nullptr;
+        if (c >= 0) {
+            Lock();
+            if (storeCount_[c] > 0) store = stores_[c][--storeCount_[c]];
+            Unlock();
+        }
+        return store ? store : static_cast<Value *>(::operator new(values * sizeof(Value), std::nothrow));
+    }
+    void GiveStore(Value *store, size_t values) {
+        Lock();
+        const bool kept = Keep(store, values);
+        Unlock();
+        if (!kept) ::operator delete(store);
+    }
+    // A tag and its store, or a whole list with its tags, in one hold of the lock.
+    void GiveTag(Tag *tag) { GiveTags(&tag, 1, nullptr); }
+    void GiveList(TagList *list) { GiveTags(list->tags.data(), list->tags.size(), list); }
+
+    // Where a store of `values` values goes in the pool; -1: not pooled.
+    static int ClassOf(size_t values) {
+        for (int c = 0; c < StoreClasses; ++c) {
+            if (values == (MinStore << c)) return c;
+        }
+        return -1;
+    }
+    static constexpr size_t MinStore = 4;
+
+private:
+    static constexpr int MaxLists = 64;
+    static constexpr int MaxTags = 1024;
+    static constexpr int StoreClasses = 9;  // 4 to 1024 values
+    static constexpr int MaxStores = 16;    // of each size
+
+    void Lock() {
+        while (lock_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void Unlock() { lock_.clear(std::memory_order_release); }
+
+    bool Keep(Value *store, size_t values) {
+        const int c = ClassOf(values);
+        if (closed_ || c < 0 || storeCount_[c] == MaxStores) return false;
+        stores_[c][storeCount_[c]++] = store;
+        return true;
+    }
+
+    void GiveTags(Tag *const *tags, size_t count, TagList *list) {
+        Lock();
+        for (size_t i = 0; i < count; ++i) {
+            Tag *t = tags[i];
+            Value *store = nullptr;
+            size_t values = 0;
+            t->values.Detach(store, values);
+            if (store && !Keep(store, values)) ::operator delete(store);
+            t->~Tag();
+            if (closed_ || tagCount_ == MaxTags) {
+                ::operator delete(t);
+            } else {
+                tags_[tagCount_++] = t;
+            }
+        }
+        if (list && !closed_ && listCount_ < MaxLists) {
+            list->tags.clear();
+            lists_[listCount_++] = list;
+            list = nullptr;
+        }
+        Unlock();
+        delete list;  // one the pool has no room for
+    }
+
+    std::atomic_flag lock_ = ATOMIC_FLAG_INIT;
+    bool closed_ = false;
+    TagList *lists_[MaxLists] = {};
+    int listCount_ = 0;
+    void *tags_[MaxTags] = {};
+    int tagCount_ = 0;
+    Value *stores_[StoreClasses][MaxStores] = {};
+    int storeCount_[StoreClasses] = {};
+};
+
+Pool pool;
+
+}  // namespace
+
+bool ValueStore::resize(size_t n) {
+    if (n > capacity_) {
+        size_t room = Pool::MinStore;
+        while (room < n) room *= 2;
+        Value *store = pool.TakeStore(room);
+        if (!store) return false;
+        std::copy(data(), data() + size_, store);
+        if (heap_) pool.GiveStore(heap_, capacity_);
+        heap_ = store;
+        capacity_ = room;
+    }
+    if (n > size_) std::fill(data() + size_, data() + n, Value{});
+    size_ = n;
+    return true;
+}
+
+void ValueStore::Release() {
+    if (heap_) pool.GiveStore(heap_, capacity_);
+    heap_ = nullptr;
+    size_ = 0;
+    capacity_ = InlineValues;
+}
 
 namespace {
 
@@ -85,11 +278,7 @@ inline int Enter(Op op) { return watching.load(std::memory_order_relaxed) ? Coun
 void MarkChanged(Tag *tag) { tag->flags |= TagFlagChanged; }
 
 bool GrowTo(Tag *tag, size_t size) {
-    try {
-        tag->values.resize(size);
-    } catch (...) {
-        return false;
-    }
+    if (!tag->values.resize(size)) return false;
     MarkChanged(tag);
     return true;
 }
@@ -218,7 +407,7 @@ extern "C" {
 KAV_EXPORT int KAV_CALL TagListNew(TagList **list) {
     if (int f = Enter(OpListNew)) return f;
     if (!list) return StatusBadArgument;
-    *list = new (std::nothrow) TagList;
+    *list = pool.TakeList();
     if (!*list) return StatusNoMemory;
     try {
         (*list)->tags.reserve(32);  // a page's tags, without growing the list on each add
@@ -230,40 +419,39 @@ KAV_EXPORT int KAV_CALL TagListNew(TagList **list) {
 KAV_EXPORT int KAV_CALL TagListFree(TagList *list) {
     if (int f = Enter(OpListFree)) return f;
     if (!list) return 0;
-    for (Tag *t : list->tags) delete t;
-    delete list;
+    pool.GiveList(list);
     return 0;
 }
 
 KAV_EXPORT Tag *KAV_CALL TagNew(int tagNumber, int fieldType, int count) {
     if (Enter(OpNew)) return nullptr;
     if (count < 0) return nullptr;
-    Tag *tag = new (std::nothrow) Tag;
-    if (!tag) return nullptr;
+    void *room = pool.TakeTag();
+    if (!room) return nullptr;
+    Tag *tag = new (room) Tag;
     tag->number = tagNumber;
     tag->type = fieldType;
-    try {
-        tag->values.resize(static_cast<size_t>(count));
-    } catch (...) {
-        delete tag;
+    if (!tag->values.resize(static_cast<size_t>(count))) {
+        pool.GiveTag(tag);
         return nullptr;
     }
     return tag;
 }
 
 KAV_EXPORT int KAV_CALL TagListAdd(TagList *list, Tag *tag) {
+    // The list takes the tag whatever happens, so none leaks.
     if (int f = Enter(OpListAdd)) {
-        delete tag;  // the list takes the tag whatever happens, so none leaks
+        if (tag) pool.GiveTag(tag);
         return f;
     }
     if (!list || !tag) {
-        delete tag;
+        if (tag) pool.GiveTag(tag);
         return StatusBadArgument;
     }
     try {
         list->tags.push_back(tag);
     } catch (...) {
-        delete tag;
+        pool.GiveTag(tag);
         return StatusNoMemory;
     }
     return 0;
@@ -312,11 +500,7 @@ KAV_EXPORT int KAV_CALL TagSetCount(Tag *tag, int count) {
     if (int f = Enter(OpSetCount)) return f;
     if (!tag || count < 0) return StatusBadArgument;
     if (tag->values.size() == static_cast<size_t>(count)) return 0;
-    try {
-        tag->values.resize(static_cast<size_t>(count));
-    } catch (...) {
-        return StatusNoMemory;
-    }
+    if (!tag->values.resize(static_cast<size_t>(count))) return StatusNoMemory;
     MarkChanged(tag);
     return 0;
 }
@@ -376,11 +560,7 @@ KAV_EXPORT int KAV_CALL KavtTagUnicodeGetCount(Tag *tag, int32_t *count) {
 
 KAV_EXPORT int KAV_CALL KavtTagSetUnicodeText(Tag *tag, const char16_t *text, int count) {
     if (!tag || count < 0 || (count > 0 && !text)) return StatusBadArgument;
-    try {
-        tag->values.assign(static_cast<size_t>(count), Value{});
-    } catch (...) {
-        return StatusNoMemory;
-    }
+    if (!tag->values.assign(static_cast<size_t>(count), Value{})) return StatusNoMemory;
     for (int i = 0; i < count; ++i) tag->values[static_cast<size_t>(i)].num = text[i];
     tag->flags |= TagFlagUnicode | TagFlagChanged;
     return 0;

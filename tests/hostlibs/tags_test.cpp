@@ -1,7 +1,10 @@
 // The behaviours of the host tag library that the driver relies on.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "support/taghelpers.h"
 #include "tags/vudorede_ext.h"
@@ -246,3 +249,108 @@ TEST(HostTags, InjectedFailureHitsTheChosenCallOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page's tags as the driver makes them: a dozen, one a colour map of 768
+// values, all set to what `seed` gives; the values read back agree.
+TagListPtr PageLikeList(uint16_t seed) {
+    TagListPtr list = MakeTagList();
+    for (int number = 256; number < 267; ++number) AddTag(list.get(), number, TagTypeLong, seed + number);
+    Tag *map = AddTag(list.get(), 320, TagTypeShort);
+    if (TagSetCount(map, 768) != 0) return nullptr;
+    for (int k = 0; k < 768; ++k) {
+        const uint16_t v = static_cast<uint16_t>(seed + k);
+        TagSetValues(map, k, TagTypeShort, 1, &v);
+    }
+    TagSetFlags(map, 0x40);
+    return list;
+}
+
+bool HoldsPage(TagList *list, uint16_t seed) {
+    uint16_t map[768] = {};
+    if (TagGetValues(TagListFind(list, 320), 0, TagTypeShort, 768, map) != 0) return false;
+    for (int k = 0; k < 768; ++k) {
+        if (map[k] != static_cast<uint16_t>(seed + k)) return false;
+    }
+    for (int number = 256; number < 267; ++number) {
+        int32_t v = 0;
+        if (TagGetValue(TagListFind(list, number), &v) != 0 || v != seed + number) return false;
+    }
+    return TagListCount(list) == 12;
+}
+
+}  // namespace
+
+// What freed lists leave is used again by the next ones: a new list, tag and
+// store hold nothing of what was there before (no values, zeros where a
+// count makes room, 0/1 for a rational, no flags), however often.
+TEST(HostTags, TagsAfterFreedListsStartEmpty) {
+    for (int round = 0; round < 50; ++round) {
+        TagListPtr old = PageLikeList(static_cast<uint16_t>(1000 + round));
+        ASSERT_TRUE(old && HoldsPage(old.get(), static_cast<uint16_t>(1000 + round)));
+        old.reset();
+
+        TagListPtr list = MakeTagList();
+        EXPECT_EQ(TagListCount(list.get()), 0);
+        Tag *map = AddTag(list.get(), 320, TagTypeShort);
+        int32_t count = -1;
+        ASSERT_EQ(TagGetCount(map, &count), 0);
+        EXPECT_EQ(count, 0);
+        uint32_t flags = 1;
+        ASSERT_EQ(TagGetFlags(map, &flags), 0);
+        EXPECT_EQ(flags, 0u);
+        ASSERT_EQ(TagSetCount(map, 768), 0);
+        uint16_t values[768];
+        std::memset(values, 0xEE, sizeof values);
+        ASSERT_EQ(TagGetValues(map, 0, TagTypeShort, 768, values), 0);
+        for (int k = 0; k < 768; ++k) ASSERT_EQ(values[k], 0) << "round " << round << " value " << k;
+        Tag *rational = TagNew(282, TagTypeRational, 3);
+        ASSERT_NE(rational, nullptr);
+        ASSERT_EQ(TagListAdd(list.get(), rational), 0);
+        uint32_t pairs[6] = {9, 9, 9, 9, 9, 9};
+        ASSERT_EQ(TagGetValues(rational, 0, TagTypeRational, 3, pairs), 0);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(pairs[2 * k], 0u);
+            EXPECT_EQ(pairs[2 * k + 1], 1u);
+        }
+    }
+}
+
+// Lists are made and freed on several threads at once, some freed on
+// another thread than the one that made them; none sees another's values.
+TEST(HostTags, ListsOfManyThreadsKeepTheirOwnValues) {
+    constexpr int Threads = 6;
+    constexpr int Rounds = 150;
+    std::vector<TagListPtr> handedOver(Threads * Rounds);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([t, &handedOver, &wrong] {
+            for (int r = 0; r < Rounds; ++r) {
+                const auto seed = static_cast<uint16_t>(t * 1000 + r);
+                TagListPtr mine = PageLikeList(seed);
+                TagListPtr other = PageLikeList(static_cast<uint16_t>(seed + 7));
+                if (!mine || !other || !HoldsPage(mine.get(), seed)) ++wrong;
+                handedOver[static_cast<size_t>(t * Rounds + r)] = std::move(other);
+            }
+        });
+    }
+    for (std::thread &w : workers) w.join();
+    workers.clear();
+    // Freed by threads that did not make them, while those threads make more.
+    for (int t = 0; t < Threads; ++t) {
+        workers.emplace_back([t, &handedOver, &wrong] {
+            for (int r = 0; r < Rounds; ++r) {
+                const size_t from = static_cast<size_t>(((t + 1) % Threads) * Rounds + r);
+                const auto seed = static_cast<uint16_t>(((t + 1) % Threads) * 1000 + r + 7);
+                if (!HoldsPage(handedOver[from].get(), seed)) ++wrong;
+                handedOver[from].reset();
+                TagListPtr fresh = PageLikeList(static_cast<uint16_t>(r));
+                if (!fresh || !HoldsPage(fresh.get(), static_cast<uint16_t>(r))) ++wrong;
+            }
+        });
+    }
+    for (std::thread &w : workers) w.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
