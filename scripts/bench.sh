@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks with -O2, runs the benchmark program several times,
-# every case with repetitions in each run, and prints the ratio table
+# every case with repetitions in each run (the repetitions of all cases
+# interleaved in a random order, so that a slow spell of a shared machine
+# falls on a case and its peer alike), and prints the ratio table
 # (scripts/ratios.py): each time and ratio as the median across the runs of
 # each run's median, with the lowest and highest of them. Beside the table
 # (ratios.txt) go the same rows as JSON (ratios.json) and, per run, Google
@@ -41,7 +43,8 @@ jsons=()
 for run in $(seq 1 "$runs"); do
   echo "run $run of $runs (its own output: $report/console-$run.txt)"
   if ! "$build/bin/kavgif_bench" --kav_scale=$scale --benchmark_filter="$filter" \
-    --benchmark_repetitions="$reps" --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_min_time="$min_time" --benchmark_report_aggregates_only=true \
     --benchmark_out="$report/bench-$run.json" --benchmark_out_format=json >"$report/console-$run.txt" 2>&1; then
     tail -20 "$report/console-$run.txt" >&2
     exit 1

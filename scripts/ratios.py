@@ -15,10 +15,12 @@ its goal in counter size_goal), that is listed too.
 Every time, ratio and counter is reported as the median across the runs
 with the lowest and highest of them; a goal counts as met when the median
 meets it. The table goes to standard output and to TABLE.txt, the same rows
-as JSON to TABLE.json. Whether a goal holds is reported, never turned into
+as JSON to TABLE.json and as a Markdown table beside TABLE.txt (its
+name ending in .md). Whether a goal holds is reported, never turned into
 a failure.
 """
 import json
+import os
 import statistics
 import sys
 
@@ -62,6 +64,36 @@ def spread(values):
     if not values:
         return None
     return {"median": statistics.median(values), "low": min(values), "high": max(values), "runs": len(values)}
+
+
+def markdown(rows):
+    """The same rows as a Markdown table, for the README."""
+    def cell(s, digits):
+        if not s:
+            return ""
+        return "%.*f (%.*f-%.*f)" % (digits, s["median"], digits, s["low"], digits, s["high"])
+
+    out = ["| case | ms (lowest-highest) | compared with | ms | ratio (lowest-highest) | goal | peak MiB |",
+           "|---|---:|---|---:|---:|---|---:|"]
+    previous = None
+    for r in rows:
+        first = r["case"] != previous
+        previous = r["case"]
+        peer = ""
+        if r.get("peer"):
+            peer = ("ref `%s`" if r.get("reference") else "`%s`") % r["peer"]
+        goal = ""
+        if "goal" in r:
+            goal = "<= %.2f%s" % (r["goal"], "" if r["goal_met"] else " (not met)")
+        peak = ""
+        if "peak_MiB" in r:
+            peak = "%.1f" % r["peak_MiB"]["median"]
+            if "peak_goal_MiB" in r:
+                peak += " (< %g%s)" % (r["peak_goal_MiB"], "" if r["peak_goal_met"] else ", not met")
+        out.append("| %s | %s | %s | %s | %s | %s | %s |" % (
+            "`%s`" % r["case"] if first else "", cell(r["ms"], 3) if first else "", peer,
+            "%.3f" % r["peer_ms"]["median"] if r.get("peer_ms") else "", cell(r.get("ratio"), 2), goal, peak))
+    return "\n".join(out) + "\n"
 
 
 def main():
@@ -134,7 +166,7 @@ def main():
     def fmt_range(s, digits):
         return "[%.*f-%.*f]" % (digits, s["low"], digits, s["high"]) if s else ""
 
-    head = "%-34s %10s %-21s  %-36s %10s %6s %-11s %-12s %s" % (
+    head = "%-38s %10s %-21s  %-42s %10s %6s %-11s %-12s %s" % (
         "case", "ms", "ms range", "vs (or ref: for comparison only)", "ms", "ratio", "range", "goal", "peak MiB")
     lines += [head, "-" * len(head)]
     previous = None
@@ -153,7 +185,7 @@ def main():
         peer = r.get("peer", "")
         if peer and r.get("reference"):
             peer = "ref " + peer
-        lines.append("%-34s %10s %-21s  %-36s %10s %6s %-11s %-12s %s" % (
+        lines.append("%-38s %10s %-21s  %-42s %10s %6s %-11s %-12s %s" % (
             r["case"] if first else "", fmt_ms(r["ms"]) if first else "", fmt_range(r["ms"], 3) if first else "",
             peer, fmt_ms(r.get("peer_ms")), "%.2f" % ratio["median"] if ratio else "",
             fmt_range(ratio, 2), goal, peak))
@@ -172,6 +204,8 @@ def main():
     sys.stdout.write(text)
     with open(table_path, "w") as f:
         f.write(text)
+    with open(os.path.splitext(table_path)[0] + ".md", "w") as f:
+        f.write(markdown(rows))
     with open(json_path, "w") as f:
         json.dump({"context": ctx, "runs": len(runs), "repetitions": repetitions, "rows": rows}, f, indent=1)
 
