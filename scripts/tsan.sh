@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the native leg with ThreadSanitizer and runs the tests of what
 # threads share: the first load of the prefix-driver rows by documents on
-# several threads, the memory I/O library, the file handles, and the
-# worker threads of the tool's export all -j N.
+# several threads, the memory I/O library, the file handles, the pool of
+# the tag library, and the worker threads of the tool's export all -j N.
 # usage: tsan.sh [BUILD_DIR]   (default build/tsan)
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,4 +14,4 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$dir" -j "${KAV_JOBS:-4}" --target kavgif_tests process_prefix_threads_test kavgif_tool makesample
 cd "$dir"
 TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
-  ctest --output-on-failure -R '^(PrefixDriverThreads|Memio\.|FileObjects\.|tool_export_jobs$)'
+  ctest --output-on-failure -R '^(PrefixDriverThreads|Memio\.|FileObjects\.|HostTags\.ListsOfManyThreads|tool_export_jobs$)'
