@@ -68,7 +68,8 @@ class PlatformFiles {
 public:
     IoHandle Open(const std::string &name, int32_t, int32_t, const void *, int32_t) {
         const std::u16string wide(name.begin(), name.end());
-        file_ = platform::OpenLocalFile(wide.c_str(), platform::FileAccessRead, platform::FileShareRead,
+        file_ = platform::OpenLocalFile(wide.c_str(), platform::FileAccessRead,
+                                        platform::FileShareRead | platform::FileShareWrite,
                                         platform::FileOpenExisting, platform::FileAttributeNormal);
         return file_ == platform::NoFile ? -1 : 1;
     }

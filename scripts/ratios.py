@@ -101,9 +101,12 @@ def main():
     runs = [read_run(p) for p in sys.argv[3:]]
     if not runs:
         sys.exit("usage: ratios.py TABLE.txt TABLE.json BENCH.json [BENCH.json ...]")
-    names = []
+    # In the order the cases were registered, whatever order they ran in.
+    order = {}
     for _, cases in runs:
-        names += [n for n in cases if n not in names]
+        for n, c in cases.items():
+            order.setdefault(n, (c["median"].get("family_index", len(order)), len(order)))
+    names = sorted(order, key=lambda n: order[n])
 
     def per_run(name, field):
         return [c[name]["median"].get(field) for _, c in runs if name in c]
