@@ -215,7 +215,18 @@ bool ValueStore::resize(size_t n) {
         heap_ = store;
         capacity_ = room;
     }
-    if (n > size_) std::fill(data() + size_, data() + n, Value{});
+    if (n > size_) {
+        // A colour map's hundreds of new values: one set, then copied in
+        // doubling runs, which the library's block copy does many at a time.
+        Value *fresh = data() + size_;
+        const size_t count = n - size_;
+        fresh[0] = Value{};
+        for (size_t done = 1; done < count;) {
+            const size_t run = std::min(done, count - done);
+            std::memcpy(static_cast<void *>(fresh + done), fresh, run * sizeof(Value));
+            done += run;
+        }
+    }
     size_ = n;
     return true;
 }
