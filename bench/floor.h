@@ -164,6 +164,10 @@ int Open(Files &files, const std::string &path, TagList *&tags, Reader<Files> *&
     }
     reader = new Reader<Files>{files, handle};
     Reader<Files> &r = *reader;
+    // Once the file is open the driver looks up whether the host asked for
+    // the GIF details; it did not here.
+    int32_t details = 0;
+    TagGetValue(TagListFind(tags, TagReportGifDetails), &details);
     bool ok = r.Read(header, 13) && std::memcmp(header, "GIF8", 4) == 0;
     if (ok && (header[10] & 0x80)) {
         const int size = header[10] & 7;
