@@ -9,7 +9,7 @@
 #include "abi/hostloc.h"
 #include "abi/hosttags.h"
 #include "commands.h"
-#include "errors.h"
+#include "errortext.h"
 #include "gifpages.h"
 #include "headtable.h"
 #include "hostdoc.h"

@@ -22,7 +22,7 @@
 #include "abi/hosttags.h"
 #include "commands.h"
 #include "composite.h"
-#include "errors.h"
+#include "errortext.h"
 #include "gifpages.h"
 #include "headtable.h"
 #include "hostdoc.h"

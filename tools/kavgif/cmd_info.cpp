@@ -14,7 +14,7 @@
 #include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "commands.h"
-#include "errors.h"
+#include "errortext.h"
 #include "gifpages.h"
 #include "headtable.h"
 #include "hostdoc.h"

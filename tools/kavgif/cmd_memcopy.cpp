@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "commands.h"
-#include "errors.h"
+#include "errortext.h"
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"

@@ -9,7 +9,7 @@
 
 #include "abi/gifformat.h"
 #include "commands.h"
-#include "errors.h"
+#include "errortext.h"
 #include "gifpages.h"
 #include "hostdoc.h"
 #include "hostfiles.h"

@@ -6,7 +6,7 @@
 
 #include "abi/errors.h"
 #include "abi/hosttags.h"
-#include "errors.h"
+#include "errortext.h"
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "outputfile.h"

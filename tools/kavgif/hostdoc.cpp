@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "abi/errors.h"
-#include "errors.h"
+#include "errortext.h"
 #include "filetable.h"
 #include "headtable.h"
 #include "hostfiles.h"

@@ -1,4 +1,4 @@
-#include "errors.h"
+#include "errortext.h"
 
 #include <cerrno>
 #include <cstdio>
