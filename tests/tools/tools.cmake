@@ -45,10 +45,10 @@ set(KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/outputfile.cpp ${CMAKE_SOU
                      ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp)
 if(WIN32)
   list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_win32.cpp
-       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp)
+       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_win32.cpp)
 else()
   list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_posix.cpp
-       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_posix.cpp)
+       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_posix.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_posix.cpp)
 endif()
 add_executable(partholder tools/partholder.cpp ${KAV_PART_SOURCES})
 target_include_directories(partholder PRIVATE ${CMAKE_SOURCE_DIR}/tools/kavgif ${CMAKE_SOURCE_DIR}/src)

@@ -4,26 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "binarystream.h"
 #include "localname.h"
 #include "partfile.h"
 #include "platform/platform.h"
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace {
-
-// GIF bytes pass through standard input and output unchanged: the Windows C
-// library would otherwise translate line ends and stop at a ^Z.
-void MakeBinary(FILE *stream) {
-#if defined(_WIN32)
-    _setmode(_fileno(stream), _O_BINARY);
-#else
-    (void)stream;
-#endif
-}
 
 bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
     uint8_t buffer[64 * 1024];
