@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "abi/iotable.h"
 #include "abi/tags.h"
@@ -141,7 +142,27 @@ struct Reader {
     }
 };
 
-inline uint32_t TableBytes(uint8_t packed) { return 3u << ((packed & 7) + 1); }
+inline uint32_t TableBytes(uint8_t packed) { return GifColorTableOf(packed).Bytes(); }
+
+// Where the packed bytes stand: the screen's in the header, an image's in
+// its descriptor.
+constexpr size_t ScreenPackedAt = GifScreenDescriptor::Offset + 4;
+constexpr size_t ImagePackedAt = GifImageDescriptorSize - 1;
+// What an extension holds before its sub-blocks, after its label: the block
+// size byte and that many bytes, for a graphic control also its terminator;
+// 0 where its sub-blocks start at once.
+inline uint32_t ExtensionFixedBytes(uint8_t label) {
+    constexpr uint32_t PlainTextHeaderSize = 13;  // block size 12: the text grid, cell and colours
+    return label == GifLabelPlainText        ? PlainTextHeaderSize
+           : label == GifLabelGraphicControl ? GifGraphicControlSize
+           : label == GifLabelApplication    ? GifApplicationHeaderSize
+                                             : 0;
+}
+// The header with the largest global table; a descriptor with the largest
+// local table and the code size byte after it.
+constexpr size_t HeaderBytes = GifHeaderSize + GifMaxColorTableBytes;
+constexpr size_t CodeSizeAt = GifImageDescriptorSize + GifMaxColorTableBytes;
+constexpr size_t DescriptorBytes = CodeSizeAt + 1;
 
 struct Index {
     std::vector<int32_t> start, end;  // of every image
@@ -168,28 +189,31 @@ int Open(Files &files, const std::string &path, TagList *&tags, Reader<Files> *&
     // the GIF details; it did not here.
     int32_t details = 0;
     TagGetValue(TagListFind(tags, TagReportGifDetails), &details);
-    bool ok = r.Read(header, 13) && std::memcmp(header, "GIF8", 4) == 0;
-    if (ok && (header[10] & 0x80)) {
-        const int size = header[10] & 7;
-        if (((header[10] >> 4) & 7) < size) header[10] = static_cast<uint8_t>((header[10] & 0x8F) | (size << 4));
-        ok = r.Read(header + 13, TableBytes(header[10]));
+    bool ok = r.Read(header, GifHeaderSize) && std::memcmp(header, "GIF8", 4) == 0;
+    uint8_t &screen = header[ScreenPackedAt];
+    if (ok && (screen & GifPackedTable)) {
+        const int size = screen & GifPackedTableSize;
+        if (((screen & GifPackedResolution) >> 4) < size) {
+            screen = static_cast<uint8_t>((screen & ~GifPackedResolution) | (size << 4));
+        }
+        ok = r.Read(header + GifHeaderSize, TableBytes(screen));
     }
-    uint8_t scratch[768];
+    uint8_t scratch[GifMaxColorTableBytes];
     for (int32_t start = r.pos; ok; start = r.pos) {
         uint8_t introducer = 0;
         ok = r.Read(&introducer, 1);
-        while (ok && introducer == 0x21) {
+        while (ok && introducer == GifExtensionIntroducer) {
             uint8_t label = 0;
             ok = r.Read(&label, 1);
-            const uint32_t fixed = label == 0x01 ? 13 : label == 0xF9 ? 6 : label == 0xFF ? 12 : 0;
+            const uint32_t fixed = ExtensionFixedBytes(label);
             if (ok && fixed) ok = r.Skip(fixed);
-            if (ok && label != 0xF9) ok = r.SkipSubBlocks();
+            if (ok && label != GifLabelGraphicControl) ok = r.SkipSubBlocks();
             start = r.pos;
             if (ok) ok = r.Read(&introducer, 1);
         }
-        if (!ok || introducer == 0x3B) break;
-        ok = introducer == 0x2C && r.Read(scratch, 9);
-        if (ok && (scratch[8] & 0x80)) ok = r.Read(scratch, TableBytes(scratch[8]));
+        if (!ok || introducer == GifTrailer) break;
+        ok = introducer == GifImageSeparator && r.Read(scratch, GifImageDescriptorSize);
+        if (ok && (scratch[ImagePackedAt] & GifPackedTable)) ok = r.Read(scratch, TableBytes(scratch[ImagePackedAt]));
         ok = ok && r.Read(scratch, 1) && r.SkipSubBlocks();
         if (!ok) break;
         index.start.push_back(start);
@@ -222,7 +246,7 @@ template <class Files>
 int FloorScan(Files &files, const std::string &path) {
     TagList *tags = nullptr;
     floor_detail::Reader<Files> *reader = nullptr;
-    uint8_t header[781];
+    uint8_t header[floor_detail::HeaderBytes];
     floor_detail::Index index;
     if (floor_detail::Open(files, path, tags, reader, header, index) != 0) return -1;
     floor_detail::Close(reader, tags);
@@ -237,7 +261,7 @@ template <class Files>
 size_t FloorRead(Files &files, const std::string &path, std::vector<uint8_t> &buffer) {
     TagList *tags = nullptr;
     floor_detail::Reader<Files> *reader = nullptr;
-    uint8_t header[781];
+    uint8_t header[floor_detail::HeaderBytes];
     floor_detail::Index index;
     if (floor_detail::Open(files, path, tags, reader, header, index) != 0) return SIZE_MAX;
     floor_detail::Reader<Files> &r = *reader;
@@ -246,15 +270,18 @@ size_t FloorRead(Files &files, const std::string &path, std::vector<uint8_t> &bu
     const size_t chunk = buffer.size();
     size_t used = 0;  // of the host's buffer in the current read
     for (size_t k = 0; ok && k < index.start.size(); ++k) {
-        uint8_t descriptor[778];
-        ok = r.At(index.start[k]) && r.Read(descriptor, 1) && r.Read(descriptor, 9);
-        if (ok && (descriptor[8] & 0x80)) ok = r.Read(descriptor + 9, floor_detail::TableBytes(descriptor[8]));
-        ok = ok && r.Read(descriptor + 777, 1);
-        TagList *page = ok ? floor_detail::PageTags(header, descriptor, descriptor[777]) : nullptr;
+        using floor_detail::CodeSizeAt, floor_detail::ImagePackedAt;
+        uint8_t descriptor[floor_detail::DescriptorBytes];
+        ok = r.At(index.start[k]) && r.Read(descriptor, 1) && r.Read(descriptor, GifImageDescriptorSize);
+        if (ok && (descriptor[ImagePackedAt] & GifPackedTable)) {
+            ok = r.Read(descriptor + GifImageDescriptorSize, floor_detail::TableBytes(descriptor[ImagePackedAt]));
+        }
+        ok = ok && r.Read(descriptor + CodeSizeAt, 1);
+        TagList *page = ok ? floor_detail::PageTags(header, descriptor, descriptor[CodeSizeAt]) : nullptr;
         ok = page != nullptr;
         for (int32_t at = r.pos; ok && at < index.end[k];) {
             uint8_t length = 0;
-            uint8_t block[255];
+            uint8_t block[GifMaxSubBlockBytes];
             ok = r.At(at) && r.Read(&length, 1);
             if (!ok || length == 0) {
                 at += 1;

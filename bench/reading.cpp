@@ -36,7 +36,10 @@ void BlackAndWhite(Tag *photometric, const uint8_t *table) {
     if (std::memcmp(table, WhiteBlack, 6) == 0) TagSetValue(photometric, PhotometricWhiteIsZero);
 }
 
-int TableBits(uint8_t packed) { return (packed & 0x80) ? (packed & 7) + 1 : ((packed >> 4) & 7) + 1; }
+// The bits of the table a screen's packed byte announces, else of its colour resolution.
+int TableBits(uint8_t packed) {
+    return (packed & GifPackedTable) ? GifColorTableOf(packed).bits : ((packed & GifPackedResolution) >> 4) + 1;
+}
 
 int Value16(const uint8_t *at) { return at[0] | (at[1] << 8); }
 
@@ -141,8 +144,8 @@ bool ReadOpenArguments(TagList *tags, OpenArguments &out) {
 TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize) {
     TagList *list = nullptr;
     if (TagListNew(&list) != 0) return nullptr;
-    const uint8_t screen = header[10];
-    const bool global = (screen & 0x80) != 0;
+    const uint8_t screen = header[ScreenPackedAt];
+    const bool global = (screen & GifPackedTable) != 0;
     const int screenBits = TableBits(screen);
     // From the header: the tags in the order they are listed.
     Tag *photometric = Added(list, TagPhotometric, TagTypeShort);
@@ -152,8 +155,9 @@ TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize
         return nullptr;
     }
     TagSetValue(photometric, PhotometricPalette);
-    if (global && screenBits == 1) BlackAndWhite(photometric, header + 13);
-    bool ok = !global || FillColorMap(map, header + 13, screenBits);
+    const uint8_t *globalTable = header + GifHeaderSize;
+    if (global && screenBits == 1) BlackAndWhite(photometric, globalTable);
+    bool ok = !global || FillColorMap(map, globalTable, screenBits);
     Tag *bits = ok ? Added(list, TagBitsPerSample, TagTypeLong) : nullptr;
     Tag *samples = bits ? Added(list, TagSamplesPerPixel, TagTypeLong) : nullptr;
     Tag *left = samples ? Added(list, TagXPosition, TagTypeLong) : nullptr;
@@ -174,32 +178,33 @@ TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize
     TagSetValue(width, Value16(header + 6));
     TagSetValue(height, Value16(header + 8));
     TagSetValue(compression, CompressionLzw);
-    TagSetValue(version, header[4] == '7' ? 34570 : 35082);
+    TagSetValue(version, GifIs87a(header) ? 34570 : 35082);
     TagSetValues(xResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
     TagSetValues(yResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
 
     // Then what the image's own descriptor says.
-    const uint8_t packed = descriptor[8];
-    const bool local = (packed & 0x80) != 0;
-    const int localBits = (packed & 7) + 1;
+    const uint8_t packed = descriptor[ImagePackedAt];
+    const uint8_t *localTable = descriptor + GifImageDescriptorSize;
+    const bool local = (packed & GifPackedTable) != 0;
+    const int localBits = GifColorTableOf(packed).bits;
     if (local) {
-        ok = FillColorMap(map, descriptor + 9, localBits);
+        ok = FillColorMap(map, localTable, localBits);
         TagSetValue(photometric, PhotometricPalette);
-        if (localBits == 1) BlackAndWhite(photometric, descriptor + 9);
+        if (localBits == 1) BlackAndWhite(photometric, localTable);
     }
-    if (packed & 0x40) TagSetValue(TagListFind(list, TagCompression), CompressionLzwInterlaced);
+    if (packed & GifPackedInterlaced) TagSetValue(TagListFind(list, TagCompression), CompressionLzwInterlaced);
     TagSetValue(left, 0);
     TagSetValue(top, 0);
     if (local) TagSetValue(bits, localBits);
     // The bits reported are the image's own code size where its table's would imply another.
     const bool present = local || global;
     const int tableBits = local ? localBits : screenBits;
-    if (ok && codeSize >= 2 && codeSize <= 8 && codeSize != (tableBits == 1 ? 2 : tableBits)) {
+    if (ok && codeSize >= 2 && codeSize <= 8 && codeSize != GifCodeSizeFor(tableBits)) {
         TagSetValue(bits, codeSize);
         if (present) {
-            uint8_t table[768] = {};
+            uint8_t table[GifMaxColorTableBytes] = {};
             const int entries = std::min(1 << tableBits, 1 << codeSize);
-            std::memcpy(table, local ? descriptor + 9 : header + 13, 3 * static_cast<size_t>(entries));
+            std::memcpy(table, local ? localTable : globalTable, 3 * static_cast<size_t>(entries));
             TagSetValue(photometric, PhotometricPalette);
             ok = FillColorMap(map, table, codeSize);
         }
