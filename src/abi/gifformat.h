@@ -145,12 +145,6 @@ struct GifImageDescriptor {
     bool Interlaced() const { return (packed & GifPackedInterlaced) != 0; }
 };
 
-// Extension labels, the byte after the introducer.
-constexpr uint8_t GifPlainTextLabel = 0x01;
-constexpr uint8_t GifGraphicControlLabel = 0xF9;
-constexpr uint8_t GifCommentLabel = 0xFE;
-constexpr uint8_t GifApplicationLabel = 0xFF;
-
 // A graphic control block after its label: block size 4, packed fields,
 // delay in hundredths of a second, transparent colour index, terminator.
 constexpr size_t GifGraphicControlSize = 6;

@@ -147,7 +147,7 @@ int32_t ReadComment(GifDocument *doc, GifStreamDetails &d) {
 int32_t ReadExtensionDetails(GifDocument *doc, uint8_t label, int32_t introducerAt) {
     GifStreamDetails &d = *doc->streamDetails;
     switch (label) {
-        case GifGraphicControlLabel: {
+        case GifLabelGraphicControl: {
             uint8_t bytes[GifGraphicControlSize];
             const int32_t got = GifReadDirect(doc, bytes, sizeof bytes);
             if (got < 0) return got;
@@ -156,7 +156,7 @@ int32_t ReadExtensionDetails(GifDocument *doc, uint8_t label, int32_t introducer
             if (got == sizeof bytes && GifGraphicControl::Parse(bytes, block)) d.pending = {introducerAt, block};
             return 0;
         }
-        case GifApplicationLabel: {
+        case GifLabelApplication: {
             uint8_t bytes[GifApplicationHeaderSize];
             const int32_t got = GifReadDirect(doc, bytes, sizeof bytes);
             if (got < 0) return got;
@@ -168,8 +168,8 @@ int32_t ReadExtensionDetails(GifDocument *doc, uint8_t label, int32_t introducer
                     if (n >= GifLoopSubBlockSize && data[0] == GifLoopSubBlockId) d.loopCount = GifRead16(data + 1);
                 });
         }
-        case GifCommentLabel: return ReadComment(doc, d);
-        case GifPlainTextLabel:
+        case GifLabelComment: return ReadComment(doc, d);
+        case GifLabelPlainText:
             d.pending = {};  // the text is what a waiting block governs
             break;
         default: break;

@@ -38,7 +38,7 @@ bool ControlFits(const WriteControl &c) {
 constexpr size_t ControlBlockBytes = 2 + GifGraphicControlSize;
 void StoreControlBlock(uint8_t *bytes, const WriteControl &c) {
     bytes[0] = GifExtensionIntroducer;
-    bytes[1] = GifGraphicControlLabel;
+    bytes[1] = GifLabelGraphicControl;
     c.Block().Store(bytes + 2);
 }
 
@@ -103,7 +103,7 @@ int32_t ReadLeadDetails(GifDocument *doc, GifScreenDescriptor &screen, LeadBlock
 int32_t WriteLeadBlocks(GifDocument *doc, const LeadBlocks &lead) {
     int32_t rc = 0;
     if (lead.loopCount >= 0) {
-        uint8_t loop[3 + GifApplicationBlockSize + 5] = {GifExtensionIntroducer, GifApplicationLabel,
+        uint8_t loop[3 + GifApplicationBlockSize + 5] = {GifExtensionIntroducer, GifLabelApplication,
                                                           GifApplicationBlockSize};
         std::memcpy(loop + 3, GifLoopIdentifiers[0], GifApplicationBlockSize);
         uint8_t *sub = loop + 3 + GifApplicationBlockSize;
@@ -114,7 +114,7 @@ int32_t WriteLeadBlocks(GifDocument *doc, const LeadBlocks &lead) {
         rc = WriteAll(doc, loop, sizeof loop);
     }
     if (rc == 0 && lead.hasComment) {
-        static constexpr uint8_t CommentStart[2] = {GifExtensionIntroducer, GifCommentLabel};
+        static constexpr uint8_t CommentStart[2] = {GifExtensionIntroducer, GifLabelComment};
         rc = WriteAll(doc, CommentStart, sizeof CommentStart);
         if (rc == 0) rc = GifWriteSubBlocks(doc, lead.comment, lead.commentBytes);
         if (rc < 0) return GifRecordError(doc, rc);
