@@ -173,11 +173,18 @@ int32_t GifWriteSubBlocks(GifDocument *doc, const uint8_t *data, uint32_t count)
     return 0;
 }
 
+int32_t GifScreenExtent(const GifDocument *doc, int32_t offset, int32_t size) {
+    return doc->reportDetails ? offset + size : size;
+}
+
 // A page whose sizes GIF cannot hold is refused before anything is written
-// rather than written corrupt.
+// rather than written corrupt. With the details the screen must also reach
+// the page's far edges, so their sum has to fit a screen field as well.
 int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image) {
     const bool fits = BitsUsable(image.bits) && Fits16(image.left) && Fits16(image.top) &&
                       Fits16(image.width) && Fits16(image.height) &&
+                      Fits16(GifScreenExtent(doc, image.left, image.width)) &&
+                      Fits16(GifScreenExtent(doc, image.top, image.height)) &&
                       (image.photometric != PhotometricPalette || ColorMapCount(image.colorMap) <= MaxColorMapValues) &&
                       ControlFits(image.control);
     return fits ? 0 : GifRecordError(doc, KavErrNotGif);
@@ -203,8 +210,8 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
     GifScreenDescriptor screen = GifScreenDescriptor::Parse(header);
     screen.packed = GifTablePacked(image.bits);
     screen.SetResolutionBits(image.bits);
-    screen.width = static_cast<uint16_t>(image.width);
-    screen.height = static_cast<uint16_t>(image.height);
+    screen.width = static_cast<uint16_t>(GifScreenExtent(doc, image.left, image.width));
+    screen.height = static_cast<uint16_t>(GifScreenExtent(doc, image.top, image.height));
     LeadBlocks lead;
     if (doc->reportDetails) {
         const int32_t details = ReadLeadDetails(doc, screen, lead);
@@ -287,9 +294,14 @@ int32_t GifEndFileAt(GifDocument *doc, int32_t offset) {
     return rc;
 }
 
-int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t width, int32_t height) {
+int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t left, int32_t top, int32_t width,
+                      int32_t height) {
     // Tags changed after the data was written may no longer fit a header.
     if (!BitsUsable(bits) || !Fits16(width) || !Fits16(height)) return GifRecordError(doc, KavErrNotGif);
+    if (doc->reportDetails && (!Fits16(left) || !Fits16(top))) return GifRecordError(doc, KavErrNotGif);
+    width = GifScreenExtent(doc, left, width);
+    height = GifScreenExtent(doc, top, height);
+    if (!Fits16(width) || !Fits16(height)) return GifRecordError(doc, KavErrNotGif);
     GifScreenDescriptor screen = GifScreenDescriptor::Parse(doc->header);
     screen.SetResolutionBits(bits);
     if (width > screen.width) screen.width = static_cast<uint16_t>(width);

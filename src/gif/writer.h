@@ -84,10 +84,18 @@ int32_t GifWriteSubBlocks(GifDocument *doc, const uint8_t *data, uint32_t count)
 // write's code; the code is also in lastError.
 int32_t GifEndFileAt(GifDocument *doc, int32_t offset);
 
-// At the close of a written page of the given bits and size: the logical
-// screen grows to the page, takes its colour resolution, and the header is
-// written again. -4453 (also in lastError) for values no header can hold.
-int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t width, int32_t height);
+// How far the logical screen must reach along one axis for a page at
+// `offset` of `size`: with the GIF details to the page's far edge, so that
+// viewers clipping to the screen show all of a positioned frame; without
+// them the page's size alone, as files were always written.
+int32_t GifScreenExtent(const GifDocument *doc, int32_t offset, int32_t size);
+
+// At the close of a written page of the given bits, position and size: the
+// logical screen grows to cover the page (GifScreenExtent), takes its
+// colour resolution, and the header is written again. -4453 (also in
+// lastError) for values no header can hold.
+int32_t GifGrowScreen(GifDocument *doc, int32_t bits, int32_t left, int32_t top, int32_t width,
+                      int32_t height);
 
 // Writes the HeaderBuffer's header and global colour table at offset 0.
 int32_t GifRewriteHeader(GifDocument *doc);

@@ -46,8 +46,10 @@ int32_t FinishWritePage(GifPage *page) {
     // The header rewrite changes only the screen's size and colour
     // resolution: when it fails, the page itself is whole and is finished
     // all the same, and the header's code is the result.
-    const int32_t header = GifGrowScreen(doc, GifPageTagValue(page->bitsTag), GifPageTagValue(page->widthTag),
-                                         GifPageTagValue(page->heightTag));
+    const int32_t header =
+        GifGrowScreen(doc, GifPageTagValue(page->bitsTag), GifPageTagValue(page->leftTag),
+                      GifPageTagValue(page->topTag), GifPageTagValue(page->widthTag),
+                      GifPageTagValue(page->heightTag));
     // A terminator anywhere but right after the page's data would cut into
     // whatever lies there.
     if (!GifSeekOrLose(doc, PageEndOf(doc, k))) return GiveUp(page, header ? header : KavErrSeek);

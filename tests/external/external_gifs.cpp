@@ -5,6 +5,7 @@
 // for check_decoders.py, which opens them with ImageMagick and Pillow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -196,6 +197,16 @@ TEST_P(CopyWithDetails, GiflibFindsTheOriginalsDetailsInTheCopy) {
     // The driver writes one loop block and one comment block.
     EXPECT_LE(copied.comments, 1);
     ExpectGiflibsDetails(DriverRead(path, 4096, true), copied);
+    // The copy's screen reaches every frame's far edges, where viewers
+    // that clip to it cut nothing. That is the original's screen unless
+    // the original's reaches beyond all its frames, a margin no tag carries.
+    int right = 0, bottom = 0;
+    for (const GiflibImage &image : giflib.images) {
+        right = std::max(right, image.left + image.width);
+        bottom = std::max(bottom, image.top + image.height);
+    }
+    EXPECT_EQ(copied.screenWidth, right);
+    EXPECT_EQ(copied.screenHeight, bottom);
     ASSERT_EQ(copied.images.size(), giflib.images.size());
     for (size_t k = 0; k < giflib.images.size(); ++k) {
         EXPECT_EQ(copied.images[k].raster, giflib.images[k].raster) << "frame " << k + 1;

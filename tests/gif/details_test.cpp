@@ -4,6 +4,7 @@
 // call and tag as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -477,8 +478,14 @@ TEST(DetailsWritten, NotAskedForTheFileIsAsBefore) {
     ASSERT_FALSE(before.empty());
     EXPECT_EQ(Slice(before, 0, 6), Bytes("GIF87a"));
     EXPECT_EQ(WriteNew(false, SomeDocumentDetails, SomePageDetails, "hi there"), before);
-    // Asked for with no detail given, only the version may tell.
-    EXPECT_EQ(WriteNew(true, {}, plain), before);
+    // Asked for with no detail but the positions given, only the screen's
+    // size tells: it reaches page 1's far corner, 2 + 4 by 3 + 4.
+    std::vector<uint8_t> asked = WriteNew(true, {}, plain);
+    ASSERT_EQ(asked.size(), before.size());
+    EXPECT_EQ(Slice(asked, 6, 4), (std::vector<uint8_t>{6, 0, 7, 0}));
+    EXPECT_EQ(Slice(before, 6, 4), (std::vector<uint8_t>{4, 0, 4, 0}));
+    std::copy(before.begin() + 6, before.begin() + 10, asked.begin() + 6);
+    EXPECT_EQ(asked, before);
 }
 
 // A page appended to a file: its control block goes past the old trailer
@@ -532,6 +539,9 @@ const RefusedCase RefusedCases[] = {
     {"LoopPast16Bits", true, TagLoopCount, 65536},
     {"BackgroundPast255", true, TagBackgroundIndex, 256},
     {"NegativeAspect", true, TagPixelAspect, -1},
+    // The 4-wide page's far edge would lie past any screen.
+    {"LeftEdgePast16Bits", false, TagXPosition, 65533},
+    {"TopEdgePast16Bits", false, TagYPosition, 65532},
 };
 
 class RefusedDetail : public ::testing::TestWithParam<RefusedCase> {};
@@ -551,6 +561,101 @@ TEST_P(RefusedDetail, NothingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusedDetail, ::testing::ValuesIn(RefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase> &i) { return std::string(i.param.name); });
+
+// The logical screen's width and height as the file's bytes 6 to 9 hold them.
+std::pair<int, int> ScreenOf(const std::vector<uint8_t> &file) {
+    if (file.size() < 10) return {-1, -1};
+    return {file[6] | file[7] << 8, file[8] | file[9] << 8};
+}
+
+struct ScreenCase {
+    const char *name;
+    std::vector<DetailPage> pages;  // each 4 x 4
+    std::pair<int, int> asked, notAsked;
+};
+
+const ScreenCase ScreenCases[] = {
+    {"OnePageAtAnOffset", {{{{TagXPosition, 2}, {TagYPosition, 3}}}}, {6, 7}, {4, 4}},
+    // Grown as the later pages are closed, never shrunk.
+    {"ALaterPageFurtherRight", {{{}}, {{{TagXPosition, 10}, {TagYPosition, 1}}}, {{}}}, {14, 5}, {4, 4}},
+    {"EachPageOneEdge",
+     {{{{TagXPosition, 5}}}, {{{TagYPosition, 9}}}, {{{TagXPosition, 1}, {TagYPosition, 1}}}},
+     {9, 13},
+     {4, 4}},
+    {"EdgesAtTheLimit", {{{{TagXPosition, 65531}, {TagYPosition, 65531}}}}, {65535, 65535}, {4, 4}},
+};
+
+class ScreenOfPositionedPages : public ::testing::TestWithParam<ScreenCase> {};
+
+// With the details the screen reaches every page's far edges, so that a
+// viewer clipping to it shows each frame whole; without them it is the
+// largest page's size, as files were always written.
+TEST_P(ScreenOfPositionedPages, ReachesEveryPagesFarEdgesOnlyWhenAsked) {
+    const ScreenCase &c = GetParam();
+    const std::vector<uint8_t> asked = WriteNew(true, {}, c.pages);
+    const std::vector<uint8_t> notAsked = WriteNew(false, {}, c.pages);
+    EXPECT_EQ(ScreenOf(asked), c.asked);
+    EXPECT_EQ(ScreenOf(notAsked), c.notAsked);
+    // The descriptors hold the positions either way.
+    const Opened o = Open(asked, 1);
+    ASSERT_EQ(o.pages, static_cast<int>(c.pages.size()));
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+        int32_t left = 0, top = 0;
+        for (const auto &t : c.pages[i].tags) (t.first == TagXPosition ? left : top) = t.second;
+        EXPECT_EQ(o.page[i].left, left) << "page " << i + 1;
+        EXPECT_EQ(o.page[i].top, top) << "page " << i + 1;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScreenOfPositionedPages, ::testing::ValuesIn(ScreenCases),
+                         [](const ::testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
+
+// A page appended at an offset grows the screen of a file written without
+// the details in the header rewritten at the page's close, before the
+// separator over the old trailer makes the page part of the file; opened
+// without them the screen stays as it was.
+TEST(DetailsWritten, AnAppendedPageAtAnOffsetGrowsTheScreen) {
+    const std::vector<uint8_t> start = WriteNew(false, {}, {{{}}});
+    ASSERT_EQ(ScreenOf(start), std::make_pair(4, 4));
+    const size_t oldTrailer = start.size() - 1;
+    for (bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "asked" : "not asked");
+        RecordedDocument d;
+        d.io.files["a.gif"] = start;
+        d.SetName("a.gif");
+        if (ask) AskForDetails(d);
+        ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+        d.io.ClearCalls();
+        ASSERT_EQ(WritePages(d.doc, 2, {{{{TagXPosition, 7}, {TagYPosition, 2}}}}), 0);
+        ASSERT_EQ(KavGifDocClose(d.doc), 0);
+        const std::vector<uint8_t> &after = d.io.files["a.gif"];
+        EXPECT_EQ(ScreenOf(after), ask ? std::make_pair(11, 6) : std::make_pair(4, 4));
+        // The screen's bytes go before the byte that ends the old file.
+        size_t screenWrite = d.io.calls.size(), lastWrite = d.io.calls.size();
+        for (size_t i = 0; i < d.io.calls.size(); ++i) {
+            const IoCall &c = d.io.calls[i];
+            if (c.kind != IoCall::Write) continue;
+            if (c.position <= 6 && c.position + c.arg1 >= 10 && screenWrite == d.io.calls.size()) screenWrite = i;
+            lastWrite = i;
+        }
+        EXPECT_LT(screenWrite, lastWrite);
+        ASSERT_LT(lastWrite, d.io.calls.size());
+        EXPECT_EQ(d.io.calls[lastWrite].position, static_cast<int64_t>(oldTrailer));
+        const Opened o = Open(after, 1);
+        ASSERT_EQ(o.pages, 2);
+        EXPECT_EQ(o.page[1].left, 7);
+        EXPECT_EQ(o.page[1].top, 2);
+    }
+}
+
+// Without the details a position is only held to 16 bits, as before: the
+// far edge past the screen's range is written all the same.
+TEST(DetailsWritten, NotAskedForAFarEdgePastTheScreenIsNoRefusal) {
+    int failed = 1;
+    const std::vector<uint8_t> file = WriteNew(false, {}, {{{{TagXPosition, 65533}}}}, "", &failed);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ScreenOf(file), std::make_pair(4, 4));
+}
 
 // The last page written over in place keeps its block's place; a page that
 // had no block has no room for one and is refused, the file untouched.

@@ -5,9 +5,10 @@ PNGs, for details_test.sh; never kavgif itself.
                                    for byte, to Pillow's frame k of GIF
                                    converted to RGBA
   details.py same-frames A B       the GIFs show the same frames in Pillow
-                                   (RGBA; B's screen, the size of its
-                                   largest page, may be smaller: A's
-                                   frames are cut to it) with the same details
+                                   (RGBA; B's screen, reaching its pages'
+                                   far edges, may be smaller when A's has
+                                   a margin past them: A's frames are cut
+                                   to it) with the same details
                                    (loop, duration, disposal, background,
                                    comment, the frame's rectangle)
   details.py giftext A B           giftext reads the same places, graphic
@@ -15,6 +16,8 @@ PNGs, for details_test.sh; never kavgif itself.
                                    global table gives it a meaning) and
                                    aspect from both files
   details.py pillow-info GIF       prints what Pillow reads of GIF's details
+  details.py screen GIF            prints GIF's logical screen as Pillow
+                                   reads it, WIDTHxHEIGHT
   details.py trns PNG INDEX        PNG is a palette PNG whose only see-through
                                    entry is INDEX (fully transparent), or, for
                                    INDEX none, a PNG without tRNS
@@ -171,6 +174,10 @@ def main(args):
         return giftext(args[1], args[2])
     if len(args) == 2 and args[0] == "pillow-info":
         print("\n".join(pillow_info(args[1])))
+        return 0
+    if len(args) == 2 and args[0] == "screen":
+        with Image.open(args[1]) as im:
+            print("%dx%d" % im.size)
         return 0
     if len(args) == 3 and args[0] == "trns":
         return trns(args[1], args[2])
