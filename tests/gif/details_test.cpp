@@ -648,6 +648,32 @@ TEST(DetailsWritten, AnAppendedPageAtAnOffsetGrowsTheScreen) {
     }
 }
 
+// A position changed after the page's data, whose far edge no screen can
+// reach, fails the close with the header as it was; the page is in the
+// file all the same, at the place its descriptor holds.
+TEST(DetailsWritten, AFarEdgeTooFarAtTheCloseLeavesTheScreenAsItWas) {
+    RecordedDocument d;
+    d.SetName("new.gif");
+    AskForDetails(d);
+    ASSERT_EQ(KavGifDocOpen(d.doc), 0);
+    GifPage *page = nullptr;
+    ASSERT_EQ(KavGifPageOpen(d.doc, &page, 1, 1), 0);
+    ASSERT_EQ(SetGifPageTags(page, SmallPage(1)), 0);
+    auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+    SetTag(tags, TagXPosition, 1);
+    const std::vector<uint8_t> data = SmallPage(1).data;
+    ASSERT_EQ(KavGifPageWrite(page, data.data(), static_cast<uint32_t>(data.size())), static_cast<int>(data.size()));
+    SetTag(tags, TagXPosition, 65533);
+    EXPECT_EQ(KavGifPageClose(page), KavErrNotGif);
+    EXPECT_EQ(KavGifDocPageCount(d.doc), 1);
+    EXPECT_EQ(KavGifDocClose(d.doc), 0);
+    const std::vector<uint8_t> &file = d.io.files["new.gif"];
+    EXPECT_EQ(ScreenOf(file), std::make_pair(5, 4));
+    const Opened o = Open(file, 1);
+    ASSERT_EQ(o.pages, 1);
+    EXPECT_EQ(o.page[0].left, 1);
+}
+
 // Without the details a position is only held to 16 bits, as before: the
 // far edge past the screen's range is written all the same.
 TEST(DetailsWritten, NotAskedForAFarEdgePastTheScreenIsNoRefusal) {
