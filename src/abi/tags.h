@@ -44,7 +44,7 @@ enum DocumentTag : int {
     // Set to a nonzero value before the open (reading or writing),
     // TagReportGifDetails makes the driver carry the GIF's own details in
     // the tags below; unset or 0, every call, tag and byte stays as without
-    // it. The driver reads it only at the open. On reading it adds the four
+    // it. The driver reads it only at the open. On reading it adds the six
     // document tags after it (loop count and comment only when the file has
     // them; a value left in the list from before loses it); on writing a
     // file it creates, it takes them from the document's list when page 1
@@ -64,6 +64,12 @@ enum DocumentTag : int {
     // text is cut at GifCommentLimit bytes. Its count includes the NUL after
     // the text (bytes of the file's own are handed on as they stand).
     TagComment = 2348,
+    // The screen descriptor's width and height. On writing a file the
+    // driver creates, the screen is at least these and still reaches every
+    // page's far edges, so a screen wider than all its frames survives a
+    // copy; a value outside 0-65535 is refused with -4453 before any write.
+    TagScreenWidth = 2353,
+    TagScreenHeight = 2354,
 };
 
 // The most bytes of comment text tag 2348 carries (without its NUL).

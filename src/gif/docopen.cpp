@@ -74,6 +74,8 @@ int32_t ReportDetails(GifDocument *doc, const GifStreamDetails &d) {
     int32_t rc = d.loopCount >= 0 ? SetReportTag(tags, TagLoopCount, d.loopCount) : ClearReportTag(tags, TagLoopCount);
     if (rc == 0) rc = SetReportTag(tags, TagBackgroundIndex, screen.background);
     if (rc == 0) rc = SetReportTag(tags, TagPixelAspect, screen.aspect);
+    if (rc == 0) rc = SetReportTag(tags, TagScreenWidth, screen.width);
+    if (rc == 0) rc = SetReportTag(tags, TagScreenHeight, screen.height);
     if (rc == 0) rc = d.comments > 0 ? SetCommentTag(tags, d) : ClearReportTag(tags, TagComment);
     return rc;
 }

@@ -96,6 +96,16 @@ int32_t ReadLeadDetails(GifDocument *doc, GifScreenDescriptor &screen, LeadBlock
         if (!Fits8(value)) return KavErrNotGif;
         screen.aspect = static_cast<uint8_t>(value);
     }
+    // A screen asked larger than page 1's reach keeps its margin; later
+    // pages only grow it.
+    if (DocumentValue(doc, TagScreenWidth, value)) {
+        if (!Fits16(value)) return KavErrNotGif;
+        if (value > screen.width) screen.width = static_cast<uint16_t>(value);
+    }
+    if (DocumentValue(doc, TagScreenHeight, value)) {
+        if (!Fits16(value)) return KavErrNotGif;
+        if (value > screen.height) screen.height = static_cast<uint16_t>(value);
+    }
     return ReadCommentTag(TagListFind(doc->docTags, TagComment), lead);
 }
 

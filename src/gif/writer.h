@@ -54,7 +54,8 @@ int32_t GifCheckWriteImage(GifDocument *doc, const WriteImage &image);
 // The start of a new file for page 1: header, global colour table, image
 // descriptor and code size byte. With the GIF details, the document's loop
 // count and comment (tags 2345, 2348) go in blocks after the global table,
-// its background and aspect (2346, 2347) into the screen descriptor, and
+// its background and aspect (2346, 2347) into the screen descriptor, a
+// screen at least the size of 2353/2354, and
 // the image's graphic control block right before its separator; a file
 // with any such block is a GIF89a. 0 or a negative code (also in
 // lastError): -4453 for a value its field cannot hold, -4500 when the

@@ -43,7 +43,7 @@ def pillow_screens(path, frames):
 
 def same_screens(source, copy):
     """The copy's Pillow frames against the source's, the source's cut to
-    the copy's screen, the size of its largest page."""
+    the copy's screen (the source's, or more where a frame reaches past it)."""
     a, b = list(pillow_screens(source, None)), list(pillow_screens(copy, None))
     if len(a) != len(b):
         return "Pillow sees %d frames, not %d" % (len(b), len(a))

@@ -182,7 +182,7 @@ std::string DriverCopyWithDetails(const std::string &from, const std::string &to
     if (target.made != 0) return Failed("creating the copy", target.made);
     auto *sourceTags = reinterpret_cast<TagList *>(KavGifDocTags(source.doc));
     auto *targetTags = reinterpret_cast<TagList *>(KavGifDocTags(target.doc));
-    for (int number : {TagLoopCount, TagBackgroundIndex, TagPixelAspect, TagComment}) {
+    for (int number : {TagLoopCount, TagBackgroundIndex, TagPixelAspect, TagComment, TagScreenWidth, TagScreenHeight}) {
         const int rc = CopyTag(sourceTags, targetTags, number, number == TagComment ? TagTypeAscii : TagTypeLong);
         if (rc != 0) return Failed("copying a document tag", rc);
     }

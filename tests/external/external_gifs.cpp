@@ -197,10 +197,10 @@ TEST_P(CopyWithDetails, GiflibFindsTheOriginalsDetailsInTheCopy) {
     // The driver writes one loop block and one comment block.
     EXPECT_LE(copied.comments, 1);
     ExpectGiflibsDetails(DriverRead(path, 4096, true), copied);
-    // The copy's screen reaches every frame's far edges, where viewers
-    // that clip to it cut nothing. That is the original's screen unless
-    // the original's reaches beyond all its frames, a margin no tag carries.
-    int right = 0, bottom = 0;
+    // The copy's screen is the original's, margin past the frames and
+    // all, grown only where a frame reaches past it: viewers that clip to
+    // it cut nothing.
+    int right = giflib.screenWidth, bottom = giflib.screenHeight;
     for (const GiflibImage &image : giflib.images) {
         right = std::max(right, image.left + image.width);
         bottom = std::max(bottom, image.top + image.height);

@@ -27,13 +27,14 @@ GifBuilder &Loop(GifBuilder &g, const std::vector<std::vector<uint8_t>> &subBloc
     return g.Extension(0xFF, blocks);
 }
 
-// Every kind of detail: background 3 and aspect 49, a loop count of 7, two
+// Every kind of detail: a 24 x 11 screen past every image's far edges,
+// background 3 and aspect 49, a loop count of 7, two
 // comments around the first image, which sits at 3, 4 with every field of
 // its graphic control block set; the second image has no block, the third
 // one without the transparency flag.
 std::vector<uint8_t> DetailedFile() {
     GifBuilder g;
-    g.Header("GIF89a", 20, 10, 0x91, 3, 49).ColorTable(4);
+    g.Header("GIF89a", 24, 11, 0x91, 3, 49).ColorTable(4);
     Loop(g, {{1, 7, 0}});
     g.Comment("first");
     g.GraphicControl(0x0B, 150, 3).Descriptor(3, 4, 5, 5, 0).Data(2, PatternBytes(20));
@@ -55,7 +56,7 @@ struct Opened {
     int pages = 0;
     std::vector<IoCall> calls;  // of the document open
     int docTags = 0;
-    std::optional<int32_t> loop, background, aspect;
+    std::optional<int32_t> loop, background, aspect, screenWidth, screenHeight;
     std::optional<std::string> comment;
     struct Page {
         int result = 0;
@@ -92,6 +93,8 @@ Opened Open(const std::vector<uint8_t> &file, std::optional<int32_t> ask) {
     o.loop = TagValue(d.Tags(), TagLoopCount);
     o.background = TagValue(d.Tags(), TagBackgroundIndex);
     o.aspect = TagValue(d.Tags(), TagPixelAspect);
+    o.screenWidth = TagValue(d.Tags(), TagScreenWidth);
+    o.screenHeight = TagValue(d.Tags(), TagScreenHeight);
     o.comment = CommentOf(d.Tags());
     for (int k = 1; k <= o.pages; ++k) {
         Opened::Page p;
@@ -129,6 +132,9 @@ void ExpectDocument(const Opened &o, int pages, int32_t loop, int32_t background
 TEST(Details, ReadFromTheBlocksAndDescriptorsOfEveryImage) {
     const Opened o = Open(DetailedFile(), 1);
     ExpectDocument(o, 3, 7, 3, 49, "first\nsecond");
+    // The screen descriptor's own size, not the reach of the images.
+    EXPECT_EQ(o.screenWidth, 24);
+    EXPECT_EQ(o.screenHeight, 11);
     if (o.page.size() != 3) return;
 
     const Opened::Page &first = o.page[0];
@@ -171,7 +177,7 @@ TEST(Details, NotAskedForTheyChangeNoCallAndNoTag) {
     ASSERT_EQ(absent.result, 0);
     EXPECT_EQ(Shape(zero.calls), Shape(absent.calls));
     for (const Opened *o : {&absent, &zero}) {
-        EXPECT_FALSE(o->loop || o->background || o->aspect || o->comment);
+        EXPECT_FALSE(o->loop || o->background || o->aspect || o->comment || o->screenWidth || o->screenHeight);
         EXPECT_EQ(o->docTags, absent.docTags + (o == &zero ? 1 : 0));  // the tag itself
         ASSERT_EQ(o->page.size(), 3u);
         for (const Opened::Page &p : o->page) {
@@ -305,6 +311,8 @@ TEST(Details, AFileWithoutThemReportsOnlyItsScreen) {
     EXPECT_FALSE(o.comment.has_value());
     EXPECT_EQ(o.background, 0);
     EXPECT_EQ(o.aspect, 0);
+    EXPECT_EQ(o.screenWidth, 4);
+    EXPECT_EQ(o.screenHeight, 4);
     EXPECT_EQ(o.page[0].tags, PageTagsWithoutDetails);
 }
 
@@ -412,7 +420,7 @@ std::vector<uint8_t> WriteNew(bool ask, const std::vector<std::pair<int, int32_t
 }
 
 const std::vector<std::pair<int, int32_t>> SomeDocumentDetails = {
-    {TagLoopCount, 2}, {TagBackgroundIndex, 1}, {TagPixelAspect, 17}};
+    {TagLoopCount, 2}, {TagBackgroundIndex, 1}, {TagPixelAspect, 17}, {TagScreenWidth, 9}, {TagScreenHeight, 8}};
 
 const std::vector<DetailPage> SomePageDetails = {
     {{{TagDelay, 30}, {TagXPosition, 2}, {TagYPosition, 3}}},
@@ -429,6 +437,8 @@ TEST(DetailsWritten, EveryDetailGoesWhereItBelongs) {
     const std::vector<uint8_t> file = WriteNew(true, SomeDocumentDetails, SomePageDetails, "hi there");
     ASSERT_GT(file.size(), 13u);
     EXPECT_EQ(Slice(file, 0, 6), Bytes("GIF89a"));
+    EXPECT_EQ(file[6] | file[7] << 8, 9);
+    EXPECT_EQ(file[8] | file[9] << 8, 8);
     EXPECT_EQ(file[11], 1);
     EXPECT_EQ(file[12], 17);
     // After the header and the 4-entry global table: loop block, comment,
@@ -539,6 +549,9 @@ const RefusedCase RefusedCases[] = {
     {"LoopPast16Bits", true, TagLoopCount, 65536},
     {"BackgroundPast255", true, TagBackgroundIndex, 256},
     {"NegativeAspect", true, TagPixelAspect, -1},
+    {"ScreenWidthPast16Bits", true, TagScreenWidth, 65536},
+    {"NegativeScreenWidth", true, TagScreenWidth, -1},
+    {"ScreenHeightPast16Bits", true, TagScreenHeight, 65536},
     // The 4-wide page's far edge would lie past any screen.
     {"LeftEdgePast16Bits", false, TagXPosition, 65533},
     {"TopEdgePast16Bits", false, TagYPosition, 65532},
@@ -609,6 +622,45 @@ TEST_P(ScreenOfPositionedPages, ReachesEveryPagesFarEdgesOnlyWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScreenOfPositionedPages, ::testing::ValuesIn(ScreenCases),
                          [](const ::testing::TestParamInfo<ScreenCase> &i) { return std::string(i.param.name); });
+
+struct AskedScreenCase {
+    const char *name;
+    std::vector<std::pair<int, int32_t>> docTags;
+    std::vector<DetailPage> pages;  // each 4 x 4
+    std::pair<int, int> screen;
+};
+
+const AskedScreenCase AskedScreenCases[] = {
+    {"LargerThanEveryPage", {{TagScreenWidth, 20}, {TagScreenHeight, 12}}, {{{}}, {{{TagXPosition, 3}}}}, {20, 12}},
+    {"SmallerThanPageOnesReach", {{TagScreenWidth, 3}, {TagScreenHeight, 5}}, {{{{TagXPosition, 2}, {TagYPosition, 3}}}}, {6, 7}},
+    {"OnlyTheWidthGiven", {{TagScreenWidth, 30}}, {{{{TagXPosition, 1}, {TagYPosition, 5}}}}, {30, 9}},
+    {"ALaterPageReachesPastIt",
+     {{TagScreenWidth, 10}, {TagScreenHeight, 10}},
+     {{{}}, {{{TagXPosition, 8}, {TagYPosition, 1}}}},
+     {12, 10}},
+    {"ZeroIsThePagesReach", {{TagScreenWidth, 0}, {TagScreenHeight, 0}}, {{{{TagYPosition, 2}}}}, {4, 6}},
+    {"AtTheLimit", {{TagScreenWidth, 65535}, {TagScreenHeight, 65535}}, {{{}}}, {65535, 65535}},
+};
+
+class AskedScreen : public ::testing::TestWithParam<AskedScreenCase> {};
+
+// A screen asked for in the document's tags is the least the written file
+// has: it still reaches every page's far edges, and opened again the file
+// reports the screen it holds. Not asked for the details, the tags change
+// nothing.
+TEST_P(AskedScreen, IsTheLeastTheFileHas) {
+    const AskedScreenCase &c = GetParam();
+    const std::vector<uint8_t> asked = WriteNew(true, c.docTags, c.pages);
+    EXPECT_EQ(ScreenOf(asked), c.screen);
+    const Opened o = Open(asked, 1);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.screenWidth, c.screen.first);
+    EXPECT_EQ(o.screenHeight, c.screen.second);
+    EXPECT_EQ(WriteNew(false, c.docTags, c.pages), WriteNew(false, {}, c.pages));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AskedScreen, ::testing::ValuesIn(AskedScreenCases),
+                         [](const ::testing::TestParamInfo<AskedScreenCase> &i) { return std::string(i.param.name); });
 
 // A page appended at an offset grows the screen of a file written without
 // the details in the header rewritten at the page's close, before the

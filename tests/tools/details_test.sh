@@ -110,10 +110,12 @@ PY
   out=$(run copy gs.gif gs-copy.gif) || fail "copy gs.gif: $out"
   details same-frames gs.gif gs-copy.gif || fail "gs.gif: the copy is not the same animation in Pillow"
   [ -n "$have_giftext" ] && { details giftext gs.gif gs-copy.gif || fail "gs.gif: giftext reads another copy"; }
-  # The copy's screen reaches the frames' far edges (page 2's right, page
-  # 1's bottom); the margin gs.gif's screen has past them is not carried.
-  screen=$(details screen gs-copy.gif)
-  [ "$screen" = 17x9 ] || fail "the copy of gs.gif has a screen of $screen, not its frames' 17x9"
+  # The copy keeps gs.gif's screen, with its margin past the frames' far
+  # edges (17x9).
+  screen=$(details screen gs.gif)
+  [ "$screen" = 20x12 ] || fail "gifsicle made gs.gif with a screen of $screen: the case tests nothing"
+  [ "$(details screen gs-copy.gif)" = "$screen" ] \
+    || fail "the copy of gs.gif has a screen of $(details screen gs-copy.gif), not $screen"
   # Without --logical-screen gifsicle makes the screen the frames' reach:
   # the copy keeps it, and every frame whole in it.
   "$gifsicle" --no-warnings -d 7 --position 3,4 f0.gif -d 12 --position 10,2 f1.gif --position 0,0 f2.gif \

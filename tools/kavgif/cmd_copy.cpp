@@ -147,7 +147,7 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
                                                  (notCopied == 1 ? " image is" : " images are") + " not copied"
                                            : "";
     std::fprintf(stderr,
-                 "kavgif: copy: note: the copy's screen is the size of its largest page, and its comments are one block "
+                 "kavgif: copy: note: the copy's comments are one block "
                  "after the screen; it does not carry plain text blocks or application blocks other than the "
                  "loop count%s\n",
                  left.c_str());

@@ -52,8 +52,8 @@ const std::vector<Command> Commands = {
      "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
      "sample, photometric interpretation, colour map, LZW data, place on the screen and graphic control "
      "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
-     "aspect byte and comments (as one comment block after the screen). Its screen is the size of its "
-     "largest page. It does not carry plain text blocks or other application blocks, and the driver indexes "
+     "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
+     "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
      "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",

@@ -86,12 +86,16 @@ int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
     d.loopCount = OptionalTagValue(tags, TagLoopCount);
     d.background = TagValueOr(tags, TagBackgroundIndex, 0);
     d.aspect = TagValueOr(tags, TagPixelAspect, 0);
+    d.screenWidth = TagValueOr(tags, TagScreenWidth, 0);
+    d.screenHeight = TagValueOr(tags, TagScreenHeight, 0);
     return ReadTextTag(tags, TagComment, d.comment);
 }
 
 int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
     int rc = SetLongTag(tags, TagBackgroundIndex, d.background);
     if (rc == 0) rc = SetLongTag(tags, TagPixelAspect, d.aspect);
+    if (rc == 0 && d.screenWidth > 0) rc = SetLongTag(tags, TagScreenWidth, d.screenWidth);
+    if (rc == 0 && d.screenHeight > 0) rc = SetLongTag(tags, TagScreenHeight, d.screenHeight);
     if (rc == 0 && d.loopCount) rc = SetLongTag(tags, TagLoopCount, *d.loopCount);
     if (rc == 0 && d.comment) rc = SetTextTag(tags, TagComment, *d.comment);
     return rc;

@@ -39,6 +39,10 @@ struct DocumentDetails {
     std::optional<int32_t> loopCount;  // 0 loops forever; none: no loop block
     int32_t background = 0;            // the screen's background colour index
     int32_t aspect = 0;                // the screen's aspect byte, 0 not given
+    // The screen's size; the file written is at least this large, and
+    // reaches every page's far edges (0: just that reach).
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
     std::optional<std::string> comment;
 };
 
