@@ -116,6 +116,9 @@ PY
   [ "$screen" = 20x12 ] || fail "gifsicle made gs.gif with a screen of $screen: the case tests nothing"
   [ "$(details screen gs-copy.gif)" = "$screen" ] \
     || fail "the copy of gs.gif has a screen of $(details screen gs-copy.gif), not $screen"
+  out=$(run memcopy gs.gif gs-memcopy.gif) || fail "memcopy gs.gif: $out"
+  [ "$(details screen gs-memcopy.gif)" = "$screen" ] \
+    || fail "the memory copy of gs.gif has a screen of $(details screen gs-memcopy.gif), not $screen"
   # Without --logical-screen gifsicle makes the screen the frames' reach:
   # the copy keeps it, and every frame whole in it.
   "$gifsicle" --no-warnings -d 7 --position 3,4 f0.gif -d 12 --position 10,2 f1.gif --position 0,0 f2.gif \
