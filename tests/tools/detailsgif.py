@@ -18,32 +18,7 @@ import random
 import struct
 import sys
 
-from plaingif import sub_blocks
-
-
-def lzw_data(code_size, pixels):
-    """Literal codes only, a clear code often enough that the code width
-    never grows past code_size + 1."""
-    clear, end = 1 << code_size, (1 << code_size) + 1
-    width = code_size + 1
-    every = max(1, min(200, (1 << code_size) - 3))
-    codes = []
-    for k, p in enumerate(pixels):
-        if k % every == 0:
-            codes.append(clear)
-        codes.append(p)
-    codes.append(end)
-    value, count, out = 0, 0, bytearray()
-    for code in codes:
-        value |= code << count
-        count += width
-        while count >= 8:
-            out.append(value & 0xFF)
-            value >>= 8
-            count -= 8
-    if count:
-        out.append(value & 0xFF)
-    return bytes(out)
+from plaingif import literal_lzw_data, sub_blocks
 
 
 def table_bits(colours):
@@ -103,7 +78,7 @@ def write(path, screen, frames, gct=None, background=0, aspect=0, loop=None, com
         if f.get("interlace"):
             w = f["width"]
             pixels = [p for y in interlaced_order(f["height"]) for p in pixels[y * w:(y + 1) * w]]
-        out += bytes([code_size]) + sub_blocks(lzw_data(code_size, pixels))
+        out += bytes([code_size]) + sub_blocks(literal_lzw_data(code_size, pixels))
     out += b";"
     with open(path, "wb") as fh:
         fh.write(bytes(out))

@@ -10,34 +10,7 @@ import random
 import struct
 import sys
 
-from plaingif import sub_blocks
-
-
-def lzw_data(bits, pixels, damaged):
-    clear, end = 1 << bits, (1 << bits) + 1
-    width = bits + 1
-    # Each literal after the first since a clear makes an entry: a clear
-    # before the table reaches the next width keeps the codes this wide.
-    every = max(1, min(200, (1 << bits) - 3))
-    codes = []
-    for k, p in enumerate(pixels):
-        if k % every == 0:
-            codes.append(clear)
-        if damaged and k == len(pixels) // 2:
-            codes.append((1 << width) - 1)  # past every entry made since the clear
-        codes.append(p)
-    codes.append(end)
-    value, count, out = 0, 0, bytearray()
-    for code in codes:
-        value |= code << count
-        count += width
-        while count >= 8:
-            out.append(value & 0xFF)
-            value >>= 8
-            count -= 8
-    if count:
-        out.append(value & 0xFF)
-    return bytes(out)
+from plaingif import literal_lzw_data, sub_blocks
 
 
 def main(argv):
@@ -60,7 +33,7 @@ def main(argv):
             pixels += [rng.randrange(1 << bits)] * rng.randint(1, 12)
         pixels = pixels[:w * h]
         out += b"," + struct.pack("<HHHHB", 0, 0, 0 if page in empty else w, h, 0x80 | (0x40 if interlaced else 0) | (bits - 1))
-        out += table + bytes([lzw_bits]) + sub_blocks(lzw_data(lzw_bits, pixels, page in damaged))
+        out += table + bytes([lzw_bits]) + sub_blocks(literal_lzw_data(lzw_bits, pixels, page in damaged))
     out += b";"
     with open(path, "wb") as f:
         f.write(out)

@@ -18,6 +18,35 @@ def lzw_data(pixels):
     return run * (pixels // 16) + bytes([5])
 
 
+def literal_lzw_data(bits, pixels, damaged=False):
+    """Literal codes only, with clear codes often enough that the code width
+    never grows past bits + 1; damaged: a code that names no entry halfway."""
+    clear, end = 1 << bits, (1 << bits) + 1
+    width = bits + 1
+    # Each literal after the first since a clear makes an entry: a clear
+    # before the table reaches the next width keeps the codes this wide.
+    every = max(1, min(200, (1 << bits) - 3))
+    codes = []
+    for k, p in enumerate(pixels):
+        if k % every == 0:
+            codes.append(clear)
+        if damaged and k == len(pixels) // 2:
+            codes.append((1 << width) - 1)  # past every entry made since the clear
+        codes.append(p)
+    codes.append(end)
+    value, count, out = 0, 0, bytearray()
+    for code in codes:
+        value |= code << count
+        count += width
+        while count >= 8:
+            out.append(value & 0xFF)
+            value >>= 8
+            count -= 8
+    if count:
+        out.append(value & 0xFF)
+    return bytes(out)
+
+
 def sub_blocks(data):
     blocks = bytearray()
     for at in range(0, len(data), 255):
