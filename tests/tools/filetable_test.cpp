@@ -157,8 +157,8 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 
 // A write failure found only when the buffer is written is returned by the
 // call that wrote it; the bytes of it are not in the file, and the handle
-// works on. A block terminator and the trailer, one byte each, end a page:
-// the trailer's write goes through at once.
+// works on. A seek writes nothing. A block terminator and the trailer, one
+// byte each, end a page: the trailer's write goes through at once.
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
     const IoFunctionTable builtin = BuiltinTable();
@@ -173,8 +173,12 @@ TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
         SystemFaults faults;
         EXPECT_EQ(table.write(h, lost, sizeof lost), 0);  // held in the buffer
         faults.FailCall(0, 112);
-        EXPECT_EQ(table.seek(h, 0, IoSeekStart), KavErrDiskFull);
+        EXPECT_EQ(table.seek(h, 1, IoSeekStart), 1);
+        EXPECT_TRUE(faults.Calls().empty()) << "a seek wrote";
+        uint8_t byte = 0;
+        EXPECT_EQ(table.read(h, &byte, 1), KavErrDiskFull);
         EXPECT_EQ(faults.Calls().size(), 1u);
+        EXPECT_EQ(table.seek(h, 1, IoSeekStart), KavErrSeek) << "the seek lands past the bytes the disk took";
         EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);  // the file stands there: no call
         EXPECT_EQ(table.write(h, kept, sizeof kept), 0);
         EXPECT_EQ(table.write(h, &trailer, 1), 0);  // a data byte: held
@@ -303,9 +307,11 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
         EXPECT_EQ(faults.Calls()[0], FileCall::Write);
         if (!c.closes) {
             // A later failure of another kind leaves the first one noted.
+            ASSERT_EQ(table.seek(h, 0, IoSeekStart), 0);
             ASSERT_EQ(table.write(h, held, sizeof held), 0);
             faults.FailCall(0, 1117);  // ERROR_IO_DEVICE
-            EXPECT_EQ(table.seek(h, 0, IoSeekStart), KavErrWrite);
+            uint8_t byte = 0;
+            EXPECT_EQ(table.read(h, &byte, 1), KavErrWrite);
         }
     }
     EXPECT_EQ(FileTableNoteOf(name.c_str()).writeFailure, KavErrDiskFull);
@@ -324,7 +330,6 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
 INSTANTIATE_TEST_SUITE_P(
     EachCall, ToolFileTableFlush,
     ::testing::Values(
-        FlushCase{"Seek", [](const IoFunctionTable &t, IoHandle h) { return t.seek(h, 0, IoSeekStart); }, false},
         FlushCase{"Read",
                   [](const IoFunctionTable &t, IoHandle h) {
                       uint8_t byte = 0;
@@ -343,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct ShortWriteCase {
     const char *name;
     uint32_t count;
-    bool held;       // written into the buffer and flushed by a seek; else written straight through
+    bool held;       // written into the buffer and flushed by a read; else written straight through
     int32_t result;  // of the call that writes
 };
 
@@ -364,7 +369,8 @@ TEST_P(ToolFileTableShortWrite, TheRestOfAShortWriteIsWrittenAfterIt) {
         if (c.held) {
             ASSERT_EQ(table.write(h, bytes.data(), c.count), 0);
             faults.FailCall(0, 112, true);
-            EXPECT_EQ(table.seek(h, 0, IoSeekEnd), c.result == 0 ? static_cast<int32_t>(c.count) : c.result);
+            uint8_t byte = 0;
+            EXPECT_EQ(table.read(h, &byte, 1), c.result);  // at the end: nothing to read
         } else {
             faults.FailCall(0, 112, true);
             EXPECT_EQ(table.write(h, bytes.data(), c.count), c.result);
@@ -496,8 +502,9 @@ struct MovedFile {
 
 // The driver writes pages to a served file whose system position others
 // move between its calls: every byte lands in its place all the same, no
-// call of the table moves the file, and each page the driver reports
-// finished is in the file when its close returns.
+// call of the table moves the file, each page the driver reports finished
+// is in the file when its close returns, and a small page costs no more
+// writes than the order of its bytes needs.
 TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     ToolTableSession s(FaultSession::NewFile);
     MovedFile held;
@@ -505,8 +512,10 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     const std::u16string name = s.dir.File(Leaf);
     FileTableForget(name.c_str());
     FileTableServe(name.c_str(), {MovedFile::Handle, &held});
-    const std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
+    std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
     ASSERT_GE(pages.size(), 2u);
+    pages.push_back(pages[0]);  // within the screen the others made
+    size_t unchangedScreens = 0;
     {
         SystemFaults faults;
         ASSERT_EQ(KavGifDocOpen(s.doc), 0);
@@ -515,6 +524,7 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
                 int64_t at = 0;
                 ASSERT_TRUE(platform::SeekLocalFile(file, 0, platform::FileFromStart, &at));
             }
+            const std::vector<uint8_t> fileBefore = i == 0 ? std::vector<uint8_t>() : s.dir.Read(u"held.gif");
             const size_t before = faults.Calls().size();
             GifPage *page = nullptr;
             ASSERT_EQ(KavGifPageOpen(s.doc, &page, static_cast<int>(i) + 1, 1), 0);
@@ -524,14 +534,23 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
             ASSERT_EQ(KavGifPageClose(page), 0);
             const auto calls = faults.Calls().begin() + static_cast<long>(before);
             EXPECT_EQ(std::count(calls, faults.Calls().end(), FileCall::Seek), 0) << "page " << i + 1;
-            EXPECT_GT(std::count(calls, faults.Calls().end(), FileCall::Write), 0) << "page " << i + 1;
+            const auto writes = std::count(calls, faults.Calls().end(), FileCall::Write);
+            // The page's bytes with its end in one write, then (from page 2
+            // on) its separator over the trailer before it; a screen the
+            // page grows writes the bytes before it out first, then the
+            // header, then the page's end.
+            const std::vector<uint8_t> fileNow = s.dir.Read(u"held.gif");
+            const bool grown = i > 0 && !std::equal(fileNow.begin(), fileNow.begin() + GifHeaderSize, fileBefore.begin());
+            EXPECT_EQ(writes, i == 0 ? 1 : grown ? 4 : 2) << "page " << i + 1;
+            if (i > 0 && !grown) ++unchangedScreens;
             // What the file holds now, read from a copy of it.
-            ASSERT_TRUE(s.dir.Write(u"now.gif", s.dir.Read(u"held.gif")));
+            ASSERT_TRUE(s.dir.Write(u"now.gif", fileNow));
             std::vector<GifPageSpec> back;
             ASSERT_EQ(ReadGifDocument(s.dir.File(u"now.gif"), back), 0) << "after page " << i + 1;
             EXPECT_EQ(back, std::vector<GifPageSpec>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
         }
     }
+    EXPECT_GT(unchangedScreens, 0u) << "every page grew the screen";
     EXPECT_EQ(KavGifDocClose(s.doc), 0);
     FileTableUnserve(name.c_str());
     FileTableForget(name.c_str());
@@ -557,23 +576,36 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     ASSERT_GT(a, 0);
     const auto size = static_cast<uint32_t>(first.size());
     ASSERT_EQ(table.write(a, first.data(), size), 0);
+    // A read at the end writes out what waits.
+    const auto flush = [&](IoHandle h) {
+        uint8_t byte = 0;
+        EXPECT_EQ(table.read(h, &byte, 1), 0);
+    };
     const auto writesOf = [&](IoHandle h, const std::vector<uint8_t> &bytes) {
         SystemFaults faults;
         EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
         EXPECT_EQ(table.write(h, bytes.data(), size), 0);
         return std::count(faults.Calls().begin(), faults.Calls().end(), FileCall::Write);
     };
-    EXPECT_EQ(writesOf(a, first), 1) << "the first bytes held in the buffer are written by the seek";
-    EXPECT_EQ(writesOf(a, first), 0) << "the same bytes again";
-    EXPECT_EQ(writesOf(a, other), 1) << "changed bytes";
-    EXPECT_EQ(writesOf(a, other), 0);
+    EXPECT_EQ(writesOf(a, other), 0) << "bytes over those that wait in the buffer";
+    {
+        SystemFaults faults;
+        flush(a);
+        EXPECT_EQ(std::count(faults.Calls().begin(), faults.Calls().end(), FileCall::Write), 1);
+    }
+    EXPECT_EQ(dir.Read(u"held.gif"), other);
+    EXPECT_EQ(writesOf(a, other), 0) << "the same bytes again";
+    EXPECT_EQ(writesOf(a, first), 1) << "changed bytes";
+    EXPECT_EQ(writesOf(a, first), 0);
+    EXPECT_EQ(dir.Read(u"held.gif"), first);
+    EXPECT_EQ(writesOf(a, other), 1);
     EXPECT_EQ(dir.Read(u"held.gif"), other);
     // A second handle of the file writes its start; the first one's bytes
     // are no longer known to be there.
     const IoHandle c = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(c, 0);
     EXPECT_EQ(table.write(c, first.data(), size), 0);
-    EXPECT_EQ(table.seek(c, 0, IoSeekStart), 0);
+    flush(c);
     EXPECT_EQ(dir.Read(u"held.gif"), first);
     EXPECT_EQ(writesOf(a, other), 1) << "bytes another handle wrote over";
     EXPECT_EQ(dir.Read(u"held.gif"), other);

@@ -128,8 +128,9 @@ int64_t SystemSize(const FileSlot &s) {
 // Where a seek of the handle lands: 0 with `*to`, KavErrInvalidParameter
 // for a method the table does not know, KavErrSeek for a place before the
 // start or past the driver's offsets, or when the system cannot tell the
-// size a seek from the end needs.
-int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t *to) {
+// size a seek from the end needs. `pending` is the end of bytes the handle
+// holds for the file beyond its size (0: none).
+int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t pending, int64_t *to) {
     if (method == IoSeekCurrent) {
         *to = s.position + distance;
     } else if (method == IoSeekStart) {
@@ -137,7 +138,7 @@ int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t 
     } else if (method == IoSeekEnd) {
         const int64_t end = SystemSize(s);
         if (end < 0) return SystemFailure(KavErrSeek);
-        *to = end + distance;
+        *to = std::max(end, pending) + distance;
     } else {
         return KavErrInvalidParameter;
     }
@@ -217,35 +218,48 @@ bool EndsPage(FileSlot &s, int byte) {
     return ends;
 }
 
+// The end of the bytes the handle wrote, those waiting in the buffer too.
+int64_t WrittenEnd(const FileSlot &s) { return std::max(s.written, s.bufferStart + s.bufferLength); }
+
+// Whether a write of `count` bytes where the driver stands goes into the
+// buffer: new bytes at the end of what was written, or bytes over those
+// that wait there, while the buffer has room for them. (What waits always
+// starts where the bytes handed to the system end.)
+bool GoesIntoBuffer(const FileSlot &s, uint32_t count) {
+    if (count >= FileTableBufferSize) return false;
+    if (s.bufferLength == 0) return s.position >= s.written;
+    return s.position >= s.bufferStart && s.position <= s.bufferStart + s.bufferLength &&
+           s.position + count <= s.bufferStart + FileTableBufferSize;
+}
+
 int32_t WritingWrite(RouteSlot &slot, const void *buffer, uint32_t count) {
     FileSlot &s = Of(slot);
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     if (count > MaxPosition - s.position) return KavErrDiskFull;
-    if (s.bufferLength + static_cast<uint64_t>(count) > FileTableBufferSize) {
-        const int32_t rc = Flush(s);
-        if (rc != 0) return rc;
-    }
-    // Only new bytes at the end wait in the buffer. What the driver writes
-    // over (a header growing, a trailer put back) goes through at once, in
-    // the driver's own writes and after what waits, as with its own table:
-    // a failure of such a write leaves the file as that failure leaves it
-    // there.
     const bool pageEnd = EndsPage(s, count == 1 ? bytes[0] : -1);
-    // The header a page's close writes again as it was needs no write.
-    if (s.bufferLength == 0 && HoldsAlready(s, bytes, count, s.position)) {
-        s.position = s.bufferStart = s.position + count;
-        return 0;
-    }
-    if (count >= FileTableBufferSize || s.position < s.written) {
+    if (!GoesIntoBuffer(s, count)) {
+        // The header a page's close writes again as it was needs no write.
+        if (HoldsAlready(s, bytes, count, s.position)) {
+            s.position += count;
+            return 0;
+        }
+        // What the driver writes over (a header growing, a trailer put
+        // back) goes through at once, after what waits, as with its own
+        // table: a failure of such a write leaves the file as that failure
+        // leaves it there. So does a write as large as the buffer.
         const int32_t flushed = Flush(s);
         if (flushed != 0) return flushed;
-        uint32_t done = 0;
-        const int32_t rc = WriteThrough(s, bytes, count, s.position, &done);
-        s.position = s.bufferStart = s.position + done;
-        return rc;
+        if (!GoesIntoBuffer(s, count)) {
+            uint32_t done = 0;
+            const int32_t rc = WriteThrough(s, bytes, count, s.position, &done);
+            s.position = s.bufferStart = s.position + done;
+            return rc;
+        }
     }
-    if (count > 0) std::memcpy(s.buffer.get() + s.bufferLength, bytes, count);
-    s.bufferLength += count;
+    if (s.bufferLength == 0) s.bufferStart = s.position;
+    const auto at = static_cast<uint32_t>(s.position - s.bufferStart);
+    if (count > 0) std::memcpy(s.buffer.get() + at, bytes, count);
+    s.bufferLength = std::max(s.bufferLength, at + count);
     s.position += count;
     // A page the driver reports finished must be in the file: that write
     // goes through. (A data byte 0 followed by a length byte 59 looks the
@@ -265,19 +279,19 @@ int32_t WritingRead(RouteSlot &slot, void *buffer, uint32_t count) {
     return static_cast<int32_t>(done);
 }
 
+// A seek writes nothing: the driver's next write may land in the buffer
+// again (a page's close goes back to the header, which it writes as it
+// was, and then on where the page ends).
 int32_t WritingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
     FileSlot &s = Of(slot);
-    if (method != IoSeekStart && method != IoSeekCurrent && method != IoSeekEnd) return KavErrInvalidParameter;
-    const int32_t flushed = Flush(s);
-    if (flushed != 0) return flushed;
     int64_t to = 0;
-    const int32_t rc = SeekTarget(s, distance, method, &to);
+    const int32_t rc = SeekTarget(s, distance, method, WrittenEnd(s), &to);
     if (rc != 0) return rc;
-    // Past the end of what reached the file lie bytes a failed flush lost:
-    // the driver, which took them for written, must not build on them (it
+    // Past the end of what was written lie bytes a failed flush lost: the
+    // driver, which took them for written, must not build on them (it
     // puts its trailer back where it stood instead).
-    if (to > s.written) return KavErrSeek;
-    s.position = s.bufferStart = to;
+    if (to > WrittenEnd(s)) return KavErrSeek;
+    s.position = to;
     return static_cast<int32_t>(to);
 }
 
@@ -345,7 +359,7 @@ int32_t ReadingWrite(RouteSlot &, const void *, uint32_t) { return KavErrAccessD
 int32_t ReadingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
     FileSlot &s = Of(slot);
     int64_t to = 0;
-    const int32_t rc = SeekTarget(s, distance, method, &to);
+    const int32_t rc = SeekTarget(s, distance, method, 0, &to);
     if (rc != 0) return rc;
     // A file that cannot seek is moved now, so that it says so here; one
     // that can is read at the place the next read names.
@@ -392,6 +406,16 @@ std::unique_ptr<FileSlot> NewFileSlot(const void *name, const SlotRoute &route) 
     return slot;
 }
 
+// Writes out what the table's writing handles of the name hold, before
+// another handle of the file is made: it finds every byte written so far.
+// (A flush that fails is noted and found by its own handle's next seek.)
+void FlushWritersOf(const void *name) {
+    const auto *wide = static_cast<const char16_t *>(name);
+    slots.Each([wide](RouteSlot &slot) {
+        if (!RouteSlots::Forwarded(slot) && slot.route == &WritingRoute && Of(slot).name == wide) Flush(Of(slot));
+    });
+}
+
 // The handle of the slot, now holding the open file, or KavErrNoMemory (the
 // file is closed with the slot). A file read from notes its size now: a
 // read that finds the end before it finds a file that shrank. (A pipe or a
@@ -409,6 +433,7 @@ IoHandle ServedHandle(const FileTableServer &server, const void *name, const Slo
     const bool create = &route == &WritingRoute;
     std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
     if (!slot) return KavErrNoMemory;
+    FlushWritersOf(name);
     const platform::FileHandle file = server.handle(server.context, create);
     if (file == platform::NoFile) {
         NoteOpenFailure(name);
@@ -424,6 +449,7 @@ IoHandle OpenOwn(const void *name, const SlotRoute &route, uint32_t access, uint
                  Ask askBehind) {
     std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
     if (!slot) return KavErrNoMemory;
+    FlushWritersOf(name);
     const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), access, share,
                                                               disposition, platform::FileAttributeNormal);
     if (file == platform::NoFile) {

@@ -3,8 +3,10 @@
 // (it is unbuffered by design); a host is free to do better, and the tool
 // does: a file opened for reading is read through a 64 KiB read buffer, so
 // that a large file costs no more than a small one; a file the driver
-// creates is written through a 64 KiB buffer, flushed on every seek, read
-// and close. (A memory map of the input is slower in the benchmarks, and a
+// creates is written through a 64 KiB buffer, written out by a read, a
+// close and a write that lands outside it (a seek writes nothing, so that
+// a page's close, which goes back to the header and on to the page's end,
+// writes the page's bytes and its end in one write). (A memory map of the input is slower in the benchmarks, and a
 // mapped file that another program truncates kills its reader with a
 // signal; a read finds the shorter file instead: a file that ends before
 // the size it had when it was opened fails every read from then on.)
@@ -19,16 +21,16 @@
 // tool holds, whatever the open asks and even with --direct: its name is
 // never opened, so that no one who can write its folder can swap the file
 // for a link between the tool's create and the driver's. A write
-// failure found by a flush is returned by the call that flushed (seek,
-// read, write or close), and kept in the file's note: the driver takes the
-// code of a failed seek or close for its own, and the tool reports the
-// write's code in its place. A write the system takes only part of is
+// failure found by a flush is returned by the call that flushed (read,
+// write or close), and kept in the file's note: the driver takes the code
+// of a failed close (or of the seek that finds the lost bytes missing) for
+// its own, and the tool reports the write's code in its place. A write the system takes only part of is
 // written on for the rest. Every read and write names its offset, so that
 // the system's file is never moved for a transfer. What a page's close
 // writes over (the header) goes through at once, and so does the trailer
 // byte written right after a block terminator, so that a page the driver
-// reports finished is in the file; no seek lands past the bytes that
-// reached the file. A header the close writes again as the handle last
+// reports finished is in the file; no seek lands past the bytes written
+// (a failed flush lost the rest). A header the close writes again as the handle last
 // wrote it, no other handle having written since, is left as it is: the
 // file already holds it.
 #pragma once
@@ -74,7 +76,7 @@ FileTableNote FileTableNoteOf(const char16_t *name);
 void FileTableForget(const char16_t *name);
 // A failed call's code (negative) as the tool reports it for a document on
 // the file: the code of the write the note holds, where one failed (a full
-// disk found by a flush that a seek or a close made, which the driver
+// disk found by a flush that a write or a close made, which the driver
 // reports as its own seek or close failure), else `code` itself.
 int32_t FileTableSessionCode(const char16_t *name, int32_t code);
 // Handles of the table not closed yet (its own and those passed on).
