@@ -32,19 +32,15 @@ std::string LocalizedText(const char *text) {
 // 255, so that the copy's sub-blocks are all full but the last of a page.
 constexpr int32_t CopyChunk = 255 * 256;
 
-// Every page of the source is opened once before anything is written: an
-// interlaced one refuses the copy, as the writer never interlaces and such
-// an image would come out scrambled. 0, or 1 after the reason was printed.
-int CheckSource(const HostDocument &doc, const char *in) {
-    for (int k = 1; k <= doc.PageCount(); ++k) {
-        HostPage page(doc, k, 0);
-        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
-        if (TagValueOr(page.Tags(), TagCompression, 0) == CompressionLzwInterlaced) {
-            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, LocalizedText(InterlacedNotSupported).c_str());
-            return 1;
-        }
-    }
-    return 0;
+// An interlaced page refuses the copy, as the writer never interlaces and
+// such an image would come out scrambled; it is found as the page comes to
+// be copied, and since the copy takes its name only once it is whole,
+// nothing is written for a refused one. 0, or 1 after the reason was
+// printed.
+int CheckPage(const HostPage &page, const char *in, int k) {
+    if (TagValueOr(page.Tags(), TagCompression, 0) != CompressionLzwInterlaced) return 0;
+    std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, LocalizedText(InterlacedNotSupported).c_str());
+    return 1;
 }
 
 // When OUT is IN itself, every page is held before the file is made again.
@@ -53,7 +49,9 @@ int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> 
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
         if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
-        int rc = ReadPageTags(page.Tags(), pages[k]);
+        int rc = CheckPage(page, in, static_cast<int>(k + 1));
+        if (rc != 0) return rc;
+        rc = ReadPageTags(page.Tags(), pages[k]);
         if (rc == 0) rc = page.ReadAll(pages[k].data);
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
     }
@@ -65,8 +63,10 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
                std::vector<uint8_t> &chunk) {
     HostPage from(source, k, 0);
     if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened());
+    int rc = CheckPage(from, in, k);
+    if (rc != 0) return rc;
     PageContent tags;
-    int rc = ReadPageTags(from.Tags(), tags);
+    rc = ReadPageTags(from.Tags(), tags);
     if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
     HostPage to(copy, k, 1);
     if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
@@ -129,8 +129,6 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) {
             details.background = 0;
         }
-        rc = CheckSource(source, in);
-        if (rc != 0) return rc;
         if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out, details);
         rc = HoldPages(source, in, held);
         if (rc != 0) return rc;
