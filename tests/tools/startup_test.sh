@@ -3,7 +3,8 @@
 # its first try, with no search along a run path (a failed open per folder
 # and per sub-folder of it), for the commands that load no page as for
 # those that read and write files; and no shipped binary has a run path
-# with an empty entry (a search of the current folder). Native only; skipped
+# with an empty entry (a search of the current folder); the shipped tool
+# needs no library but the C library. Native only; skipped
 # without strace.
 # usage: startup_test.sh WORKDIR KAVGIF MAKESAMPLE
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,6 +38,15 @@ if command -v readelf >/dev/null; then
       *::*) [ -z "$runpath" ] || fail "$(basename "$f") has an empty run path entry: '$runpath'" ;;
     esac
   done
+  # The shipped tool (the C++ runtime taken in; sanitizer builds load it)
+  # needs the C library alone: every other library costs each start.
+  needed=$(readelf -d "$kavgif" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p' | tr '\n' ' ')
+  case " $needed" in
+    *" libstdc++"*) ;;
+    *) for lib in $needed; do
+         case $lib in libc.so.*|ld-linux*) ;; *) fail "the tool needs $lib at every start: $needed" ;; esac
+       done ;;
+  esac
 else
   skipped+=("readelf is not installed (package binutils)")
 fi
