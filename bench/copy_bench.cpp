@@ -21,6 +21,7 @@ struct Copier {
     std::vector<std::string> program;  // the program and its arguments before IN OUT
     double goal;                       // against giflib's copy, 0: none
     double peakGoalMiB;                // for the 50 MB file, 0: none
+    const char *reference;             // a side shown beside it, for comparison only (null: none)
 };
 
 // Files of the whole-process cases beside the transfer shapes: a 100 KB
@@ -76,11 +77,16 @@ void RegisterCopyCases(const std::string &programDirectory) {
     const std::string tool = programDirectory + "kavgif";
     const std::string rawcopy = programDirectory + "giflib_rawcopy";
     const std::string peakRun = programDirectory + "peak_run";
+    // The tool puts its copy in place synced (data, then the folder after
+    // the rename), which giflib's copy does not: giflib's copy put in place
+    // the same way is shown beside the tool's, its ratio against the plain one
+    // the cost of that.
     const std::vector<Copier> copiers = {
-        {"kavgif", {tool, "copy"}, 1.0, 32},
-        {"kavgif_direct", {tool, "copy", "--direct"}, 0, 0},
-        {"kavgif_memcopy", {tool, "memcopy"}, 0, 0},
-        {"giflib_rawcopy", {rawcopy}, 0, 0},
+        {"kavgif", {tool, "copy"}, 1.0, 32, "giflib_rawcopy_synced"},
+        {"kavgif_direct", {tool, "copy", "--direct"}, 0, 0, nullptr},
+        {"kavgif_memcopy", {tool, "memcopy"}, 0, 0, nullptr},
+        {"giflib_rawcopy", {rawcopy}, 0, 0, nullptr},
+        {"giflib_rawcopy_synced", {rawcopy, "--synced"}, 0, 0, nullptr},
     };
     std::vector<const Shape *> copied;
     for (const Shape &shape : Shapes) copied.push_back(&shape);
@@ -101,7 +107,8 @@ void RegisterCopyCases(const std::string &programDirectory) {
                 for (auto _ : state) peak = std::max(peak, RunToEnd(peakRun, argv));
                 state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
                 state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(f.bytes.size()));
-            }, isPeer ? std::string() : peer, c.goal, fiftyMegabytes ? c.peakGoalMiB : 0)
+            }, isPeer ? std::string() : peer, c.goal, fiftyMegabytes ? c.peakGoalMiB : 0,
+               c.reference ? std::string("copy/") + c.reference + "/" + shape.name : std::string())
                 ->Iterations(shape.images * shape.bytesPerImage < SmallFileBytes ? SmallFileIterations : 1);
         }
     }

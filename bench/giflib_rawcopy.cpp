@@ -1,10 +1,18 @@
-// giflib_rawcopy IN OUT: what `kavgif copy` does, done with giflib: every
-// image's descriptor, colour table and raw LZW blocks (DGifGetCode /
-// EGifPutCode, never decoded) copied to a new file, extensions left out as
-// the driver leaves them. The peer of the tool's copy in the benchmark.
+// giflib_rawcopy [--synced] IN OUT: what `kavgif copy` does, done with
+// giflib: every image's descriptor, colour table and raw LZW blocks
+// (DGifGetCode / EGifPutCode, never decoded) copied to a new file,
+// extensions left out as the driver leaves them. The peer of the tool's
+// copy in the benchmark. --synced puts the copy in place as the tool does,
+// for a reference row: written as OUT.part, its data synced, renamed to
+// OUT, the folder synced.
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -47,23 +55,51 @@ int Copy(GifFileType *in, GifFileType *out) {
     return 0;
 }
 
+// Syncs the file or folder at `path`: 0, or 1 after saying why.
+int SyncPath(const std::string &path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0 || fsync(fd) != 0) {
+        std::fprintf(stderr, "giflib_rawcopy: cannot sync %s: %s\n", path.c_str(), std::strerror(errno));
+        if (fd >= 0) close(fd);
+        return 1;
+    }
+    close(fd);
+    return 0;
+}
+
+// The synced copy in place: 0, or 1 after saying why.
+int PutInPlace(const std::string &part, const char *out) {
+    if (SyncPath(part, O_RDONLY) != 0) return 1;
+    if (std::rename(part.c_str(), out) != 0) {
+        std::fprintf(stderr, "giflib_rawcopy: cannot rename %s: %s\n", part.c_str(), std::strerror(errno));
+        return 1;
+    }
+    const char *slash = std::strrchr(out, '/');
+    return SyncPath(slash ? std::string(out, slash + 1) : std::string("."), O_RDONLY | O_DIRECTORY);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: giflib_rawcopy IN OUT\n");
+    const bool synced = argc == 4 && std::strcmp(argv[1], "--synced") == 0;
+    if (argc != 3 && !synced) {
+        std::fprintf(stderr, "usage: giflib_rawcopy [--synced] IN OUT\n");
         return 2;
     }
+    const char *source = argv[argc - 2];
+    const char *target = argv[argc - 1];
+    const std::string written = synced ? std::string(target) + ".part" : std::string(target);
     int error = 0;
-    GifFileType *in = DGifOpenFileName(argv[1], &error);
-    if (!in) return Fail(argv[1], error);
-    GifFileType *out = EGifOpenFileName(argv[2], false, &error);
+    GifFileType *in = DGifOpenFileName(source, &error);
+    if (!in) return Fail(source, error);
+    GifFileType *out = EGifOpenFileName(written.c_str(), false, &error);
     if (!out) {
         DGifCloseFile(in, &error);
-        return Fail(argv[2], error);
+        return Fail(target, error);
     }
     int rc = Copy(in, out);
     if (EGifCloseFile(out, &error) != GIF_OK && rc == 0) rc = Fail("EGifCloseFile", error);
     DGifCloseFile(in, &error);
+    if (rc == 0 && synced) rc = PutInPlace(written, target);
     return rc;
 }
