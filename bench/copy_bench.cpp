@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "cases.h"
@@ -113,24 +112,34 @@ void RegisterCopyCases(const std::string &programDirectory) {
         }
     }
     // info of a one-image GIF against giftext describing it, and the start
-    // alone: help (no driver loaded) and --version (the driver loaded).
+    // alone: help (no driver loaded), --version (the driver loaded) and the
+    // floor of a start that loads the driver (a C program loading its three
+    // libraries and nothing else), shown beside info.
     const std::string giftext = GiftextPath();
     if (!giftext.empty()) {
         const std::string peer = "info/giftext/one_small";
+        const std::string floor = "start/floor_libraries/one_small";
         RegisterCase(peer, [giftext](benchmark::State &state) {
             const std::vector<std::string> argv = {giftext, FixtureOf(OneSmall).path};
             for (auto _ : state) RunStraight(argv);
         })->Iterations(StartIterations);
-        const std::vector<std::pair<std::string, std::vector<std::string>>> starts = {
-            {"info/kavgif/one_small", {tool, "info"}}, {"start/kavgif_help/one_small", {tool, "help"}},
-            {"start/kavgif_version/one_small", {tool, "--version"}}};
-        for (const auto &[name, program] : starts) {
-            const bool info = name.rfind("info/", 0) == 0;
-            RegisterCase(name, [program, info](benchmark::State &state) {
-                std::vector<std::string> argv = program;
-                if (info) argv.push_back(FixtureOf(OneSmall).path);
+        struct Start {
+            std::string name;
+            std::vector<std::string> program;
+            bool reads;  // the program takes the one-image GIF
+        };
+        const std::vector<Start> starts = {
+            {"info/kavgif/one_small", {tool, "info"}, true},
+            {"start/kavgif_help/one_small", {tool, "help"}, false},
+            {"start/kavgif_version/one_small", {tool, "--version"}, false},
+            {floor, {programDirectory + "start_floor", programDirectory}, false}};
+        for (const Start &s : starts) {
+            const bool info = s.name.rfind("info/", 0) == 0;
+            RegisterCase(s.name, [s](benchmark::State &state) {
+                std::vector<std::string> argv = s.program;
+                if (s.reads) argv.push_back(FixtureOf(OneSmall).path);
                 for (auto _ : state) RunStraight(argv);
-            }, peer, info ? 1.0 : 0)->Iterations(StartIterations);
+            }, peer, info ? 1.0 : 0, 0, info ? floor : std::string())->Iterations(StartIterations);
         }
     }
     // export all of 256 small pages: one replaced file each, a sync of its
