@@ -66,18 +66,6 @@ std::vector<Page> MakePages(const Shape &shape, size_t bytes, uint32_t seed) {
     return pages;
 }
 
-int SetTags(GifPage *page, const Page &p) {
-    auto *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
-    const std::pair<int, int32_t> values[] = {{258, Bits}, {256, Width}, {257, Height}, {262, 3}};
-    for (const auto &[number, value] : values) {
-        if (TagSetValue(TagListFind(tags, number), value) != 0) return -1;
-    }
-    Tag *map = TagListFind(tags, 320);
-    const int count = static_cast<int>(p.colorMap.size());
-    if (TagSetCount(map, count) != 0) return -1;
-    return TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-}
-
 // Every record; each image's raw LZW blocks, counted, data never decoded.
 size_t GiflibWalk(GifFileType *gif) {
     if (!gif) Fail("giflib did not open the file");
@@ -185,22 +173,7 @@ const Fixture &FixtureOf(const Shape &shape) {
 }
 
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const Fixture &fixture) {
-    GifDocument *doc = OpenDocument(path, true, table);
-    const uint32_t step = fixture.shape->subBlock;
-    for (size_t k = 0; k < fixture.pages.size(); ++k) {
-        GifPage *page = nullptr;
-        if (KavGifPageOpen(doc, &page, static_cast<int32_t>(k + 1), 1) != 0) Fail("KavGifPageOpen for writing failed");
-        if (SetTags(page, fixture.pages[k]) != 0) Fail("the page tags were not taken");
-        const std::vector<uint8_t> &lzw = fixture.pages[k].lzw;
-        for (size_t at = 0; at < lzw.size(); at += step) {
-            const auto n = static_cast<uint32_t>(std::min<size_t>(step, lzw.size() - at));
-            if (KavGifPageWrite(page, lzw.data() + at, n) != static_cast<int>(n)) {
-                Fail("KavGifPageWrite failed with " + std::to_string(KavGifError(doc)));
-            }
-        }
-        KavGifPageClose(page);
-    }
-    KavGifFree(doc);
+    DriverWrite(path, table, fixture.pages, fixture.shape->subBlock);
 }
 
 size_t GiflibReadFile(const std::string &path) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "abi/gifformat.h"
@@ -29,6 +30,7 @@
 #include "platform/platform.h"
 
 struct GifDocument;
+struct Page;  // fixtures.h
 
 // A failure of the bench's own making: reported by the program that links
 // reading.cpp (the bench prints it and exits, a test fails).
@@ -43,6 +45,12 @@ GifDocument *OpenDocument(const std::string &path, bool create, const IoFunction
 int DriverScan(const std::string &path, const IoFunctionTable *table);
 // Reads every page in host reads of buffer.size() bytes; the LZW bytes read.
 size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::vector<uint8_t> &buffer);
+// The tags the bench's host sets on a page to write: 0, or -1 when a tag
+// refused its values.
+int SetPageTags(TagList *tags, const Page &page);
+// Writes the pages as a new file, each page's data in writes of `step` bytes.
+void DriverWrite(const std::string &path, const IoFunctionTable *table, const std::vector<Page> &pages,
+                 uint32_t step);
 
 // ---- the files the floor reads through
 
@@ -104,11 +112,25 @@ struct OpenArguments {
     std::string name;
     int32_t format = 0, code = 0, mode = 0;
 };
-bool ReadOpenArguments(TagList *tags, OpenArguments &out);
+// (`create`: of a new file made whatever is there.)
+bool ReadOpenArguments(TagList *tags, OpenArguments &out, bool create = false);
 // A page's tags from the header and its descriptor bytes (9 descriptor
 // bytes, the local table, the code size byte), changed flags cleared; the
 // list, or null.
 TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize);
+// A page opened for writing: its tag list as the open makes it from the
+// header, and the tags the writer reads, as the page record keeps them.
+struct WritePageTags {
+    TagList *list = nullptr;
+    Tag *photometric = nullptr, *colorMap = nullptr, *bits = nullptr, *left = nullptr, *top = nullptr,
+        *width = nullptr, *height = nullptr;
+};
+// False (nothing left to free) when a tag cannot be had.
+bool MakeWritePageTags(const uint8_t *header, WritePageTags &page);
+// The writer's reads of the tags the host set: at the page's first write
+// the image and its palette (each colour-map value by its own call), at its
+// close the screen it grows.
+void ReadWritePageTags(const WritePageTags &page);
 
 // The positioned reads of one document: a seek only where the position the
 // reader believes in is not the one wanted.
@@ -310,3 +332,14 @@ size_t FloorRead(Files &files, const std::string &path, std::vector<uint8_t> &bu
     floor_detail::Close(reader, tags);
     return ok ? total : SIZE_MAX;
 }
+
+// The floor of writing the pages as a new file: the tag calls the driver
+// and the bench's host make, the document's tags as a new document gets
+// them and as the open reads them, and per page its tag list as a page
+// open for writing makes it, the host's tags, the writer's reads of them,
+// the list freed; and the file calls, which `fileCalls` makes (the
+// driver's, replayed). `header` is the file's header as page 1 left it,
+// with its global table, which the tags of every later page are made from.
+// False when a tag could not be had.
+bool FloorWrite(const std::string &path, const std::vector<Page> &pages, const uint8_t *header,
+                const std::function<void()> &fileCalls);

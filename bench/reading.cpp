@@ -1,9 +1,13 @@
-// The driver's reading as the bench times it, and the tag calls of its
-// floor (floor.h), which make no file calls.
+// The driver's reading and writing as the bench times them, and the tag
+// calls of their floor (floor.h), which make no file calls.
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "fixtures.h"
 #include "floor.h"
 
 namespace {
@@ -90,6 +94,68 @@ size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::ve
     return total;
 }
 
+int SetPageTags(TagList *tags, const Page &p) {
+    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, Bits}, {TagImageWidth, Width},
+                                              {TagImageLength, Height}, {TagPhotometric, PhotometricPalette}};
+    for (const auto &[number, value] : values) {
+        if (TagSetValue(TagListFind(tags, number), value) != 0) return -1;
+    }
+    Tag *map = TagListFind(tags, TagColorMap);
+    const int count = static_cast<int>(p.colorMap.size());
+    if (TagSetCount(map, count) != 0) return -1;
+    return TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+}
+
+void DriverWrite(const std::string &path, const IoFunctionTable *table, const std::vector<Page> &pages,
+                 uint32_t step) {
+    GifDocument *doc = OpenDocument(path, true, table);
+    for (size_t k = 0; k < pages.size(); ++k) {
+        GifPage *page = nullptr;
+        if (KavGifPageOpen(doc, &page, static_cast<int32_t>(k + 1), 1) != 0) Fail("KavGifPageOpen for writing failed");
+        if (SetPageTags(reinterpret_cast<TagList *>(KavGifPageTags(page)), pages[k]) != 0) {
+            Fail("the page tags were not taken");
+        }
+        const std::vector<uint8_t> &lzw = pages[k].lzw;
+        for (size_t at = 0; at < lzw.size(); at += step) {
+            const auto n = static_cast<uint32_t>(std::min<size_t>(step, lzw.size() - at));
+            if (KavGifPageWrite(page, lzw.data() + at, n) != static_cast<int>(n)) {
+                Fail("KavGifPageWrite failed with " + std::to_string(KavGifError(doc)));
+            }
+        }
+        KavGifPageClose(page);
+    }
+    KavGifFree(doc);
+}
+
+bool FloorWrite(const std::string &path, const std::vector<Page> &pages, const uint8_t *header,
+                const std::function<void()> &fileCalls) {
+    using namespace floor_detail;
+    Tag *formatTag = nullptr;
+    TagList *tags = NewDocumentTags(&formatTag);
+    if (!tags) return false;
+    SetOpenTags(tags, path, true);
+    OpenArguments a;
+    bool ok = ReadOpenArguments(tags, a, true);
+    // Once the file is made the driver looks up whether the host asked for
+    // the GIF details; it did not here.
+    int32_t details = 0;
+    TagGetValue(TagListFind(tags, TagReportGifDetails), &details);
+    // Page 1's tags come from a new file's header, every later page's from
+    // the header page 1 left (its global table).
+    static constexpr uint8_t NewFileHeader[HeaderBytes] = {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0, 0, 0};
+    for (size_t k = 0; ok && k < pages.size(); ++k) {
+        WritePageTags page;
+        ok = MakeWritePageTags(k == 0 ? NewFileHeader : header, page);
+        if (!ok) break;
+        ok = SetPageTags(page.list, pages[k]) == 0;
+        ReadWritePageTags(page);
+        TagListFree(page.list);
+    }
+    if (ok) fileCalls();
+    TagListFree(tags);
+    return ok;
+}
+
 namespace floor_detail {
 
 TagList *NewDocumentTags(Tag **formatTag) {
@@ -120,9 +186,11 @@ TagList *NewDocumentTags(Tag **formatTag) {
     return list;
 }
 
-bool ReadOpenArguments(TagList *tags, OpenArguments &out) {
-    int32_t value = 0;
-    if (TagGetValue(TagListFind(tags, TagNotOpenable), &value) == 0 && value != 0) return false;
+namespace {
+
+// The file's name, format, I/O code, base location and open flags, as the
+// driver reads them for an open or a create.
+bool ReadFileArguments(TagList *tags, OpenArguments &out, bool create) {
     Tag *name = TagListFind(tags, TagFileName);
     uint32_t flags = 0;
     int32_t count = 0;
@@ -133,54 +201,101 @@ bool ReadOpenArguments(TagList *tags, OpenArguments &out) {
     if (TagGetValue(TagListFind(tags, TagFileFormat), &out.format) != 0) return false;
     if (TagGetValue(TagListFind(tags, TagIoCode), &out.code) != 0) return false;
     Tag *base = TagListFind(tags, TagBaseLocation);
+    int32_t value = 0;
     if (!BaseLocationIsAddress && (TagGetCount(base, &count) != 0 || count > 1)) return false;
     if (TagGetValue(base, &value) != 0 || value != 0) return false;  // no base location here
     int32_t openFlags = 0;
-    if (TagGetValue(TagListFind(tags, TagOpenFlags), &openFlags) != 0 || (openFlags & OpenFlagNew)) return false;
+    if (TagGetValue(TagListFind(tags, TagOpenFlags), &openFlags) != 0 || ((openFlags & OpenFlagNew) && !create)) {
+        return false;
+    }
     out.mode = openFlags & ~(OpenFlagCreate | OpenFlagNew);
     return true;
 }
 
-TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize) {
+}  // namespace
+
+bool ReadOpenArguments(TagList *tags, OpenArguments &out, bool create) {
+    int32_t value = 0;
+    if (TagGetValue(TagListFind(tags, TagNotOpenable), &value) == 0 && value != 0) return false;
+    // A new file's open reads them twice: for the open it tries first, and
+    // again for the create.
+    return ReadFileArguments(tags, out, create) && (!create || ReadFileArguments(tags, out, create));
+}
+
+namespace {
+
+// A page's tag list as a page open makes it from the header, before the
+// image's own descriptor (if any) is applied.
+struct HeaderTags {
     TagList *list = nullptr;
-    if (TagListNew(&list) != 0) return nullptr;
+    Tag *photometric, *map, *bits, *samples, *left, *top, *width, *height, *compression, *version, *xResolution,
+        *yResolution;
+};
+
+// False, the list freed, when a tag cannot be had.
+bool MakeHeaderTags(const uint8_t *header, int32_t photometricValue, HeaderTags &t) {
+    if (TagListNew(&t.list) != 0) return false;
+    TagList *list = t.list;
     const uint8_t screen = header[ScreenPackedAt];
     const bool global = (screen & GifPackedTable) != 0;
     const int screenBits = TableBits(screen);
-    // From the header: the tags in the order they are listed.
-    Tag *photometric = Added(list, TagPhotometric, TagTypeShort);
-    Tag *map = photometric ? Added(list, TagColorMap, TagTypeShort) : nullptr;
-    if (!map) {
+    // The tags in the order they are listed.
+    t.photometric = Added(list, TagPhotometric, TagTypeShort);
+    t.map = t.photometric ? Added(list, TagColorMap, TagTypeShort) : nullptr;
+    if (!t.map) {
         TagListFree(list);
-        return nullptr;
+        return false;
     }
-    TagSetValue(photometric, PhotometricPalette);
+    TagSetValue(t.photometric, photometricValue);
     const uint8_t *globalTable = header + GifHeaderSize;
-    if (global && screenBits == 1) BlackAndWhite(photometric, globalTable);
-    bool ok = !global || FillColorMap(map, globalTable, screenBits);
-    Tag *bits = ok ? Added(list, TagBitsPerSample, TagTypeLong) : nullptr;
-    Tag *samples = bits ? Added(list, TagSamplesPerPixel, TagTypeLong) : nullptr;
-    Tag *left = samples ? Added(list, TagXPosition, TagTypeLong) : nullptr;
-    Tag *top = left ? Added(list, TagYPosition, TagTypeLong) : nullptr;
-    Tag *width = top ? Added(list, TagImageWidth, TagTypeLong) : nullptr;
-    Tag *height = width ? Added(list, TagImageLength, TagTypeLong) : nullptr;
-    Tag *compression = height ? Added(list, TagCompression, TagTypeLong) : nullptr;
-    Tag *version = compression ? Added(list, TagGifVersion, TagTypeShort) : nullptr;
-    Tag *xResolution = version ? Added(list, TagXResolution, TagTypeRational) : nullptr;
-    Tag *yResolution = xResolution ? Added(list, TagYResolution, TagTypeRational) : nullptr;
-    if (!yResolution) {
+    if (global && screenBits == 1) BlackAndWhite(t.photometric, globalTable);
+    const bool ok = !global || FillColorMap(t.map, globalTable, screenBits);
+    t.bits = ok ? Added(list, TagBitsPerSample, TagTypeLong) : nullptr;
+    t.samples = t.bits ? Added(list, TagSamplesPerPixel, TagTypeLong) : nullptr;
+    t.left = t.samples ? Added(list, TagXPosition, TagTypeLong) : nullptr;
+    t.top = t.left ? Added(list, TagYPosition, TagTypeLong) : nullptr;
+    t.width = t.top ? Added(list, TagImageWidth, TagTypeLong) : nullptr;
+    t.height = t.width ? Added(list, TagImageLength, TagTypeLong) : nullptr;
+    t.compression = t.height ? Added(list, TagCompression, TagTypeLong) : nullptr;
+    t.version = t.compression ? Added(list, TagGifVersion, TagTypeShort) : nullptr;
+    t.xResolution = t.version ? Added(list, TagXResolution, TagTypeRational) : nullptr;
+    t.yResolution = t.xResolution ? Added(list, TagYResolution, TagTypeRational) : nullptr;
+    if (!t.yResolution) {
         TagListFree(list);
-        return nullptr;
+        return false;
     }
     static constexpr int32_t SeventyTwoDpi[2] = {72, 1};
-    TagSetValue(bits, screenBits);
-    TagSetValue(samples, 1);
-    TagSetValue(width, Value16(header + 6));
-    TagSetValue(height, Value16(header + 8));
-    TagSetValue(compression, CompressionLzw);
-    TagSetValue(version, GifIs87a(header) ? 34570 : 35082);
-    TagSetValues(xResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
-    TagSetValues(yResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
+    TagSetValue(t.bits, screenBits);
+    TagSetValue(t.samples, 1);
+    TagSetValue(t.width, Value16(header + 6));
+    TagSetValue(t.height, Value16(header + 8));
+    TagSetValue(t.compression, CompressionLzw);
+    TagSetValue(t.version, GifIs87a(header) ? 34570 : 35082);
+    TagSetValues(t.xResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
+    TagSetValues(t.yResolution, 0, TagTypeRational, 1, SeventyTwoDpi);
+    return true;
+}
+
+// A tag's value as the writer reads it.
+int32_t ValueOf(Tag *tag) {
+    int32_t value = 0;
+    TagGetValue(tag, &value);
+    return value;
+}
+
+}  // namespace
+
+TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize) {
+    HeaderTags t;
+    if (!MakeHeaderTags(header, PhotometricPalette, t)) return nullptr;
+    TagList *list = t.list;
+    Tag *photometric = t.photometric, *map = t.map, *bits = t.bits, *left = t.left, *top = t.top;
+    Tag *width = t.width, *height = t.height;
+    const uint8_t screen = header[ScreenPackedAt];
+    const bool global = (screen & GifPackedTable) != 0;
+    const int screenBits = TableBits(screen);
+    const uint8_t *globalTable = header + GifHeaderSize;
+    bool ok = true;
 
     // Then what the image's own descriptor says.
     const uint8_t packed = descriptor[ImagePackedAt];
@@ -222,6 +337,37 @@ TagList *PageTags(const uint8_t *header, const uint8_t *descriptor, int codeSize
         if (TagGetFlags(tag, &flags) == 0) TagSetFlags(tag, flags & ~TagFlagChanged);
     }
     return list;
+}
+
+bool MakeWritePageTags(const uint8_t *header, WritePageTags &page) {
+    HeaderTags t;
+    if (!MakeHeaderTags(header, PhotometricWhiteIsZero, t)) return false;
+    TagSetValue(t.left, 0);
+    TagSetValue(t.top, 0);
+    page = {t.list, t.photometric, t.map, t.bits, t.left, t.top, t.width, t.height};
+    return true;
+}
+
+void ReadWritePageTags(const WritePageTags &page) {
+    // The first write: the image and the size of its colour map, which
+    // must fit a table, then the palette from the map, one value per call.
+    ValueOf(page.bits), ValueOf(page.left), ValueOf(page.top), ValueOf(page.width), ValueOf(page.height);
+    int32_t count = 0;
+    const bool palette = ValueOf(page.photometric) == PhotometricPalette;
+    if (palette) TagGetCount(page.colorMap, &count);
+    if (palette && count <= static_cast<int32_t>(GifMaxColorTableBytes)) {
+        TagGetCount(page.colorMap, &count);
+        const int m = count / 3;
+        for (int component = 0; count % 3 == 0 && count <= static_cast<int32_t>(GifMaxColorTableBytes) && component < 3;
+             ++component) {
+            for (int k = 0; k < m; ++k) {
+                uint16_t value = 0;
+                TagGetValues(page.colorMap, component * m + k, TagTypeShort, 1, &value);
+            }
+        }
+    }
+    // The close: the screen the page grows.
+    ValueOf(page.bits), ValueOf(page.left), ValueOf(page.top), ValueOf(page.width), ValueOf(page.height);
 }
 
 }  // namespace floor_detail

@@ -3,9 +3,11 @@
 // driver must make through the same table, or straight to the platform
 // layer for the built-in one, and the same tag calls; each is shown beside
 // giflib moving the same raw blocks from a file or from memory. Writes are
-// timed against a bare loop replaying the driver's file calls straight to
-// the platform layer (the built-in layer is unbuffered by design), and
-// through memory and the tool's tables beside giflib.
+// timed against their floor the same way: the driver's own calls of the
+// table, recorded once and replayed through the same table (straight to
+// the platform layer for the built-in one), and the tag calls the driver
+// and the bench's host make (floor.h), beside giflib writing the same raw
+// blocks.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,41 +26,52 @@ constexpr size_t HostReadChunk = 64 * 1024;
 // What the driver may cost beyond the calls it must make.
 constexpr double FloorGoal = 1.10;
 
-// ---- the bare loop of a write: the file calls the built-in table made,
-// recorded once and replayed straight to the platform layer
+// ---- the file calls of a write's floor: those the driver made of a
+// table, recorded once and replayed, each write with the bytes it wrote
+// (a table may look at them: the tool's writes a page's end through at
+// once, and a header written again unchanged not at all)
 
 struct FileCall {
     enum Kind { Open, Create, Read, Write, Seek, Close } kind;
-    int32_t count;   // bytes of a read or write, distance of a seek
-    int32_t method;  // of a seek; the open mode of an open
+    int32_t count;   // bytes of a read or write, distance of a seek; the format of an open or create
+    int32_t method;  // of a seek; the open mode of an open, the flags of a create
+    int32_t code;    // the I/O code of an open or create
+    size_t bytes;    // of a write: where its bytes start in the recording's bytes
 };
 
-std::vector<FileCall> *recording = nullptr;
-IoFunctionTable builtin;  // the table a new document gets
+struct Recording {
+    std::vector<FileCall> calls;
+    std::vector<uint8_t> bytes;  // what the writes wrote, one after another
+};
+
+Recording *recording = nullptr;
+IoFunctionTable recorded;  // the table the recording passes the calls to
 
 IoHandle KAV_CALL RecordCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
-    recording->push_back({FileCall::Create, 0, flags});
-    return builtin.create(name, format, code, base, flags);
+    recording->calls.push_back({FileCall::Create, format, flags, code, 0});
+    return recorded.create(name, format, code, base, flags);
 }
 IoHandle KAV_CALL RecordOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
-    recording->push_back({FileCall::Open, 0, mode});
-    return builtin.open(name, format, code, base, mode);
+    recording->calls.push_back({FileCall::Open, format, mode, code, 0});
+    return recorded.open(name, format, code, base, mode);
 }
 int32_t KAV_CALL RecordClose(IoHandle handle) {
-    recording->push_back({FileCall::Close, 0, 0});
-    return builtin.close(handle);
+    recording->calls.push_back({FileCall::Close, 0, 0, 0, 0});
+    return recorded.close(handle);
 }
 int32_t KAV_CALL RecordWrite(IoHandle handle, const void *buffer, uint32_t count) {
-    recording->push_back({FileCall::Write, static_cast<int32_t>(count), 0});
-    return builtin.write(handle, buffer, count);
+    recording->calls.push_back({FileCall::Write, static_cast<int32_t>(count), 0, 0, recording->bytes.size()});
+    const auto *bytes = static_cast<const uint8_t *>(buffer);
+    recording->bytes.insert(recording->bytes.end(), bytes, bytes + count);
+    return recorded.write(handle, buffer, count);
 }
 int32_t KAV_CALL RecordRead(IoHandle handle, void *buffer, uint32_t count) {
-    recording->push_back({FileCall::Read, static_cast<int32_t>(count), 0});
-    return builtin.read(handle, buffer, count);
+    recording->calls.push_back({FileCall::Read, static_cast<int32_t>(count), 0, 0, 0});
+    return recorded.read(handle, buffer, count);
 }
 int32_t KAV_CALL RecordSeek(IoHandle handle, int32_t distance, int32_t method) {
-    recording->push_back({FileCall::Seek, distance, method});
-    return builtin.seek(handle, distance, method);
+    recording->calls.push_back({FileCall::Seek, distance, method, 0, 0});
+    return recorded.seek(handle, distance, method);
 }
 
 // The driver never calls a document table's remove.
@@ -77,21 +90,23 @@ const IoFunctionTable &BuiltinTable() {
     return table;
 }
 
+// The calls `run` makes of the table it is given, passed on to `table`.
 template <typename Run>
-std::vector<FileCall> Record(Run run) {
-    builtin = BuiltinTable();
-    std::vector<FileCall> calls;
-    recording = &calls;
+Recording Record(const IoFunctionTable &table, Run run) {
+    recorded = table;
+    Recording r;
+    recording = &r;
     run(&RecordingTable);
     recording = nullptr;
-    return calls;
+    return r;
 }
 
-// The same calls on the same file, each straight to the platform layer.
-void Replay(const std::u16string &path, const std::vector<FileCall> &calls, std::vector<uint8_t> &buffer) {
+// The same calls on the same file, each straight to the platform layer;
+// reads go to `buffer`.
+void Replay(const std::u16string &path, const Recording &r, std::vector<uint8_t> &buffer) {
     using namespace platform;
     FileHandle file = NoFile;
-    for (const FileCall &c : calls) {
+    for (const FileCall &c : r.calls) {
         uint32_t done = 0;
         int64_t position = 0;
         switch (c.kind) {
@@ -104,7 +119,7 @@ void Replay(const std::u16string &path, const std::vector<FileCall> &calls, std:
                                      FileAttributeNormal);
                 break;
             case FileCall::Read: ReadLocalFile(file, buffer.data(), static_cast<uint32_t>(c.count), &done); break;
-            case FileCall::Write: WriteLocalFile(file, buffer.data(), static_cast<uint32_t>(c.count), &done); break;
+            case FileCall::Write: WriteLocalFile(file, r.bytes.data() + c.bytes, static_cast<uint32_t>(c.count), &done); break;
             case FileCall::Seek: SeekLocalFile(file, c.count, c.method, &position); break;
             case FileCall::Close:
                 CloseLocalFile(file);
@@ -114,6 +129,31 @@ void Replay(const std::u16string &path, const std::vector<FileCall> &calls, std:
     }
     if (file != NoFile) CloseLocalFile(file);
 }
+
+// The same calls through the table.
+void Replay(const IoFunctionTable &table, const std::string &path, const Recording &r, std::vector<uint8_t> &buffer) {
+    const std::u16string wide(path.begin(), path.end());
+    const void *name = IoTableIsWide(table) ? static_cast<const void *>(wide.c_str()) : path.c_str();
+    IoHandle handle = -1;
+    for (const FileCall &c : r.calls) {
+        switch (c.kind) {
+            case FileCall::Open: handle = table.open(name, c.count, c.code, nullptr, c.method); break;
+            case FileCall::Create: handle = table.create(name, c.count, c.code, nullptr, c.method); break;
+            case FileCall::Read: table.read(handle, buffer.data(), static_cast<uint32_t>(c.count)); break;
+            case FileCall::Write: table.write(handle, r.bytes.data() + c.bytes, static_cast<uint32_t>(c.count)); break;
+            case FileCall::Seek: table.seek(handle, c.count, c.method); break;
+            case FileCall::Close:
+                table.close(handle);
+                handle = -1;
+                break;
+        }
+    }
+    if (handle >= 0) table.close(handle);
+}
+
+// The header the driver wrote with page 1, the tags of every later page
+// made from it.
+const uint8_t *HeaderOf(const Fixture &f) { return f.bytes.data(); }
 
 std::u16string Wide(const std::string &ascii) { return {ascii.begin(), ascii.end()}; }
 
@@ -230,21 +270,24 @@ void RegisterShape(const Shape &shape) {
         CountBytes(state, f.dataBytes);
     });
 
-    // write every page
+    // write every page: the driver through each table against the floor
+    // through the same, each floor beside giflib writing the same file
     RegisterCase(Name("write_all", "builtin", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("out.gif");
         for (auto _ : state) DriverWrite(out, nullptr, f);
         CountBytes(state, f.dataBytes);
-    }, Name("write_all", "bare_calls", shape), 1.15);
-    RegisterCase(Name("write_all", "bare_calls", shape), [s](benchmark::State &state) {
+    }, Name("write_all", "floor_builtin", shape), FloorGoal, 0, Name("write_all", "giflib_file", shape));
+    RegisterCase(Name("write_all", "floor_builtin", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("out.gif");
-        const auto calls = Record([&](const IoFunctionTable *t) { DriverWrite(out, t, f); });
+        const auto calls = Record(BuiltinTable(), [&](const IoFunctionTable *t) { DriverWrite(out, t, f); });
         std::vector<uint8_t> buffer(HostReadChunk);
-        for (auto _ : state) Replay(Wide(out), calls, buffer);
+        for (auto _ : state) {
+            if (!FloorWrite(out, f.pages, HeaderOf(f), [&] { Replay(Wide(out), calls, buffer); })) Fail("floor write");
+        }
         CountBytes(state, f.dataBytes);
-    }, Name("write_all", "giflib_file", shape));
+    }, "", 0, 0, Name("write_all", "giflib_file", shape));
     RegisterCase(Name("write_all", "memory", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         MemoryIo memory;
@@ -256,14 +299,41 @@ void RegisterShape(const Shape &shape) {
         // Both writers put out the file the fixture holds.
         if (memory.WritableBytes() != f.bytes) Fail("the in-memory copy differs from the file");
         CountBytes(state, f.dataBytes);
-    }, Name("write_all", "giflib_memory", shape));
+    }, Name("write_all", "floor_memory", shape), FloorGoal, 0, Name("write_all", "giflib_memory", shape));
+    RegisterCase(Name("write_all", "floor_memory", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        MemoryIo memory;
+        const IoFunctionTable table = memory.Table();
+        memory.WritableMissing();
+        const auto calls = Record(table, [&](const IoFunctionTable *t) { DriverWrite(f.path, t, f); });
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) {
+            memory.WritableMissing();
+            if (!FloorWrite(f.path, f.pages, HeaderOf(f), [&] { Replay(table, f.path, calls, buffer); })) {
+                Fail("floor write");
+            }
+        }
+        if (memory.WritableBytes() != f.bytes) Fail("the floor wrote another file than the driver");
+        CountBytes(state, f.dataBytes);
+    }, "", 0, 0, Name("write_all", "giflib_memory", shape));
     RegisterCase(Name("write_all", "tool_tables", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("out.gif");
         const IoFunctionTable table = FileTableOver(BuiltinTable());
         for (auto _ : state) DriverWrite(out, &table, f);
         CountBytes(state, f.dataBytes);
-    }, Name("write_all", "giflib_file", shape), 1.0);
+    }, Name("write_all", "floor_tool_tables", shape), FloorGoal, 0, Name("write_all", "giflib_file", shape));
+    RegisterCase(Name("write_all", "floor_tool_tables", shape), [s](benchmark::State &state) {
+        const Fixture &f = FixtureOf(*s);
+        const std::string out = ScratchPath("out.gif");
+        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        const auto calls = Record(table, [&](const IoFunctionTable *t) { DriverWrite(out, t, f); });
+        std::vector<uint8_t> buffer(HostReadChunk);
+        for (auto _ : state) {
+            if (!FloorWrite(out, f.pages, HeaderOf(f), [&] { Replay(table, out, calls, buffer); })) Fail("floor write");
+        }
+        CountBytes(state, f.dataBytes);
+    }, "", 0, 0, Name("write_all", "giflib_file", shape));
     RegisterCase(Name("write_all", "giflib_file", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("giflib.gif");

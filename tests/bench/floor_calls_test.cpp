@@ -265,3 +265,58 @@ TEST(FloorCallsRefused, AStreamThatDoesNotParseLeavesNothingOpen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pages of the bench's shape, their data cut to a size a test writes in a
+// moment; each page's colour map of its own.
+std::vector<Page> ShapePages(const Shape &shape) {
+    const size_t bytes = std::min(shape.bytesPerImage, std::max<size_t>(2000, shape.bytesPerImage / 200));
+    std::vector<Page> pages(static_cast<size_t>(shape.images));
+    for (size_t k = 0; k < pages.size(); ++k) {
+        const std::vector<uint8_t> table = Noise(768, static_cast<uint32_t>(k + 100));
+        for (int component = 0; component < 3; ++component) {
+            for (int e = 0; e < 256; ++e) {
+                pages[k].colorMap.push_back(static_cast<uint16_t>(table[static_cast<size_t>(3 * e + component)] * 257));
+            }
+        }
+        pages[k].lzw = Noise(bytes, static_cast<uint32_t>(k));
+    }
+    return pages;
+}
+
+class FloorWriteCalls : public ::testing::TestWithParam<Shape> {};
+
+// Writing the shape's pages: the floor makes as many calls of every tag
+// operation as the driver and the bench's host do together, and the host
+// sets what the writer reads (the file holds each page's own colours).
+TEST_P(FloorWriteCalls, TheSameTagCallsAsTheDriverAndItsHost) {
+    const Shape &shape = GetParam();
+    const std::vector<Page> pages = ShapePages(shape);
+    RecordingIo io;
+    const IoFunctionTable table = io.Table();
+    KavtClearFailures();
+    DriverWrite("out.gif", &table, pages, shape.subBlock);
+    const std::map<std::string, int> driverTags = TagCalls();
+    ASSERT_EQ(io.OpenHandles(), 0u);
+    const std::vector<uint8_t> &file = io.files.at("out.gif");
+    ASSERT_GT(file.size(), 13u + 768u);
+    // Page 1's colours are the global table.
+    for (int e = 0; e < 256; ++e) {
+        ASSERT_EQ(file[static_cast<size_t>(13 + 3 * e)], pages[0].colorMap[static_cast<size_t>(e)] >> 8) << e;
+    }
+
+    KavtClearFailures();
+    int fileCalls = 0;
+    EXPECT_TRUE(FloorWrite("out.gif", pages, file.data(), [&] { ++fileCalls; }));
+    EXPECT_EQ(fileCalls, 1);
+    EXPECT_EQ(TagCalls(), driverTags);
+    // Every page costs its tag list and its colour-map values one by one.
+    EXPECT_EQ(driverTags.at("TagListNew"), 1 + shape.images);
+    EXPECT_GE(driverTags.at("TagGetValues"), 768 * shape.images);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, FloorWriteCalls, ::testing::ValuesIn(Shapes),
+                         [](const ::testing::TestParamInfo<Shape> &info) { return std::string(info.param.name); });
+
+}  // namespace
