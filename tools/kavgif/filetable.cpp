@@ -219,7 +219,9 @@ bool EndsPage(FileSlot &s, int byte) {
 }
 
 // The end of the bytes the handle wrote, those waiting in the buffer too.
-int64_t WrittenEnd(const FileSlot &s) { return std::max(s.written, s.bufferStart + s.bufferLength); }
+int64_t WrittenEnd(const FileSlot &s) {
+    return s.bufferLength > 0 ? std::max(s.written, s.bufferStart + s.bufferLength) : s.written;
+}
 
 // Whether a write of `count` bytes where the driver stands goes into the
 // buffer: new bytes at the end of what was written, or bytes over those
