@@ -19,6 +19,7 @@
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "filetable.h"
+#include "platform/testing.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
@@ -44,7 +45,7 @@ IoFunctionTable BuiltinTable() {
 // the built-in one.
 struct ToolTableSession {
     explicit ToolTableSession(FaultSession session) {
-        if (session != FaultSession::NewFile) {
+        if (FaultSessionKind(session) != FaultSession::NewFile) {
             EXPECT_TRUE(dir.Write(Leaf, SessionStartFile()));
         }
         EXPECT_EQ(KavGifNew(&doc), 0);
@@ -119,6 +120,109 @@ TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(EachCall, ToolFileTable, ::testing::ValuesIn(AllCases()),
                          [](const ::testing::TestParamInfo<ToolFaultCase> &i) { return CaseName(i.param); });
+
+// The two deaths no restore can follow, through the tool's table, at each
+// system call of each session in turn: the process killed when it asks for
+// the call (a real kill of a child process running the session, where the
+// system makes one; else nothing from the call on reaches the file) and a
+// disk on which that call and every later one fail. The table holds bytes
+// back and writes them out in its own writes, so its order must keep the
+// file as the driver's does: the pages the file held are there, byte for
+// byte, and so is every page whose close had returned.
+int SeamCalls(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
+
+struct CleanRun {
+    int calls = 0;
+    SessionOutcome outcome;
+};
+
+CleanRun CleanRunOf(FaultSession session) {
+    ToolTableSession s(session);
+    SystemFaults faults;
+    CleanRun run;
+    run.outcome = RunFaultSession(session, s.doc, SeamCalls, &faults);
+    run.calls = static_cast<int>(faults.Calls().size());
+    return run;
+}
+
+int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
+
+// The session's file as it was left, read back whole through the driver.
+void ExpectSoundToolFile(ToolTableSession &s, FaultSession session, const SessionOutcome &outcome) {
+    const std::vector<uint8_t> after = s.dir.Read(Leaf);
+    ReadBack back;
+    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
+    ExpectSoundFile(session, outcome, after, back);
+}
+
+struct KilledRun {
+    ToolTableSession *session;
+    FaultSession kind;
+    int call;
+};
+
+// In the child: the session, ended by a kill at the call; 0 if it never came.
+int RunUntilKilled(void *context) {
+    const auto *run = static_cast<KilledRun *>(context);
+    SystemFaults faults;
+    faults.KillAt(run->call);
+    RunFaultSession(run->kind, run->session->doc);
+    return 0;
+}
+
+std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
+
+class ToolTableKilled : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(ToolTableKilled, ThePagesTheFileHeldSurvive) {
+    const DeathCase &c = GetParam();
+    const CleanRun clean = CleanRunOf(c.session);
+    ToolTableSession s(c.session);
+    KilledRun run{&s, c.session, c.call};
+    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
+    if (exit < 0) {
+        SystemFaults faults;
+        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
+        RunFaultSession(c.session, s.doc);
+    } else {
+        ASSERT_EQ(exit, KilledExitCode) << "the session took another course";
+    }
+    if (!s.dir.Exists(Leaf)) {
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
+        EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
+        return;
+    }
+    ExpectSoundToolFile(s, c.session, KilledOutcome(clean.outcome, c.call));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableKilled, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
+
+class ToolTableDying : public ::testing::TestWithParam<DeathCase> {};
+
+TEST_P(ToolTableDying, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
+    const DeathCase &c = GetParam();
+    ToolTableSession s(c.session);
+    const int openBefore = OpenSystemFiles();
+    const int handlesBefore = FileTableOpenHandles();
+    SessionOutcome outcome;
+    {
+        SystemFaults faults;
+        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
+        outcome = RunFaultSession(c.session, s.doc);
+    }
+    EXPECT_TRUE(outcome.failed) << "a dying disk went unreported";
+    EXPECT_EQ(KavGifFree(s.doc), 0);
+    s.doc = nullptr;
+    EXPECT_EQ(FileTableOpenHandles(), handlesBefore) << "a handle of the table was left open";
+    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
+    if (!s.dir.Exists(Leaf)) {
+        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
+        return;
+    }
+    ExpectSoundToolFile(s, c.session, outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableDying, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
 
 // What the table does not serve itself goes to the table behind it: names
 // with a prefix or a base location, opens for writing, a missing file (with
