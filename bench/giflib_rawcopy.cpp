@@ -3,8 +3,8 @@
 // (DGifGetCode / EGifPutCode, never decoded) copied to a new file,
 // extensions left out as the driver leaves them. The peer of the tool's
 // copy in the benchmark. --synced puts the copy in place as the tool does,
-// for a reference row: written as OUT.part, its data synced, renamed to
-// OUT, the folder synced.
+// for a reference row: written as OUT.part (created exclusively), its data
+// synced, renamed to OUT, the folder synced.
 #include <fcntl.h>
 #include <gif_lib.h>
 #include <unistd.h>
@@ -55,27 +55,28 @@ int Copy(GifFileType *in, GifFileType *out) {
     return 0;
 }
 
-// Syncs the file or folder at `path`: 0, or 1 after saying why.
-int SyncPath(const std::string &path, int flags) {
-    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+int SystemFail(const std::string &what) {
+    std::fprintf(stderr, "giflib_rawcopy: %s: %s\n", what.c_str(), std::strerror(errno));
+    return 1;
+}
+
+// The synced copy in place, from `kept`, a descriptor of the written
+// OUT.part (closed here): its data synced, the name given to OUT, the
+// folder synced. 0, or 1 after saying why.
+int PutInPlace(int kept, const std::string &part, const char *out) {
+    const bool synced = fsync(kept) == 0;
+    close(kept);
+    if (!synced) return SystemFail("cannot sync " + part);
+    if (std::rename(part.c_str(), out) != 0) return SystemFail("cannot rename " + part);
+    const char *slash = std::strrchr(out, '/');
+    const std::string folder = slash ? std::string(out, slash + 1) : std::string(".");
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || fsync(fd) != 0) {
-        std::fprintf(stderr, "giflib_rawcopy: cannot sync %s: %s\n", path.c_str(), std::strerror(errno));
         if (fd >= 0) close(fd);
-        return 1;
+        return SystemFail("cannot sync " + folder);
     }
     close(fd);
     return 0;
-}
-
-// The synced copy in place: 0, or 1 after saying why.
-int PutInPlace(const std::string &part, const char *out) {
-    if (SyncPath(part, O_RDONLY) != 0) return 1;
-    if (std::rename(part.c_str(), out) != 0) {
-        std::fprintf(stderr, "giflib_rawcopy: cannot rename %s: %s\n", part.c_str(), std::strerror(errno));
-        return 1;
-    }
-    const char *slash = std::strrchr(out, '/');
-    return SyncPath(slash ? std::string(out, slash + 1) : std::string("."), O_RDONLY | O_DIRECTORY);
 }
 
 }  // namespace
@@ -88,11 +89,28 @@ int main(int argc, char **argv) {
     }
     const char *source = argv[argc - 2];
     const char *target = argv[argc - 1];
-    const std::string written = synced ? std::string(target) + ".part" : std::string(target);
     int error = 0;
     GifFileType *in = DGifOpenFileName(source, &error);
     if (!in) return Fail(source, error);
-    GifFileType *out = EGifOpenFileName(written.c_str(), false, &error);
+    // Synced, the copy goes to OUT.part, made once and exclusively and
+    // reached through its descriptor only (one kept for the sync, as giflib
+    // closes its own).
+    const std::string part = std::string(target) + ".part";
+    int kept = -1;
+    GifFileType *out = nullptr;
+    if (synced) {
+        const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        kept = fd >= 0 ? dup(fd) : -1;
+        if (kept >= 0) out = EGifOpenFileHandle(fd, &error);
+        if (!out) {
+            if (fd >= 0 && kept < 0) close(fd);
+            if (kept >= 0) close(kept);
+            DGifCloseFile(in, &error);
+            return SystemFail("cannot make " + part);
+        }
+    } else {
+        out = EGifOpenFileName(target, false, &error);
+    }
     if (!out) {
         DGifCloseFile(in, &error);
         return Fail(target, error);
@@ -100,6 +118,9 @@ int main(int argc, char **argv) {
     int rc = Copy(in, out);
     if (EGifCloseFile(out, &error) != GIF_OK && rc == 0) rc = Fail("EGifCloseFile", error);
     DGifCloseFile(in, &error);
-    if (rc == 0 && synced) rc = PutInPlace(written, target);
+    if (synced) {
+        if (rc == 0) return PutInPlace(kept, part, target);
+        close(kept);
+    }
     return rc;
 }
