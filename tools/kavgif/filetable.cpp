@@ -286,13 +286,14 @@ int32_t WritingRead(RouteSlot &slot, void *buffer, uint32_t count) {
 // was, and then on where the page ends).
 int32_t WritingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
     FileSlot &s = Of(slot);
+    const int64_t end = WrittenEnd(s);
     int64_t to = 0;
-    const int32_t rc = SeekTarget(s, distance, method, WrittenEnd(s), &to);
+    const int32_t rc = SeekTarget(s, distance, method, end, &to);
     if (rc != 0) return rc;
     // Past the end of what was written lie bytes a failed flush lost: the
     // driver, which took them for written, must not build on them (it
     // puts its trailer back where it stood instead).
-    if (to > WrittenEnd(s)) return KavErrSeek;
+    if (to > end) return KavErrSeek;
     s.position = to;
     return static_cast<int32_t>(to);
 }

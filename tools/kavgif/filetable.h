@@ -6,10 +6,11 @@
 // creates is written through a 64 KiB buffer, written out by a read, a
 // close and a write that lands outside it (a seek writes nothing, so that
 // a page's close, which goes back to the header and on to the page's end,
-// writes the page's bytes and its end in one write). (A memory map of the input is slower in the benchmarks, and a
-// mapped file that another program truncates kills its reader with a
-// signal; a read finds the shorter file instead: a file that ends before
-// the size it had when it was opened fails every read from then on.)
+// writes the page's bytes and its end in one write). (A memory map of the
+// input is slower in the benchmarks, and a mapped file that another
+// program truncates kills its reader with a signal; a read finds the
+// shorter file instead: a file that ends before the size it had when it
+// was opened fails every read from then on.)
 //
 // Names the table does not serve itself go on to the table behind it (the
 // built-in one), unchanged: "mem:" names, URLs, names with a base location,
@@ -20,19 +21,20 @@
 // itself (the new file of a replace) is served from the descriptor the
 // tool holds, whatever the open asks and even with --direct: its name is
 // never opened, so that no one who can write its folder can swap the file
-// for a link between the tool's create and the driver's. A write
-// failure found by a flush is returned by the call that flushed (read,
-// write or close), and kept in the file's note: the driver takes the code
-// of a failed close (or of the seek that finds the lost bytes missing) for
-// its own, and the tool reports the write's code in its place. A write the system takes only part of is
-// written on for the rest. Every read and write names its offset, so that
-// the system's file is never moved for a transfer. What a page's close
-// writes over (the header) goes through at once, and so does the trailer
-// byte written right after a block terminator, so that a page the driver
-// reports finished is in the file; no seek lands past the bytes written
-// (a failed flush lost the rest). A header the close writes again as the handle last
-// wrote it, no other handle having written since, is left as it is: the
-// file already holds it.
+// for a link between the tool's create and the driver's. A write failure
+// found by a flush is returned by the call that flushed (read, write or
+// close), and kept in the file's note: the driver takes the code of a
+// failed close (or of the seek that finds the lost bytes missing) for its
+// own, and the tool reports the write's code in its place. A write the
+// system takes only part of is written on for the rest. Every read and
+// write names its offset, so that the system's file is never moved for a
+// transfer. What a page's close writes over (the header) goes through at
+// once, and so does the trailer byte written right after a block
+// terminator, so that a page the driver reports finished is in the file;
+// no seek lands past the bytes written (a failed flush lost the rest). A
+// header the close writes again as the handle last wrote it, no other
+// handle having written since, is left as it is: the file already holds
+// it.
 #pragma once
 
 #include <cstdint>
