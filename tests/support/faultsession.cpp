@@ -10,6 +10,7 @@
 #include "lzw/lzw.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
+#include "platform/testing.h"
 #include "support/system_faults.h"
 #include "support/taghelpers.h"
 #ifdef KAV_TEST_GIFLIB
@@ -370,4 +371,43 @@ std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc) {
         }
     }
     return cases;
+}
+
+namespace {
+
+int SystemCallsSeen(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
+
+struct KilledRun {
+    FaultSession session;
+    GifDocument *doc;
+    int call;
+};
+
+// In the child: the session, ended by a kill at the call; 0 if it never came.
+int RunUntilKilled(void *context) {
+    const auto *run = static_cast<KilledRun *>(context);
+    SystemFaults faults;
+    faults.KillAt(run->call);
+    RunFaultSession(run->session, run->doc);
+    return 0;
+}
+
+}  // namespace
+
+CleanSystemRun RunCountingSystemCalls(FaultSession session, GifDocument *doc) {
+    SystemFaults faults;
+    CleanSystemRun run;
+    run.outcome = RunFaultSession(session, doc, SystemCallsSeen, &faults);
+    run.calls = static_cast<int>(faults.Calls().size());
+    return run;
+}
+
+bool RunKilledAt(FaultSession session, GifDocument *doc, int call) {
+    KilledRun run{session, doc, call};
+    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
+    if (exit >= 0) return exit == KilledExitCode;
+    SystemFaults faults;
+    faults.DieFrom(call, SystemErrorOf(platform::FileCall::Write));
+    RunFaultSession(session, doc);
+    return true;
 }

@@ -64,6 +64,20 @@ std::string DeathCaseName(const DeathCase &c);
 // every page whose close had returned is there; any later one may be.
 SessionOutcome KilledOutcome(const SessionOutcome &clean, int call);
 
+// The session run undisturbed on `doc`, counting the system calls it makes
+// (the number of its death cases) and what it finished after each.
+struct CleanSystemRun {
+    int calls = 0;
+    SessionOutcome outcome;
+};
+CleanSystemRun RunCountingSystemCalls(FaultSession session, GifDocument *doc);
+// The session run on `doc` in a child process that is killed when it asks
+// for system call `call`; where the system starts no child process, run
+// here with every call from `call` on failing, so that nothing from it on
+// reaches the file. False when the child ended otherwise (the session took
+// another course).
+bool RunKilledAt(FaultSession session, GifDocument *doc, int call);
+
 // The file read back whole through the driver: the open's (or the first
 // failed read's) code, the pages and each page's compression tag.
 struct ReadBack {

@@ -19,7 +19,6 @@
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "filetable.h"
-#include "platform/testing.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
@@ -129,20 +128,9 @@ INSTANTIATE_TEST_SUITE_P(EachCall, ToolFileTable, ::testing::ValuesIn(AllCases()
 // back and writes them out in its own writes, so its order must keep the
 // file as the driver's does: the pages the file held are there, byte for
 // byte, and so is every page whose close had returned.
-int SeamCalls(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
-
-struct CleanRun {
-    int calls = 0;
-    SessionOutcome outcome;
-};
-
-CleanRun CleanRunOf(FaultSession session) {
+CleanSystemRun CleanRunOf(FaultSession session) {
     ToolTableSession s(session);
-    SystemFaults faults;
-    CleanRun run;
-    run.outcome = RunFaultSession(session, s.doc, SeamCalls, &faults);
-    run.calls = static_cast<int>(faults.Calls().size());
-    return run;
+    return RunCountingSystemCalls(session, s.doc);
 }
 
 int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
@@ -155,38 +143,15 @@ void ExpectSoundToolFile(ToolTableSession &s, FaultSession session, const Sessio
     ExpectSoundFile(session, outcome, after, back);
 }
 
-struct KilledRun {
-    ToolTableSession *session;
-    FaultSession kind;
-    int call;
-};
-
-// In the child: the session, ended by a kill at the call; 0 if it never came.
-int RunUntilKilled(void *context) {
-    const auto *run = static_cast<KilledRun *>(context);
-    SystemFaults faults;
-    faults.KillAt(run->call);
-    RunFaultSession(run->kind, run->session->doc);
-    return 0;
-}
-
 std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
 
 class ToolTableKilled : public ::testing::TestWithParam<DeathCase> {};
 
 TEST_P(ToolTableKilled, ThePagesTheFileHeldSurvive) {
     const DeathCase &c = GetParam();
-    const CleanRun clean = CleanRunOf(c.session);
+    const CleanSystemRun clean = CleanRunOf(c.session);
     ToolTableSession s(c.session);
-    KilledRun run{&s, c.session, c.call};
-    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
-    if (exit < 0) {
-        SystemFaults faults;
-        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
-        RunFaultSession(c.session, s.doc);
-    } else {
-        ASSERT_EQ(exit, KilledExitCode) << "the session took another course";
-    }
+    ASSERT_TRUE(RunKilledAt(c.session, s.doc, c.call)) << "the session took another course";
     if (!s.dir.Exists(Leaf)) {
         EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
         EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
