@@ -74,6 +74,9 @@ kav_tool_test(tool_pictures picture_test.sh SKIPPABLE)
 # export all -j N: the files and messages of -j 1, damaged and refused pages
 # among them.
 kav_tool_test(tool_export_jobs export_jobs_test.sh SKIPPABLE)
+# The pixel budget of export and import: tiny files that state huge
+# pictures refused in words, small ones within KAVGIF_PIXEL_BUDGET exported.
+kav_tool_test(tool_budget budget_test.sh)
 # The GIF details: info, copy read back by Pillow and giflib, export
 # --composite against Pillow's frames, tRNS, import --delay and --loop.
 kav_tool_test(tool_details details_test.sh SKIPPABLE)

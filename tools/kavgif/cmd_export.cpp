@@ -30,6 +30,7 @@
 #include "hostfiles.h"
 #include "outputbatch.h"
 #include "outputfile.h"
+#include "pixelbudget.h"
 #include "pngwriter.h"
 #include "workerpool.h"
 
@@ -60,6 +61,7 @@ struct ExportOptions {
     // Where a page is written as it is read (one page, or -j 1), the threads
     // that deflate the pieces of its rows; null for none.
     WorkerPool *deflaters = nullptr;
+    PixelBudget budget;
 };
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
@@ -418,6 +420,8 @@ struct PageJob {
     LzwStatus status = LzwStatus::Ok;
     uint64_t decoded = 0;
     size_t ticket = 0;
+
+    uint64_t Pixels() const { return uint64_t{info.form.png.width} * info.form.png.height; }
 };
 
 class MemorySink : public PngSink {
@@ -463,9 +467,11 @@ int WriteJob(const char *in, PageJob &job, OutputBatch &batch) {
 
 unsigned SyncThreads(unsigned jobs) { return jobs > 1 ? std::min(jobs, MaxSyncThreads) : 0; }
 
-// Every page to DIR with `jobs` pages in flight at most: read in order,
-// encoded on `jobs` workers, written and reported in order, so that the
-// files and messages are those of one page after the other.
+// Every page to DIR with `jobs` pages in flight at most, and no more of
+// them than the pixel budget holds together: read in order, encoded on
+// `jobs` workers, written and reported in order, so that the files and
+// messages are those of one page after the other. Each page must fit the
+// budget alone (CheckBudget).
 int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const std::filesystem::path &dir,
                    const ExportOptions &options, unsigned jobs) {
     // Declared before the pool: its threads are joined before the pages
@@ -474,10 +480,12 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
     WorkerPool pool(jobs);
     OutputBatch batch(BatchFiles, SyncThreads(jobs));
     int result = 0;
+    uint64_t inFlight = 0;  // the pixels of the pages pending
     const auto writeOldest = [&] {
         PageJob &job = *pending.front();
         pool.Wait(job.ticket);
         result |= WriteJob(in, job, batch);
+        inFlight -= job.Pixels();
         pending.pop_front();
     };
     const auto writeAll = [&] {
@@ -495,6 +503,9 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
                 result |= 1;
                 continue;
             }
+            // A page the budget holds alone waits until enough of those in
+            // flight are done, before its bytes are read.
+            while (!pending.empty() && inFlight + job->Pixels() > options.budget.Limit()) writeOldest();
             const int rc = page.ReadAll(job->lzw);
             if (rc != 0) {
                 writeAll();
@@ -503,6 +514,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
             }
         }
         PageJob *raw = job.get();
+        inFlight += raw->Pixels();
         pending.push_back(std::move(job));
         raw->ticket = pool.Submit([raw, level] { EncodeJob(*raw, level); });
     }
@@ -608,6 +620,47 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
     return result;
 }
 
+// Pages first to last, each as the command decodes it (alone; for
+// --composite, `screen` given, drawn on the screen beside the largest part
+// of a page so far that a disposal keeps to put back), within the pixel
+// budget, from the sizes the tags state, before anything is decoded or
+// written. A page without a picture is left to the export to name. 0, or 1
+// after the refusal was printed.
+int CheckBudget(const HostDocument &doc, const char *in, int32_t first, int32_t last,
+                const GifScreenDescriptor *screen, const PixelBudget &budget) {
+    std::string refusal;
+    if (screen && !budget.Allows({{screen->width, screen->height}}, refusal)) {
+        std::fprintf(stderr, "kavgif: %s: its logical screen: %s\n", in, refusal.c_str());
+        return 1;
+    }
+    PixelArea kept{0, 0};
+    for (int32_t k = first; k <= last; ++k) {
+        HostPage page(doc, k, 0);
+        if (page.Opened() != 0) continue;
+        TagList *tags = page.Tags();
+        CompositeFrame frame;
+        frame.width = static_cast<uint32_t>(std::max(TagValueOr(tags, TagImageWidth, 0), 0));
+        frame.height = static_cast<uint32_t>(std::max(TagValueOr(tags, TagImageLength, 0), 0));
+        const PixelArea own{frame.width, frame.height};
+        if (!screen) {
+            if (budget.Allows({own}, refusal)) continue;
+            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, refusal.c_str());
+            return 1;
+        }
+        frame.left = TagValueOr(tags, TagXPosition, 0);
+        frame.top = TagValueOr(tags, TagYPosition, 0);
+        if (TagValueOr(tags, TagDisposal, 0) >= 3) {
+            const ScreenCompositor::Box box = ScreenCompositor::Clip(screen->width, screen->height, frame);
+            const PixelArea area{box.x1 - box.x0, box.y1 - box.y0};
+            if (area.width * area.height > kept.width * kept.height) kept = area;
+        }
+        if (budget.Allows({{screen->width, screen->height}, kept, own}, refusal)) continue;
+        std::fprintf(stderr, "kavgif: %s: page %d drawn on its logical screen: %s\n", in, k, refusal.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 // --rgb, --level and -j into `options`: 0, or 2 after the reason was printed.
 int ParseExportOptions(const Arguments &args, ExportOptions &options) {
     options.rgb = args.Has("--rgb");
@@ -645,6 +698,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[2];
     ExportOptions options;
     if (const int usage = ParseExportOptions(args, options)) return usage;
+    if (!options.budget.Load("export")) return 2;
     const bool all = std::strcmp(which, "all") == 0;
     const int32_t pageNumber = all ? 0 : ParsePageNumber(which);
     if (!all && pageNumber == 0) {
@@ -668,6 +722,18 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     const int32_t pages = doc.PageCount();
+    if (!all && pageNumber > pages) {
+        std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
+        NoteStream(doc, in);
+        return 1;
+    }
+    // --composite draws every page up to the one it writes.
+    const int32_t first = all || options.composite ? 1 : pageNumber;
+    const int32_t last = all ? pages : pageNumber;
+    if (CheckBudget(doc, in, first, last, options.composite ? &header.screen : nullptr, options.budget) != 0) {
+        NoteStream(doc, in);
+        return 1;
+    }
     // A page written as it is read has its rows deflated on -j threads.
     const bool streamed = !all || options.jobs == 1 || pages <= 1;
     std::unique_ptr<WorkerPool> deflaters;
@@ -676,11 +742,6 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         options.deflaters = deflaters.get();
     }
     if (!all) {
-        if (pageNumber > pages) {
-            std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
-            NoteStream(doc, in);
-            return 1;
-        }
         if (options.composite) return ExportComposite(doc, in, header, pageNumber, false, out, options) | NoteStream(doc, in);
         const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr);
         return exported | NoteStream(doc, in);

@@ -20,6 +20,7 @@
 #include "lzw/lzw.h"
 #include "memorytable.h"
 #include "pictures.h"
+#include "pixelbudget.h"
 
 namespace {
 
@@ -174,11 +175,19 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) 
     return IndexesToPage(in, image.width, image.height, colours, image.indexes, page);
 }
 
-// The image file IN as a page. 0, or 1 after the reason was printed.
-int ReadImagePage(const char *in, PageContent &page) {
+// Whether the image's size, as its header states it, is within the budget;
+// true where no size is found, as decoding then says why it cannot read it.
+bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, std::string &refusal) {
+    uint32_t width = 0, height = 0;
+    return !ImageHeaderSize(file, width, height) || budget.Allows({{width, height}}, refusal);
+}
+
+// The image file IN as a page, decoded once its size is within the budget.
+// 0, or 1 after the reason was printed.
+int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) {
     std::vector<uint8_t> file;
     std::string reason;
-    if (ReadWholeFile(in, file, reason)) {
+    if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason)) {
         IndexedImage indexed;
         switch (DecodePalettePng(file, indexed, reason)) {
         case PaletteRead::Read:
@@ -217,6 +226,8 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
     std::optional<int32_t> delay, loop;
     if (!ParseCount(args, "--delay", delay) || !ParseCount(args, "--loop", loop)) return 2;
+    PixelBudget budget;
+    if (!budget.Load("import")) return 2;
     const size_t inputs = args.operands.size() - 1;
     if (inputs > static_cast<size_t>(KavMaxPages)) {
         std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
@@ -227,7 +238,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
-        if (ReadImagePage(args.operands[k + 1], pages[k]) != 0) return 1;
+        if (ReadImagePage(args.operands[k + 1], budget, pages[k]) != 0) return 1;
     }
     if (delay) {
         for (PageContent &page : pages) page.control = GraphicControl{*delay, 0, 0};

@@ -93,7 +93,8 @@ const std::vector<Command> Commands = {
       {"-j", "N",
        "with all, decode and compress N pages at a time on N threads (default: the number of cores); "
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
-       "and each page in flight is held whole in memory"}}},
+       "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
+       "holds together"}}},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
      "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",

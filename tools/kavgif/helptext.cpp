@@ -4,6 +4,7 @@
 #include <string>
 
 #include "entrytypes.h"
+#include "pixelbudget.h"
 #include "platform/platform.h"
 #include "version.h"
 
@@ -105,6 +106,7 @@ void PrintHelp(FILE *out) {
               "beside the program on Linux, in the program's own folder on Windows) or, in a build tree, "
               "the one beside it",
               TextColumn);
+    PrintItem(out, 2, PixelBudgetVariable, PixelBudgetHelp(), TextColumn);
     for (const platform::TransferLimitVariable *v : platform::TransferLimitVariables) {
         PrintItem(out, 2, v->variable,
                   std::string(v->meaning) + " (network names; default " + std::to_string(v->fallback) +

@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <climits>
+#include <cstring>
 
 #include <stb/stb_image.h>
 
@@ -20,5 +21,27 @@ bool DecodeImage(const std::vector<uint8_t> &file, RgbaImage &image, std::string
     image.height = static_cast<uint32_t>(height);
     image.rgba.assign(pixels, pixels + 4 * static_cast<size_t>(width) * static_cast<size_t>(height));
     stbi_image_free(pixels);
+    return true;
+}
+
+bool ImageHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height) {
+    // The signature, then IHDR's length and type, then its width and
+    // height; stb_image refuses to size a PNG of more than 2^30 bytes of
+    // samples, which the palette reader would still take on.
+    static const uint8_t png[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (file.size() >= 24 && std::memcmp(file.data(), png, sizeof png) == 0) {
+        const auto big = [&file](size_t at) {
+            return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) | (uint32_t{file[at + 2]} << 8) |
+                   file[at + 3];
+        };
+        width = big(16);
+        height = big(20);
+        return true;
+    }
+    if (file.size() > static_cast<size_t>(INT_MAX)) return false;
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels)) return false;
+    width = static_cast<uint32_t>(w);
+    height = static_cast<uint32_t>(h);
     return true;
 }

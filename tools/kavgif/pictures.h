@@ -15,6 +15,11 @@ struct RgbaImage {
 // Decodes an image file's bytes; false with the reason on failure.
 bool DecodeImage(const std::vector<uint8_t> &file, RgbaImage &image, std::string &reason);
 
+// The size an image file's header states, read before anything is decoded:
+// a PNG's IHDR, else what stb_image finds; false where neither is found
+// (decoding then says why).
+bool ImageHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height);
+
 // A palette PNG as it stands: its palette and one index a pixel.
 struct IndexedImage {
     uint32_t width = 0;
