@@ -71,7 +71,7 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
     HostPage to(copy, k, 1);
     if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
     rc = SetPageTags(to.Tags(), tags);
-    if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
     // Even an empty page is written once: its descriptor comes with the first write.
     for (bool first = true;; first = false) {
         size_t got = 0;
@@ -79,11 +79,11 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
         if (got == 0 && !first) break;
         rc = to.Write(chunk.data(), got);
-        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
         if (got == 0) break;
     }
     rc = to.Close();
-    return rc != 0 ? ReportFailure(out, "cannot write a page", rc) : 0;
+    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc) : 0;
 }
 
 // The copy, page by page, read back and put in place. 0, or 1 after the

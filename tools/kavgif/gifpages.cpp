@@ -41,6 +41,37 @@ int SetTextTag(TagList *tags, int number, const std::string &text) {
     return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, text.c_str());
 }
 
+// What of the page a GIF cannot hold: a size or place past 16 bits, or a
+// far edge past the 65535 pixels of the logical screen, which must reach
+// every page's; empty for none.
+std::string UnwritableReason(size_t number, const PageContent &p) {
+    const std::string page = "page " + std::to_string(number);
+    const struct {
+        const char *name;
+        int32_t value;
+    } fields[] = {{"width", p.width}, {"height", p.height}, {"left", p.left}, {"top", p.top}};
+    for (const auto &f : fields) {
+        if (f.value < 0 || f.value > 65535) {
+            return page + "'s " + f.name + " is " + std::to_string(f.value) + ", where a GIF holds 0 to 65535";
+        }
+    }
+    const struct {
+        char axis;
+        const char *offset;
+        const char *size;
+        const char *spans;
+        int32_t start, extent;
+    } edges[] = {{'x', "left", "width", "wide", p.left, p.width}, {'y', "top", "height", "high", p.top, p.height}};
+    for (const auto &e : edges) {
+        const int64_t reach = int64_t{e.start} + e.extent;
+        if (reach <= 65535) continue;
+        return page + " reaches " + e.axis + " = " + std::to_string(reach) + " (" + e.offset + " " +
+               std::to_string(e.start) + " + " + e.size + " " + std::to_string(e.extent) +
+               "); a GIF's logical screen, which must hold every page, is at most 65535 pixels " + e.spans;
+    }
+    return {};
+}
+
 }  // namespace
 
 int SetPageTags(TagList *tags, const PageContent &p) {
@@ -99,6 +130,13 @@ int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
     if (rc == 0 && d.loopCount) rc = SetLongTag(tags, TagLoopCount, *d.loopCount);
     if (rc == 0 && d.comment) rc = SetTextTag(tags, TagComment, *d.comment);
     return rc;
+}
+
+int ReportPageWriteFailure(const char *out, size_t number, const PageContent &p, int code) {
+    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out);
+    std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", out, code,
+                 ErrorMessageWithReason(code, reason).c_str());
+    return 1;
 }
 
 int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, const DocumentDetails *details) {
@@ -177,7 +215,7 @@ int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector
             int rc = SetPageTags(page.Tags(), pages[k]);
             if (rc == 0) rc = page.Write(pages[k].data);
             if (rc == 0) rc = page.Close();
-            if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc);
         }
         const int rc = doc.Close();
         if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
