@@ -147,12 +147,7 @@ void RemoveIfStale(int folder, const char *name) {
 
 }  // namespace
 
-fs::path PathOfName(const std::string &name) {
-    const std::u16string wide = WideName(name);
-    std::string narrow(platform::WideToNarrow(wide.data(), wide.size(), nullptr, 0), '\0');
-    if (!narrow.empty()) platform::WideToNarrow(wide.data(), wide.size(), &narrow[0], narrow.size());
-    return fs::path(narrow);
-}
+fs::path PathOfName(const std::string &name) { return fs::path(name); }
 
 std::string NarrowPathName(const fs::path &path) { return path.native(); }
 
