@@ -159,7 +159,7 @@ int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FI
     const int rc = MakeCopy(driver, in, out, pageCount, stream);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pageCount, stream);
-    std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
+    if (report) std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
     // The whole images of a source that breaks are copied, and the copy is
     // a whole file, but the source was not what it should be.
     return stream.Broken() ? NoteStream(stream, static_cast<int>(pageCount), in) : 0;

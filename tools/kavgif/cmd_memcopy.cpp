@@ -45,7 +45,8 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     // once the copy is made, so that no more than two files' bytes are held.
     const size_t sourceSize = source.size();
     std::vector<uint8_t>().swap(source);
-    const int rc = CopyDocument(driver, SourceName, CopyName, report);
+    // Done is said once the copy is in OUT, not when it is in memory.
+    const int rc = CopyDocument(driver, SourceName, CopyName, nullptr);
     if (rc != 0) return rc;
     if (const IoFunctionTable *memory = RIOGetIOFuncsW()) memory->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "filetable.h"
 #include "helptext.h"
+#include "localname.h"
 
 namespace {
 
@@ -38,6 +39,16 @@ int UsageError(const Command &command, const std::string &message) {
     std::fprintf(stderr, "kavgif: %s: %s\n", command.name, message.c_str());
     PrintCommandUsage(stderr, command);
     return 2;
+}
+
+// Why the tool does not write a file of that name, or null where it does:
+// a "mem:" object would end with the process before anyone could read it.
+const char *UnwritableReason(const char *name) {
+    if (NamesMemoryObject(name)) {
+        return "a \"mem:\" object lives in the tool's own memory and is gone when it exits";
+    }
+    if (NamesNetworkSource(name)) return "a network URL is read only";
+    return nullptr;
 }
 
 // Splits the command's arguments into options and operands: 0, or 2 after
@@ -73,6 +84,13 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
     if (n < command.minOperands || n > command.maxOperands) {
         PrintCommandUsage(stderr, command);
         return 2;
+    }
+    if (command.output >= 0) {
+        const char *out = args.operands[static_cast<size_t>(command.output)];
+        if (const char *reason = UnwritableReason(out)) {
+            return UsageError(command, std::string("cannot write ") + out + ": " + reason +
+                                           "; the tool writes local files and standard output (-)");
+        }
     }
     return 0;
 }
