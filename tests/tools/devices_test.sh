@@ -138,6 +138,46 @@ refusals_say run "${messages[@]}"
 cat empty.gif | { out=$("${emulator[@]}" "$kavgif" info - 2>&1 | tr -d '\r'); grep -qF "(an empty file)" <<<"$out" \
   || fail "info of an empty standard input says: $out"; }
 
+# Devices and FIFOs as inputs (wine has no /dev, and its named pipes are
+# not reachable from the shell): a device is said to be one, never an
+# empty file; a FIFO reads as the same bytes from a file or standard input
+# do, a GIF larger than the read buffer and one cut short alike.
+if [ ${#emulator[@]} -eq 0 ]; then
+  refusals_say run \
+    "info /dev/zero|error -4453: not a GIF file, or a request the driver does not support (a device that gives no GIF: it starts with \\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00)" \
+    "copy /dev/full o.gif|(a device that gives no GIF: it starts with \\x00" \
+    "info /dev/urandom|(a device that gives no GIF: it starts with " \
+    "export /dev/null 1 o.png|error -4415: fewer bytes read than requested (a device that gives no bytes)"
+  # Two images of 200 full sub-blocks each: 100 kB, beyond the 64 KiB
+  # the tool's table reads at a time.
+  block=$(printf '\\xff'; for _ in $(seq 1 255); do printf '\\x55'; done)
+  image() { printf ',\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02'; for _ in $(seq 1 200); do printf "$block"; done; printf '\x00'; }
+  { printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'; image; image; printf ';'; } >big.gif
+  for input in big.gif cut.gif sample.gif text.gif; do
+    for command in "info" "copy IN o.gif" "extract IN 2 o.lzw" "export IN 1 o.png"; do
+      [ "$command" = info ] && command="info IN"
+      read -ra args <<<"$command"
+      named=("${args[@]/IN/$input}")
+      from_file=$(run "${named[@]}"); file_rc=$?
+      [ -e o.gif ] && mv o.gif file-o.gif
+      rm -f fifo && mkfifo fifo
+      cat "$input" >fifo &
+      writer=$!
+      named=("${args[@]/IN/fifo}")
+      from_fifo=$(run "${named[@]}"); fifo_rc=$?
+      # A writer the command did not read from is let go.
+      kill "$writer" 2>/dev/null
+      wait "$writer" 2>/dev/null
+      [ "$fifo_rc" -eq "$file_rc" ] || fail "${args[*]} with $input from a FIFO exits $fifo_rc, from a file $file_rc: $from_fifo"
+      [ "${from_fifo//fifo/$input}" = "$from_file" ] ||
+        fail "${args[*]} with $input from a FIFO says otherwise than from a file: $from_fifo / $from_file"
+      if [ -e file-o.gif ]; then cmp -s o.gif file-o.gif || fail "${args[*]} with $input from a FIFO wrote other bytes"; fi
+      rm -f o.gif file-o.gif o.lzw o.png
+    done
+  done
+  rm -f fifo
+fi
+
 # Files another user may not write: run as nobody, which root alone can.
 if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$kavgif" "$@" 2>&1; }
