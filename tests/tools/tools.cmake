@@ -42,7 +42,7 @@ kav_tool_test(tool_devices devices_test.sh SKIPPABLE)
 # partholder holds a temporary file as a live run does, with the tool's own
 # code.
 set(KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/outputfile.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/hostfiles.cpp
-                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp)
+                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/showntext.cpp)
 if(WIN32)
   list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_win32.cpp
        ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_win32.cpp)

@@ -15,6 +15,7 @@
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"
+#include "showntext.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ constexpr int32_t CopyChunk = 255 * 256;
 // printed.
 int CheckPage(const HostPage &page, const char *in, int k) {
     if (TagValueOr(page.Tags(), TagCompression, 0) != CompressionLzwInterlaced) return 0;
-    std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, LocalizedText(InterlacedNotSupported).c_str());
+    std::fprintf(stderr, "kavgif: %s: page %d: %s\n", ShownName(in).c_str(), k,
+                 LocalizedText(InterlacedNotSupported).c_str());
     return 1;
 }
 
@@ -159,7 +161,10 @@ int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FI
     const int rc = MakeCopy(driver, in, out, pageCount, stream);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pageCount, stream);
-    if (report) std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
+    if (report) {
+        std::fprintf(report, "%s: %zu page(s) copied to %s\n", ShownName(in).c_str(), pageCount,
+                     ShownName(out).c_str());
+    }
     // The whole images of a source that breaks are copied, and the copy is
     // a whole file, but the source was not what it should be.
     return stream.Broken() ? NoteStream(stream, static_cast<int>(pageCount), in) : 0;

@@ -32,6 +32,7 @@
 #include "outputfile.h"
 #include "pixelbudget.h"
 #include "pngwriter.h"
+#include "showntext.h"
 #include "workerpool.h"
 
 namespace {
@@ -246,8 +247,8 @@ int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const Expor
     const int32_t photometric = TagValueOr(tags, TagPhotometric, PhotometricPalette);
     if (bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) {
         report();
-        std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n", in,
-                     pageNumber, width, height, bits);
+        std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n",
+                     ShownName(in).c_str(), pageNumber, width, height, bits);
         return 1;
     }
     std::vector<uint16_t> colorMap;
@@ -292,7 +293,7 @@ private:
 };
 
 int WriteFailed(const std::string &out, const std::string &reason) {
-    std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out.c_str(), reason.c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", ShownName(out).c_str(), reason.c_str());
     return 1;
 }
 
@@ -312,13 +313,15 @@ Written WrittenOf(const PageInfo &info, LzwStatus status, uint64_t decoded) {
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out) {
     if (page.status != LzwStatus::Ok) {
-        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
-                     page.number, LzwStatusText(page.status), static_cast<unsigned long long>(page.decoded),
-                     static_cast<unsigned long long>(static_cast<uint64_t>(page.width) * page.height), out.c_str());
+        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n",
+                     ShownName(in).c_str(), page.number, LzwStatusText(page.status),
+                     static_cast<unsigned long long>(page.decoded),
+                     static_cast<unsigned long long>(static_cast<uint64_t>(page.width) * page.height),
+                     ShownName(out).c_str());
         return 1;
     }
-    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", in, page.number, page.width,
-                 page.height, out.c_str());
+    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", ShownName(in).c_str(), page.number,
+                 page.width, page.height, ShownName(out).c_str());
     return 0;
 }
 
@@ -558,8 +561,8 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
                     const char *out, const ExportOptions &options) {
     const GifScreenDescriptor &screen = header.screen;
     if (screen.width == 0 || screen.height == 0) {
-        std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n", in,
-                     screen.width, screen.height);
+        std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n",
+                     ShownName(in).c_str(), screen.width, screen.height);
         return 1;
     }
     int result = 0;
@@ -596,7 +599,8 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             if (!all && k != last) {
                 if (status != LzwStatus::Ok) {
                     std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded and drawn\n",
-                                 in, k, LzwStatusText(status), static_cast<unsigned long long>(picture.PixelsDecoded()),
+                                 ShownName(in).c_str(), k, LzwStatusText(status),
+                                 static_cast<unsigned long long>(picture.PixelsDecoded()),
                                  static_cast<unsigned long long>(uint64_t{frame.width} * frame.height));
                     result = 1;
                 }
@@ -613,8 +617,8 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             result |= ReportWritten(in, WrittenOf(info, status, picture.PixelsDecoded()), name);
         }
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", in, screen.width,
-                     screen.height);
+        std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", ShownName(in).c_str(),
+                     screen.width, screen.height);
         return 1;
     }
     return result;
@@ -702,7 +706,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     const bool all = std::strcmp(which, "all") == 0;
     const int32_t pageNumber = all ? 0 : ParsePageNumber(which);
     if (!all && pageNumber == 0) {
-        std::fprintf(stderr, "kavgif: %s is neither a page number (1, 2, ...) nor all\n", which);
+        std::fprintf(stderr, "kavgif: %s is neither a page number (1, 2, ...) nor all\n", ShownName(which).c_str());
         return 2;
     }
     if (all && IsStandardStream(out)) {
@@ -718,12 +722,12 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     GifHeader header;
     const FileHead &head = KeptFileHead();
     if (options.composite && !GifHeader::Parse(head.bytes, head.length, header)) {
-        std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", in);
+        std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", ShownName(in).c_str());
         return 1;
     }
     const int32_t pages = doc.PageCount();
     if (!all && pageNumber > pages) {
-        std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
+        std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", ShownName(in).c_str(), pages, pageNumber);
         NoteStream(doc, in);
         return 1;
     }
@@ -750,7 +754,7 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "kavgif: %s: cannot make the directory: %s\n", out,
+        std::fprintf(stderr, "kavgif: %s: cannot make the directory: %s\n", ShownName(out).c_str(),
                      error ? error.message().c_str() : "a file of that name is in the way");
         return 1;
     }

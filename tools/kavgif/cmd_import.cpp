@@ -21,6 +21,7 @@
 #include "memorytable.h"
 #include "pictures.h"
 #include "pixelbudget.h"
+#include "showntext.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ private:
 int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::vector<uint32_t> &colours,
                   const std::vector<uint8_t> &indexes, PageContent &page) {
     if (width > LzwMaxWidth || height > LzwMaxWidth) {
-        std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n", in,
-                     width, height);
+        std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n",
+                     ShownName(in).c_str(), width, height);
         return 1;
     }
     int bits = 1;
@@ -99,7 +100,7 @@ int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::ve
     page.colorMap = ColorMapOf(colours, entries);
     LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
     if (!encoder.Put(indexes.data(), indexes.size()) || !encoder.Finish()) {
-        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", in);
+        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", ShownName(in).c_str());
         return 1;
     }
     return 0;
@@ -109,7 +110,7 @@ int ReportTranslucent(const char *in, size_t translucent) {
     std::fprintf(stderr,
                  "kavgif: %s: %zu pixel(s) are not fully opaque; a page's pixels are opaque, but for those of "
                  "a palette PNG's one fully transparent entry, its transparent index\n",
-                 in, translucent);
+                 ShownName(in).c_str(), translucent);
     return 1;
 }
 
@@ -122,7 +123,7 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
     if (translucent > 0) return ReportTranslucent(in, translucent);
     ColourIndex index;
     if (!index.Made()) {
-        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", in);
+        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", ShownName(in).c_str());
         return 1;
     }
     std::vector<uint8_t> pixels(count);
@@ -130,7 +131,7 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
         if (!index.Find(RgbOf(image, k), pixels[k])) {
             std::fprintf(stderr,
                          "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
-                         in, CountColors(image));
+                         ShownName(in).c_str(), CountColors(image));
             return 1;
         }
     }
@@ -162,7 +163,7 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) 
         std::fprintf(stderr,
                      "kavgif: %s: its pixels use %zu fully transparent palette entries; a GIF page has one "
                      "transparent index\n",
-                     in, clearUsed.size());
+                     ShownName(in).c_str(), clearUsed.size());
         return 1;
     }
     if (!clearUsed.empty()) page.transparentIndex = clearUsed.front();
@@ -201,7 +202,7 @@ int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) 
             break;
         }
     }
-    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", in, reason.c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
     return 1;
 }
 
@@ -246,6 +247,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     DocumentDetails details;
     details.loopCount = loop;
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
-    std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", out, pages.size(), inputs);
+    std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),
+                 inputs);
     return 0;
 }

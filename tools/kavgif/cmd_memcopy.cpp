@@ -10,6 +10,7 @@
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"
+#include "showntext.h"
 #include "memio/vedorod_ext.h"
 
 namespace {
@@ -36,7 +37,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     std::vector<uint8_t> source;
     std::string reason;
     if (!ReadWholeFile(in, source, reason)) {
-        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", in, reason.c_str());
+        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", ShownName(in).c_str(), reason.c_str());
         return 1;
     }
     const int32_t put = VedorodPut(SourceNameW, source.data(), static_cast<uint32_t>(source.size()));
@@ -55,10 +56,10 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     if (!WriteWholeFile(out, copy, reason)) {
-        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", out, reason.c_str());
+        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, sourceSize, SourceName,
-                 copy.size(), CopyName, out);
+    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", ShownName(in).c_str(), sourceSize,
+                 SourceName, copy.size(), CopyName, ShownName(out).c_str());
     return 0;
 }

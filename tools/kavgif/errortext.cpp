@@ -14,6 +14,7 @@
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
+#include "showntext.h"
 #include "platform/platform.h"
 
 namespace {
@@ -236,12 +237,13 @@ std::string ErrorMessageWithReason(int code, const std::string &reason) {
 }
 
 int ReportFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
                  ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
     return 1;
 }
 
 int ReportOpenFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
+                 ErrorMessage(code, file).c_str());
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "outputfile.h"
+#include "showntext.h"
 
 namespace {
 
@@ -146,14 +147,15 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
     // system's reason.
     if (!file.Create(reason)) {
         const int code = file.FailureCode();
-        std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, code,
+        std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), code,
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
     int rc = details ? SetDocumentDetails(doc.Tags(), *details) : 0;
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
-    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc, ErrorMessage(rc, file.Name().c_str()).c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), rc,
+                 ErrorMessage(rc, file.Name().c_str()).c_str());
     return 1;
 }
 
@@ -163,14 +165,14 @@ int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *
         const int rc = doc.Open(DriverFileName(file.Name().c_str(), true), OpenExistingForReading);
         if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
         if (static_cast<size_t>(doc.PageCount()) != pageCount) {
-            std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", out, doc.PageCount(),
-                         pageCount);
+            std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", ShownName(out).c_str(),
+                         doc.PageCount(), pageCount);
             return 1;
         }
     }  // closed before it is moved
     std::string reason;
     if (!file.Commit(reason)) {
-        std::fprintf(stderr, "kavgif: %s: %s: %s\n", out,
+        std::fprintf(stderr, "kavgif: %s: %s: %s\n", ShownName(out).c_str(),
                      file.Gathered() ? "cannot write" : "cannot put the new file in place", reason.c_str());
         return 1;
     }

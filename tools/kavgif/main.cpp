@@ -9,6 +9,7 @@
 #include "filetable.h"
 #include "helptext.h"
 #include "localname.h"
+#include "showntext.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
         }
         const char *value = nullptr;
         const CommandOption *option = FindOption(command, arg, &value);
-        if (!option) return UsageError(command, std::string("unknown option '") + arg + "'");
+        if (!option) return UsageError(command, "unknown option '" + ShownName(arg) + "'");
         if (option->value && !value) {
             if (i + 1 == argc) return UsageError(command, std::string(option->name) + " needs " + option->value);
             value = argv[++i];
@@ -88,7 +89,7 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
     if (command.output >= 0) {
         const char *out = args.operands[static_cast<size_t>(command.output)];
         if (const char *reason = UnwritableReason(out)) {
-            return UsageError(command, std::string("cannot write ") + out + ": " + reason +
+            return UsageError(command, "cannot write " + ShownName(out) + ": " + reason +
                                            "; the tool writes local files and standard output (-)");
         }
     }
@@ -142,7 +143,8 @@ int ToolMain(int argc, char **argv) {
     if (std::strcmp(first, "help") == 0) return Help(argc - 2, argv + 2);
     const Command *command = FindCommand(first);
     if (!command) {
-        std::fprintf(stderr, "kavgif: unknown %s '%s'\n", first[0] == '-' ? "option" : "command", first);
+        std::fprintf(stderr, "kavgif: unknown %s '%s'\n", first[0] == '-' ? "option" : "command",
+                     ShownName(first).c_str());
         PrintUsage(stderr);
         return 2;
     }

@@ -7,6 +7,7 @@
 #include "filetable.h"
 #include "hostfiles.h"
 #include "memorytable.h"
+#include "showntext.h"
 
 namespace {
 
@@ -145,7 +146,8 @@ bool OutputFile::Commit(std::string &reason) {
 }
 
 void OutputFile::PrintNote() const {
-    if (!part_.Note().empty()) std::fprintf(stderr, "kavgif: %s: note: %s\n", name_.c_str(), part_.Note().c_str());
+    if (!part_.Note().empty())
+        std::fprintf(stderr, "kavgif: %s: note: %s\n", ShownName(name_).c_str(), part_.Note().c_str());
 }
 
 void OutputFile::StartSync() {
