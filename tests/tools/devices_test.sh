@@ -175,7 +175,16 @@ if [ ${#emulator[@]} -eq 0 ]; then
       rm -f o.gif file-o.gif o.lzw o.png
     done
   done
-  rm -f fifo
+  # repair reads IN twice, and a FIFO gives its bytes once: it is refused
+  # in words, at once, and standard input does instead.
+  rm -f fifo && mkfifo fifo
+  out=$(timeout 20 "$kavgif" repair fifo o.gif 2>&1)
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "repair of a FIFO exits $rc: $out"
+  grep -qF "fifo: a FIFO gives its bytes once, and repair reads IN twice" <<<"$out" || fail "repair of a FIFO says: $out"
+  [ -e o.gif ] && fail "repair of a FIFO made o.gif"
+  out=$(run repair - o.gif <cut.gif) || fail "repair of standard input failed: $out"
+  rm -f fifo o.gif
 fi
 
 # Files another user may not write: run as nobody, which root alone can.

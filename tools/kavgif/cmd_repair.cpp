@@ -24,6 +24,13 @@ int CommandRepair(const LoadedDriver &driver, const Arguments &args) {
         std::fprintf(stderr, "kavgif: %s: repair reads a local file or standard input\n", ShownName(in).c_str());
         return 1;
     }
+    // The driver finds where the stream breaks, then the tool reads the
+    // bytes: a FIFO, which gives its bytes once, would wait for a writer.
+    if (NamesPipe(in)) {
+        std::fprintf(stderr, "kavgif: %s: a FIFO gives its bytes once, and repair reads IN twice: give it as standard "
+                     "input (repair - OUT <IN)\n", ShownName(in).c_str());
+        return 1;
+    }
     StreamReport stream;
     int pages = 0;
     {

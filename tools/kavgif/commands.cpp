@@ -101,7 +101,7 @@ const std::vector<Command> Commands = {
      "OUT holds IN's bytes up to the end of its last whole image, then a trailer; repair says how many "
      "images it kept and at which byte IN broke. A whole IN is written unchanged. info, export, extract "
      "and copy name a file that breaks, show or carry its whole images, and exit with 1. IN is a local "
-     "file or - for standard input; OUT - writes to standard output, and the message goes to standard "
+     "file (not a FIFO, whose bytes can be read once) or - for standard input; OUT - writes to standard output, and the message goes to standard "
      "error.",
      {}, 1},
     {"import", "OUT IN...", 2, Unlimited, CommandImport,
