@@ -193,6 +193,7 @@ if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev
   rm -rf denied && mkdir denied && cp sample.gif denied/sample.gif
   printf 'old' >denied/roots.gif
   mkdir denied/shut && chmod 555 denied/shut
+  mkdir denied/shut$'\377' && chmod 555 denied/shut$'\377'
   printf 'old' >denied/own.gif && chown 65534:65534 denied/own.gif && chmod 444 denied/own.gif
   chmod 777 denied
   chmod 755 . 2>/dev/null
@@ -201,6 +202,7 @@ if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev
     "copy denied/sample.gif denied/own.gif|denied/own.gif: cannot create: error -4513: access denied (the file is read-only: Permission denied)"
     "extract denied/sample.gif 1 denied/own.gif|denied/own.gif: cannot write the file: the file is read-only: Permission denied"
     "copy denied/sample.gif denied/shut/new.gif|(the folder denied/shut may not be written by this user: Permission denied)"
+    "copy denied/sample.gif denied/shut"$'\377'"/new.gif|(the folder denied/shut\\xFF may not be written by this user: Permission denied)"
   )
   refusals_say as_nobody "${denials[@]}"
   [ "$(cat denied/own.gif denied/roots.gif)" == oldold ] || fail "a file another user may not write changed"

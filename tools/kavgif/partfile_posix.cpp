@@ -20,6 +20,7 @@
 #include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
+#include "showntext.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +74,7 @@ std::string WriteDenied(int error, uint32_t mode, uint32_t owner) {
 
 // Why no new file can be made in the folder.
 std::string FolderDenied(int error, const fs::path &folder) {
-    const std::string where = "the folder " + folder.string();
+    const std::string where = "the folder " + ShownName(folder.string());
     if (error == EROFS) return where + " is on a read-only file system: " + std::strerror(error);
     if (error == EACCES || error == EPERM) return where + " may not be written by this user: " + std::strerror(error);
     return std::strerror(error);
@@ -231,7 +232,7 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
     const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         const int error = errno;
-        return refuse(error, error == EACCES ? "the folder " + FolderOf(target_).string() +
+        return refuse(error, error == EACCES ? "the folder " + ShownName(FolderOf(target_).string()) +
                                                    " may not be opened by this user: " + std::strerror(error)
                                              : "");
     }

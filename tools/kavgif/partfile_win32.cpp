@@ -22,6 +22,7 @@
 #include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
+#include "showntext.h"
 
 namespace fs = std::filesystem;
 
@@ -238,7 +239,8 @@ PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) 
         reason = SystemReason(error);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Made::Taken;
         if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
-            reason = "the folder " + NarrowPathName(target_.parent_path()) + " may not be written: " + reason;
+            reason = "the folder " + ShownName(NarrowPathName(target_.parent_path())) +
+                     " may not be written: " + reason;
         }
         failureCode_ = DriverCode(error);
         return Made::Failed;
