@@ -35,7 +35,7 @@ grep -qE "bytes taken|copied to" <<<"$out" && fail "memcopy into a missing folde
 # with the usage's exit code, before the input is read (missing.gif is not
 # looked at) and with nothing made.
 run export sample.gif 1 one.png >/dev/null || fail "export of page 1 failed"
-for out in mem:o.gif mem:dir/x.png http://localhost/o.gif FTP://h/o.gif; do
+for out in mem:o.gif mem:dir/x.png http://localhost/o.gif FTP://h/o.gif file:///o.gif; do
   for cmd in "copy missing.gif $out" "memcopy missing.gif $out" "repair missing.gif $out" \
              "extract missing.gif 1 $out" "export missing.gif 1 $out" "export missing.gif all $out" \
              "import $out one.png" "import $out missing.png"; do

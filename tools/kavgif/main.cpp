@@ -49,6 +49,7 @@ const char *UnwritableReason(const char *name) {
         return "a \"mem:\" object lives in the tool's own memory and is gone when it exits";
     }
     if (NamesNetworkSource(name)) return "a network URL is read only";
+    if (localname::BeginsWith(name, "file:", true)) return "the driver reads a file: URL but creates no file by one";
     return nullptr;
 }
 
