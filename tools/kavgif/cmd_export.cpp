@@ -634,7 +634,7 @@ int CheckBudget(const HostDocument &doc, const char *in, int32_t first, int32_t 
                 const GifScreenDescriptor *screen, const PixelBudget &budget) {
     std::string refusal;
     if (screen && !budget.Allows({{screen->width, screen->height}}, refusal)) {
-        std::fprintf(stderr, "kavgif: %s: its logical screen: %s\n", in, refusal.c_str());
+        std::fprintf(stderr, "kavgif: %s: its logical screen: %s\n", ShownName(in).c_str(), refusal.c_str());
         return 1;
     }
     PixelArea kept{0, 0};
@@ -648,7 +648,7 @@ int CheckBudget(const HostDocument &doc, const char *in, int32_t first, int32_t 
         const PixelArea own{frame.width, frame.height};
         if (!screen) {
             if (budget.Allows({own}, refusal)) continue;
-            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, refusal.c_str());
+            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", ShownName(in).c_str(), k, refusal.c_str());
             return 1;
         }
         frame.left = TagValueOr(tags, TagXPosition, 0);
@@ -659,7 +659,7 @@ int CheckBudget(const HostDocument &doc, const char *in, int32_t first, int32_t 
             if (area.width * area.height > kept.width * kept.height) kept = area;
         }
         if (budget.Allows({{screen->width, screen->height}, kept, own}, refusal)) continue;
-        std::fprintf(stderr, "kavgif: %s: page %d drawn on its logical screen: %s\n", in, k, refusal.c_str());
+        std::fprintf(stderr, "kavgif: %s: page %d drawn on its logical screen: %s\n", ShownName(in).c_str(), k, refusal.c_str());
         return 1;
     }
     return 0;

@@ -135,7 +135,7 @@ int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
 
 int ReportPageWriteFailure(const char *out, size_t number, const PageContent &p, int code) {
     const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out);
-    std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", out, code,
+    std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", ShownName(out).c_str(), code,
                  ErrorMessageWithReason(code, reason).c_str());
     return 1;
 }
