@@ -292,6 +292,17 @@ private:
     LzwStatus status_ = LzwStatus::Ok;
 };
 
+std::string PageLeaf(int32_t pageNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
+    return name;
+}
+
+// A page file's name as it is said: DIR/page-NNN.png.
+std::string PageFileName(const HeldFolder &folder, int32_t pageNumber) {
+    return NarrowPathName(folder.Path() / PageLeaf(pageNumber));
+}
+
 int WriteFailed(const std::string &out, const std::string &reason) {
     std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", ShownName(out).c_str(), reason.c_str());
     return 1;
@@ -333,8 +344,10 @@ void Speak(OutputBatch *batch) {
 
 // The page's file, made; null after the reason was printed. In a batch the
 // note on a replace waits until the pages before it are reported.
-std::unique_ptr<OutputFile> MakePageFile(const std::string &out, OutputBatch *batch) {
-    auto file = std::make_unique<OutputFile>(out.c_str());
+// A page of `export all` is made in the held folder, by its leaf name.
+std::unique_ptr<OutputFile> MakePageFile(const std::string &out, const HeldFolder *folder, const std::string &leaf,
+                                         OutputBatch *batch) {
+    auto file = folder ? std::make_unique<OutputFile>(*folder, leaf, out) : std::make_unique<OutputFile>(out.c_str());
     if (batch) file->HoldNote();
     std::string reason;
     bool made = file->Create(reason);
@@ -378,11 +391,11 @@ int PlacePageFile(std::unique_ptr<OutputFile> file, const char *in, const Writte
 // 0, or 1 after the reason was printed; a page whose data does not decode
 // to its end is written as far as it decoded, and is 1.
 int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
-               const ExportOptions &options, OutputBatch *batch) {
+               const ExportOptions &options, const HeldFolder *folder, OutputBatch *batch) {
     HostPage page(doc, pageNumber, 0);
     PageInfo info;
     if (ReadPageInfo(page, in, pageNumber, options, info, [batch] { Speak(batch); }) != 0) return 1;
-    std::unique_ptr<OutputFile> file = MakePageFile(out, batch);
+    std::unique_ptr<OutputFile> file = MakePageFile(out, folder, PageLeaf(pageNumber), batch);
     if (!file) return 1;
     OutputSink sink(*file);
     PageEncoder encoder(info, sink, options.level, options.deflaters);
@@ -402,10 +415,20 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     return PlacePageFile(std::move(file), in, WrittenOf(info, encoder.Status(), encoder.PixelsDecoded()), out, batch);
 }
 
-std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
-    return NarrowPathName(dir / name);
+// Whether DIR of `export all` still names the folder its pages go to.
+// When it does not (someone moved it, or put a link or another folder in
+// its place), the pages before `next` are put in place and reported, then
+// that is said: the pages written are in the folder DIR named, and no more
+// are made.
+bool FolderStays(const HeldFolder &folder, const char *out, int32_t next, OutputBatch *batch) {
+    if (folder.StillNamed()) return true;
+    Speak(batch);
+    std::fprintf(stderr,
+                 "kavgif: %s: no longer names the directory the pages go to (it was moved, or replaced by a link "
+                 "or another directory, while they were written): the pages before page %d are in the directory "
+                 "it named, and no more are written\n",
+                 out, next);
+    return false;
 }
 
 // A page of a parallel export: read whole on the reading thread, decoded
@@ -416,6 +439,7 @@ std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
 struct PageJob {
     PageInfo info;
     std::string out;
+    std::string leaf;
     std::vector<uint8_t> lzw;  // let go once decoded
     std::vector<uint8_t> png;
     bool encoded = false;
@@ -457,9 +481,9 @@ void EncodeJob(PageJob &job, int level) noexcept {
 
 // The page's PNG to its file, put in place with the batch's others, and
 // what is said of it, as ExportPage says it.
-int WriteJob(const char *in, PageJob &job, OutputBatch &batch) {
+int WriteJob(const char *in, PageJob &job, const HeldFolder &folder, OutputBatch &batch) {
     if (!job.encoded) return Speak(&batch), WriteFailed(job.out, job.reason);
-    std::unique_ptr<OutputFile> file = MakePageFile(job.out, &batch);
+    std::unique_ptr<OutputFile> file = MakePageFile(job.out, &folder, job.leaf, &batch);
     if (!file) return 1;
     std::string reason;
     const bool written = file->Write(job.png, reason);
@@ -475,7 +499,7 @@ unsigned SyncThreads(unsigned jobs) { return jobs > 1 ? std::min(jobs, MaxSyncTh
 // `jobs` workers, written and reported in order, so that the files and
 // messages are those of one page after the other. Each page must fit the
 // budget alone (CheckBudget).
-int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const std::filesystem::path &dir,
+int ExportAllPages(const HostDocument &doc, const char *in, const char *out, int32_t pages, const HeldFolder &folder,
                    const ExportOptions &options, unsigned jobs) {
     // Declared before the pool: its threads are joined before the pages
     // they work on go.
@@ -484,10 +508,15 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
     OutputBatch batch(BatchFiles, SyncThreads(jobs));
     int result = 0;
     uint64_t inFlight = 0;  // the pixels of the pages pending
+    bool stays = true;
     const auto writeOldest = [&] {
         PageJob &job = *pending.front();
         pool.Wait(job.ticket);
-        result |= WriteJob(in, job, batch);
+        if (stays && !FolderStays(folder, out, job.info.number, &batch)) {
+            stays = false;
+            result |= 1;
+        }
+        if (stays) result |= WriteJob(in, job, folder, batch);
         inFlight -= job.Pixels();
         pending.pop_front();
     };
@@ -496,10 +525,11 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
         batch.Flush();
     };
     const int level = options.level;
-    for (int32_t k = 1; k <= pages; ++k) {
+    for (int32_t k = 1; k <= pages && stays; ++k) {
         while (!pending.empty() && (pending.size() >= jobs || pool.Done(pending.front()->ticket))) writeOldest();
         auto job = std::make_unique<PageJob>();
-        job->out = PageFileName(dir, k);
+        job->out = PageFileName(folder, k);
+        job->leaf = PageLeaf(k);
         {
             HostPage page(doc, k, 0);
             if (ReadPageInfo(page, in, k, options, job->info, writeAll) != 0) {
@@ -522,6 +552,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
         raw->ticket = pool.Submit([raw, level] { EncodeJob(*raw, level); });
     }
     writeAll();
+    if (stays && !FolderStays(folder, out, pages + 1, nullptr)) result |= 1;
     return result | batch.Result();
 }
 
@@ -536,8 +567,7 @@ std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
 }
 
 // The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
-bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int level, std::string &reason) {
-    OutputFile file(out.c_str());
+bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, std::string &reason) {
     OutputSink sink(file);
     PngWriter writer(sink, level);
     PngFormat format;
@@ -557,8 +587,10 @@ bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int lev
 // or 1 after the reason was printed; a damaged frame is drawn as far as it
 // decodes, and is 1.
 // `header` is the file's, as the document's open read it.
-int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &header, int32_t last, bool all,
-                    const char *out, const ExportOptions &options) {
+// `folder` is the held DIR of all, else null.
+int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &header, int32_t last,
+                    const HeldFolder *folder, const char *out, const ExportOptions &options) {
+    const bool all = folder != nullptr;
     const GifScreenDescriptor &screen = header.screen;
     if (screen.width == 0 || screen.height == 0) {
         std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n",
@@ -569,6 +601,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
     try {
         ScreenCompositor compositor(screen.width, screen.height, screen.Table().present ? screen.background : 0);
         for (int32_t k = 1; k <= last; ++k) {
+            if (all && !FolderStays(*folder, out, k, nullptr)) return 1;
             HostPage page(doc, k, 0);
             PageInfo info;
             if (ReadPageInfo(page, in, k, options, info, [] {}) != 0) {
@@ -606,9 +639,11 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
                 }
                 continue;
             }
-            const std::string name = all ? PageFileName(PathOfName(out), k) : std::string(out);
+            const std::string name = all ? PageFileName(*folder, k) : std::string(out);
+            std::unique_ptr<OutputFile> file = all ? std::make_unique<OutputFile>(*folder, PageLeaf(k), name)
+                                                   : std::make_unique<OutputFile>(name.c_str());
             std::string reason;
-            if (!WriteScreen(compositor, name, options.level, reason)) return WriteFailed(name, reason);
+            if (!WriteScreen(compositor, *file, options.level, reason)) return WriteFailed(name, reason);
             if (status == LzwStatus::Ok) {
                 // A page drawn whole is named with the size of what was written.
                 info.form.png.width = compositor.Width();
@@ -621,6 +656,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
                      screen.width, screen.height);
         return 1;
     }
+    if (all && !FolderStays(*folder, out, last + 1, nullptr)) result |= 1;
     return result;
 }
 
@@ -746,29 +782,35 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         options.deflaters = deflaters.get();
     }
     if (!all) {
-        if (options.composite) return ExportComposite(doc, in, header, pageNumber, false, out, options) | NoteStream(doc, in);
-        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr);
+        if (options.composite) return ExportComposite(doc, in, header, pageNumber, nullptr, out, options) | NoteStream(doc, in);
+        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr, nullptr);
         return exported | NoteStream(doc, in);
     }
-    const std::filesystem::path dir = PathOfName(out);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "kavgif: %s: cannot make the directory: %s\n", ShownName(out).c_str(),
-                     error ? error.message().c_str() : "a file of that name is in the way");
+    // DIR is held from here on: every page file is made in the folder it
+    // names now.
+    HeldFolder folder;
+    std::string reason;
+    if (!folder.Open(PathOfName(out), reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot make or open the directory: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    if (options.composite) return ExportComposite(doc, in, header, pages, true, out, options) | NoteStream(doc, in);
+    if (options.composite) return ExportComposite(doc, in, header, pages, &folder, out, options) | NoteStream(doc, in);
     int result = 0;
     if (!streamed) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
         // The stream's note after every page's message.
-        const int exported = ExportAllPages(doc, in, pages, dir, options, jobs);
+        const int exported = ExportAllPages(doc, in, out, pages, folder, options, jobs);
         return exported | NoteStream(doc, in);
     }
     OutputBatch batch(BatchFiles, 0);
-    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options, &batch);
+    bool stays = true;
+    for (int32_t k = 1; k <= pages && stays; ++k) {
+        stays = FolderStays(folder, out, k, &batch);
+        if (stays) result |= ExportPage(doc, in, k, PageFileName(folder, k), options, &folder, &batch);
+    }
     batch.Flush();
+    if (stays) stays = FolderStays(folder, out, pages + 1, nullptr);
+    if (!stays) result |= 1;
     result |= batch.Result();
     return result | NoteStream(doc, in);
 }

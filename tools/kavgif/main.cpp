@@ -10,6 +10,7 @@
 #include "helptext.h"
 #include "localname.h"
 #include "showntext.h"
+#include "partfile.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ int ToolMain(int argc, char **argv) {
     const int parsed = ParseArguments(*command, argc - 2, argv + 2, args);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
     UseFileTable(!args.Has("--direct"));
+    FollowOthersLinks(args.Has("--follow-links"));
     LoadedDriver driver;
     if (!LoadDriver(driver)) return 1;
     int rc = 1;

@@ -33,6 +33,9 @@ OutputFile::OutputFile(const char *name) : name_(name) {
     if (!local_) writeName_ = name_;
 }
 
+OutputFile::OutputFile(const HeldFolder &folder, const std::string &leaf, const std::string &name)
+    : name_(name), folder_(&folder), leaf_(leaf), local_(true) {}
+
 OutputFile::~OutputFile() {
     Unserve();
     if (!committed_) Discard();
@@ -73,7 +76,8 @@ bool OutputFile::Create(std::string &reason) {
     }
     writeName_.clear();
     OutputKind kind = OutputKind::Missing;
-    if (!part_.Find(PathOfName(name_), kind, reason)) {
+    if (!(folder_ ? part_.FindIn(*folder_, PathOfName(leaf_), kind, reason)
+                  : part_.Find(PathOfName(name_), kind, reason))) {
         failureCode_ = part_.FailureCode();
         return false;
     }

@@ -132,7 +132,57 @@ void RemoveIfStale(const fs::path &path, const std::vector<uint8_t> &user) {
     CloseHandle(h);
 }
 
+bool followOthers = false;
+
+// The longest name of a file in a folder, in UTF-16 units.
+constexpr size_t NameMax = 255;
+
+// Whether two handles hold the same file.
+bool SameFileHeld(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
 }  // namespace
+
+void FollowOthersLinks(bool follow) { followOthers = follow; }
+bool FollowsOthersLinks() { return followOthers; }
+
+HeldFolder::~HeldFolder() { CloseHeld(handle_); }
+
+bool HeldFolder::Open(const fs::path &path, std::string &reason) {
+    CloseHeld(handle_);
+    path_ = path;
+    std::error_code error;
+    fs::create_directories(path, error);
+    // Held without sharing deletion: while the command runs no one can
+    // move the folder or remove it, so that its path keeps reaching it.
+    const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason = error ? error.message() : SystemReason();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(h);
+        reason = "a file of that name is in the way";
+        return false;
+    }
+    handle_ = FromHandle(h);
+    return true;
+}
+
+bool HeldFolder::StillNamed() const {
+    const HANDLE h = CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool same = SameFileHeld(h, AsHandle(handle_));
+    CloseHandle(h);
+    return same;
+}
 
 fs::path PathOfName(const std::string &name) {
     const std::u16string wide = WideName(name);
@@ -155,10 +205,7 @@ bool ReachesStandardOutput(const std::string &name) {
     const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(out, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
+    const bool same = SameFileHeld(h, out);
     CloseHandle(h);
     return same;
 }
@@ -172,6 +219,16 @@ void PartFile::Close() {
 }
 
 bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason) {
+    return FindFrom(-1, path, kind, reason);
+}
+
+bool PartFile::FindIn(const HeldFolder &folder, const fs::path &leaf, OutputKind &kind, std::string &reason) {
+    // The folder is held where it is (see HeldFolder::Open): its path
+    // reaches it for as long as the command runs.
+    return FindFrom(folder.Handle(), folder.Path() / leaf, kind, reason);
+}
+
+bool PartFile::FindFrom(intptr_t, const fs::path &path, OutputKind &kind, std::string &reason) {
     Close();
     found_ = Found{};
     note_.clear();
@@ -230,8 +287,9 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
 
 PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
     Close();
-    fs::path path = target_;
-    path += std::wstring(suffix.begin(), suffix.end());  // ASCII: a dot, hex digits, ".part"
+    // ASCII: a dot, hex digits, ".part"
+    const fs::path path =
+        target_.parent_path() / (PartBase(target_.filename().native(), NameMax) + std::wstring(suffix.begin(), suffix.end()));
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, ShareReadWrite, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -393,11 +451,10 @@ void PartFile::Remove() {
 }
 
 void PartFile::RemoveStale() {
-    const std::wstring base = target_.filename().native();
+    const std::wstring base = PartBase(target_.filename().native(), NameMax);
     const std::vector<uint8_t> user = ProcessUser();
     if (user.empty()) return;
-    fs::path pattern = target_;
-    pattern += L".*.part";
+    const fs::path pattern = target_.parent_path() / (base + L".*.part");
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
