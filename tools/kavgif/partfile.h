@@ -190,27 +190,44 @@ private:
 // What a temporary file's name adds to its base: ".", 16 hex digits, ".part".
 constexpr size_t PartSuffixSize = 1 + 16 + 5;
 
+// The size a unit of a name takes against the longest name: a byte one;
+// a UTF-16 unit its bytes in UTF-8 (2 for each half of a pair), as a
+// Windows name may be kept in UTF-8 where the limit is 255 bytes (wine's
+// files on Linux), and a name within that is within 255 UTF-16 units too.
+template <class Char>
+size_t NameUnitSize(Char c) {
+    const auto unit = static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(c));
+    if (sizeof(Char) == 1) return 1;
+    return unit < 0x80 ? 1 : unit < 0x800 || (unit & 0xF800) == 0xD800 ? 2 : 3;
+}
+
 // The base of the temporary files of `base` where a name holds at most
-// `maxName` units (bytes on POSIX systems, UTF-16 units on Windows): `base`
-// itself when its temporary name fits, else its start (cut between
-// characters) followed by "~" and 8 hex digits of a hash of the whole of
-// `base`, so that a long name's temporary files are still its own alone.
+// `maxName` (NameUnitSize): `base` itself when its temporary name fits,
+// else its start (cut between characters) followed by "~" and 8 hex digits
+// of a hash of the whole of `base`, so that a long name's temporary files
+// are still its own alone.
 template <class Char>
 std::basic_string<Char> PartBase(const std::basic_string<Char> &base, size_t maxName) {
     constexpr size_t Mark = 1 + 8;
-    if (base.size() + PartSuffixSize <= maxName || maxName < PartSuffixSize + Mark + 1) return base;
+    size_t size = 0;
+    for (Char c : base) size += NameUnitSize(c);
+    if (size + PartSuffixSize <= maxName || maxName < PartSuffixSize + Mark + 1) return base;
     uint32_t hash = 2166136261u;  // FNV-1a over the units
     for (Char c : base) {
         hash ^= static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(c));
         hash *= 16777619u;
     }
-    size_t keep = maxName - PartSuffixSize - Mark;
     // No cut inside a UTF-8 sequence or a UTF-16 surrogate pair.
     const auto inside = [&](size_t at) {
         const auto unit = static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(base[at]));
         return sizeof(Char) == 1 ? (unit & 0xC0) == 0x80 : (unit & 0xFC00) == 0xDC00;
     };
-    while (keep > 0 && inside(keep)) --keep;
+    const size_t room = maxName - PartSuffixSize - Mark;
+    size_t keep = 0;
+    for (size_t used = 0; keep < base.size() && used + NameUnitSize(base[keep]) <= room; ++keep) {
+        used += NameUnitSize(base[keep]);
+    }
+    while (keep > 0 && keep < base.size() && inside(keep)) --keep;
     std::basic_string<Char> shortened = base.substr(0, keep);
     shortened += Char('~');
     const char *digits = "0123456789abcdef";

@@ -134,7 +134,7 @@ void RemoveIfStale(const fs::path &path, const std::vector<uint8_t> &user) {
 
 bool followOthers = false;
 
-// The longest name of a file in a folder, in UTF-16 units.
+// The longest name of a file in a folder (NameUnitSize).
 constexpr size_t NameMax = 255;
 
 // Whether two handles hold the same file.
@@ -288,8 +288,8 @@ bool PartFile::FindFrom(intptr_t, const fs::path &path, OutputKind &kind, std::s
 PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
     Close();
     // ASCII: a dot, hex digits, ".part"
-    const fs::path path =
-        target_.parent_path() / (PartBase(target_.filename().native(), NameMax) + std::wstring(suffix.begin(), suffix.end()));
+    fs::path path = target_;
+    path.replace_filename(PartBase(target_.filename().native(), NameMax) + std::wstring(suffix.begin(), suffix.end()));
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, ShareReadWrite, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -454,7 +454,8 @@ void PartFile::RemoveStale() {
     const std::wstring base = PartBase(target_.filename().native(), NameMax);
     const std::vector<uint8_t> user = ProcessUser();
     if (user.empty()) return;
-    const fs::path pattern = target_.parent_path() / (base + L".*.part");
+    fs::path pattern = target_;
+    pattern.replace_filename(base + L".*.part");
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
