@@ -61,6 +61,10 @@ kav_tool_test(tool_replace replace_test.sh SKIPPABLE RUNNER ${CMAKE_COMMAND} -E 
 if(NOT CMAKE_CROSSCOMPILING)
   kav_tool_test(tool_links links_test.sh SKIPPABLE)
   kav_tool_test(tool_startup startup_test.sh SKIPPABLE)
+  # Another user who can write the folder: their links at OUT or on its
+  # way, links to devices, and the folder of export all swapped for a link
+  # at each page (folderswap.py).
+  kav_tool_test(tool_otheruser otheruser_test.sh SKIPPABLE)
 endif()
 # An input another program cuts short while copy and export all read it:
 # a message and exit 1, never a signal.
