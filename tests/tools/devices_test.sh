@@ -23,11 +23,6 @@ commands=(
   "repair cut.gif OUT"
   "repair sample.gif OUT"
 )
-# The command's words with OUT replaced, into `args`.
-with_out() {  # COMMAND OUT
-  read -ra args <<<"$1"
-  for k in "${!args[@]}"; do [ "${args[$k]}" == OUT ] && args[$k]=$2; done
-}
 
 # Lets the reader of a FIFO that no writer opened go, without waiting
 # when the reader has gone already.

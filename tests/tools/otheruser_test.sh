@@ -37,10 +37,6 @@ commands=(
   "import OUT one.png"
   "repair sample.gif OUT"
 )
-with_out() {  # COMMAND OUT
-  read -ra args <<<"$1"
-  for k in "${!args[@]}"; do [ "${args[$k]}" == OUT ] && args[$k]=$2; done
-}
 # Each "OUT|WHAT-IT-SAYS" refused by every command: exit 1, the words said.
 refused_by_all() {
   local entry out says
