@@ -91,6 +91,22 @@ refused_by_all "d/null.gif|a link to /dev/null, a device, not a file: nothing is
   "d/fifo.gif|a link to d/fifo, a pipe, not a file" \
   "shared/null.gif|shared/null.gif is a link of another user, nobody (uid 65534)"
 [ -p d/fifo ] && [ -L d/null.gif ] && [ -L d/fifo.gif ] || fail "a refused link to a device or pipe changed"
+# A block device (a loop device over a file of zeros): not written through
+# a link of root or of the other user, written when named as itself.
+if command -v losetup >/dev/null && head -c 1048576 /dev/zero >disk.img && loop=$(losetup -f --show disk.img 2>/dev/null); then
+  ln -s "$loop" d/disk.gif
+  as_other ln -s "$loop" shared/disk.gif
+  refused_by_all "d/disk.gif|a link to $loop, a device, not a file" \
+    "shared/disk.gif|shared/disk.gif is a link of another user, nobody (uid 65534)"
+  sync
+  cmp -s disk.img <(head -c 1048576 /dev/zero) || fail "a refused link to a block device wrote it"
+  run copy sample.gif "$loop" >/dev/null || fail "copy to $loop named as itself"
+  sync
+  cmp -s -n "$(wc -c <fresh.gif)" disk.img fresh.gif || fail "copy to $loop named as itself did not write it"
+  losetup -d "$loop"
+else
+  skipped+=("a link to a block device (no loop device)")
+fi
 
 # --- the folder of export all swapped for a link to another folder at each
 # new name in it, by the other user, while the pages are written: no page
