@@ -82,6 +82,17 @@ for name in $(letters 229 a).gif $(letters 230 a).gif $(letters 236 a).gif $(let
   cmp -s page.png "long/$name" || fail "the export to a name of $size bytes is not the page"
   rm -f "long/$name"
 done
+
+# --follow-links is taken by every command that writes: with no link on
+# the way, the file is the one written without it.
+for command in "copy sample.gif OUT" "memcopy sample.gif OUT" "export sample.gif 1 OUT" "extract sample.gif 1 OUT" \
+  "import OUT page.png" "repair sample.gif OUT"; do
+  with_out "$command" plain.out
+  run "${args[@]}" >/dev/null || fail "$command"
+  with_out "$command" followed.out
+  out=$(run "${args[0]}" --follow-links "${args[@]:1}") || fail "$command --follow-links: $out"
+  cmp -s plain.out followed.out || fail "$command --follow-links wrote another file"
+done
 cmp -s c/out.gif fresh.gif || fail "the copy over a folder of leftovers differs from a copy"
 
 # The same for a file the tool writes itself: a page of export all.
