@@ -29,7 +29,6 @@ bool ReachesStandardOutput(const std::string &name);
 // Whether links that belong to neither this user nor root are followed on
 // the way to an output file (--follow-links); by default they are refused.
 void FollowOthersLinks(bool follow);
-bool FollowsOthersLinks();
 
 // A folder a command writes its files in, held from the start: every file
 // is made, swept and renamed relative to it, so that whoever can write the
@@ -84,11 +83,11 @@ public:
     // refuses them, OUT left alone), a directory, an existing file the
     // user may not write, a folder that cannot be opened.
     //
-    // Links on the way are followed as the system follows them, but for a
-    // link of a user other than this one and root (unless
-    // FollowsOthersLinks), and a link that leads to a device, a pipe or a
-    // socket (the process's own descriptors in /proc excepted): those are
-    // refused with the reason.
+    // Links on the way are followed as the system follows them but, on
+    // POSIX systems, for a link of a user other than this one and root
+    // (unless FollowOthersLinks), and a link that leads to a device, a
+    // pipe or a socket (the process's own descriptors in /proc excepted):
+    // those are refused with the reason. Windows follows every link.
     bool Find(const std::filesystem::path &path, OutputKind &kind, std::string &reason);
     // Find for the file `leaf` of a held folder, found relative to it.
     bool FindIn(const HeldFolder &folder, const std::filesystem::path &leaf, OutputKind &kind, std::string &reason);

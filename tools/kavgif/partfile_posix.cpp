@@ -392,7 +392,6 @@ std::string WalkReason(int error, const std::string &why) {
 }  // namespace
 
 void FollowOthersLinks(bool follow) { followOthers = follow; }
-bool FollowsOthersLinks() { return followOthers; }
 
 HeldFolder::~HeldFolder() { CloseDescriptor(static_cast<int>(handle_)); }
 

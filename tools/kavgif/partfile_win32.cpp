@@ -132,8 +132,6 @@ void RemoveIfStale(const fs::path &path, const std::vector<uint8_t> &user) {
     CloseHandle(h);
 }
 
-bool followOthers = false;
-
 // The longest name of a file in a folder (NameUnitSize).
 constexpr size_t NameMax = 255;
 
@@ -147,8 +145,9 @@ bool SameFileHeld(HANDLE a, HANDLE b) {
 
 }  // namespace
 
-void FollowOthersLinks(bool follow) { followOthers = follow; }
-bool FollowsOthersLinks() { return followOthers; }
+// Every link is followed as the system follows it: the owners of reparse
+// points are not looked at here.
+void FollowOthersLinks(bool) {}
 
 HeldFolder::~HeldFolder() { CloseHeld(handle_); }
 
