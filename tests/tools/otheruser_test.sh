@@ -19,12 +19,7 @@ if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null || [ ! -x "$python" ]
 fi
 as_other() { setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; }
 chmod 755 .
-make_sample_pages
-run copy sample.gif fresh.gif >/dev/null || fail "copy of the sample"
-# Twenty pages, so that a run of export all lasts some pages.
-pages=()
-for k in $(seq 1 20); do pages+=(one.png); done
-run import many.gif "${pages[@]}" >/dev/null || fail "import of twenty pages"
+make_swap_inputs
 
 # Each command as ARGUMENTS with OUT standing for the output.
 commands=(
@@ -116,23 +111,12 @@ for way in "-j 1" "-j 4" "--composite"; do
   rm -rf shared else race && mkdir shared else race && chmod 777 shared race
   printf 'a page of root' >else/page-005.png
   mkdir shared/pages
-  as_other "$python" "$(dirname "$0")/folderswap.py" "$PWD/shared/pages" "$PWD/else" "$PWD/race/swaps" &
-  racer=$!
-  for _ in $(seq 1 600); do [ -e race/swaps.ready ] && break; kill -0 "$racer" 2>/dev/null || break; sleep 0.05; done
-  if [ ! -e race/swaps.ready ]; then
-    wait "$racer"
+  if ! export_during_swap "$way" as_other; then
     skipped+=("the folder swap (no inotify)")
     break
   fi
-  read -ra options <<<"$way"
-  out=$(run export "${options[@]}" many.gif all shared/pages)
-  rc=$?
-  : >race/swaps.stop
-  wait "$racer"
   [ "$(ls -A else)" == page-005.png ] || fail "export all $way wrote into the link's folder: $(ls -A else | tr '\n' ' ')"
   [ "$(cat else/page-005.png)" == "a page of root" ] || fail "export all $way replaced a page in the link's folder"
-  held=shared/pages
-  [ -d shared/pages.moved ] && held=shared/pages.moved
   if [ $rc -eq 0 ]; then
     [ "$(ls -A $held | wc -l)" -eq 20 ] || fail "export all $way exits 0 with $(ls -A $held | wc -l) pages"
     continue

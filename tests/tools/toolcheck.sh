@@ -28,6 +28,16 @@ make_sample_pages() {
   run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
 }
 
+# make_sample_pages, then fresh.gif, a copy of the sample, and many.gif,
+# twenty pages of one.png, so that a run of export all lasts some pages.
+make_swap_inputs() {
+  local pages=() k
+  make_sample_pages
+  run copy sample.gif fresh.gif >/dev/null || fail "copy of the sample"
+  for k in $(seq 1 20); do pages+=(one.png); done
+  run import many.gif "${pages[@]}" >/dev/null || fail "import of twenty pages"
+}
+
 # A command's words (a line of ARGUMENTS, OUT standing for the output)
 # with OUT replaced, into `args`.
 with_out() {  # COMMAND OUT
@@ -66,4 +76,29 @@ finish() {
 failed_library_opens() {
   strace -f -qq -e trace=open,openat -o strace.log "$@" >/dev/null 2>&1
   grep -E '= -1 ' strace.log | grep -oE '"[^"]*\.so(\.[0-9]+)*"' | sort -u
+}
+
+# Runs export all of many.gif into shared/pages with the options WAY while
+# folderswap.py (run by COMMAND, if given, as another user) moves that
+# folder away and puts a link to `else` in its place at each new name in
+# it: the run's output in `out`, its exit in `rc`, the folder it wrote in
+# `held`. Returns 1 where the racer cannot watch the folder (no inotify).
+export_during_swap() {  # WAY [COMMAND...]
+  local way=$1 racer options
+  shift
+  "$@" "$python" "$(dirname "${BASH_SOURCE[0]}")/folderswap.py" "$PWD/shared/pages" "$PWD/else" "$PWD/race/swaps" &
+  racer=$!
+  for _ in $(seq 1 600); do [ -e race/swaps.ready ] && break; kill -0 "$racer" 2>/dev/null || break; sleep 0.05; done
+  if [ ! -e race/swaps.ready ]; then
+    wait "$racer"
+    return 1
+  fi
+  read -ra options <<<"$way"
+  out=$(run export "${options[@]}" many.gif all shared/pages)
+  rc=$?
+  : >race/swaps.stop
+  wait "$racer"
+  held=shared/pages
+  [ -d shared/pages.moved ] && held=shared/pages.moved
+  return 0
 }

@@ -66,6 +66,11 @@ if(NOT CMAKE_CROSSCOMPILING)
   # at each page (folderswap.py).
   kav_tool_test(tool_otheruser otheruser_test.sh SKIPPABLE)
 endif()
+if(CMAKE_CROSSCOMPILING)
+  # The walk to OUT under wine: this user's links on OUT's way followed,
+  # and the pages of export all kept in the folder it holds.
+  kav_tool_test(tool_winlinks winlinks_test.sh SKIPPABLE)
+endif()
 # An input another program cuts short while copy and export all read it:
 # a message and exit 1, never a signal.
 kav_tool_test(tool_input_change input_change_test.sh SKIPPABLE)
