@@ -24,8 +24,9 @@ const CommandOption DirectOption = {
 const CommandOption FollowLinksOption = {
     "--follow-links", nullptr,
     "follow a link on the way to OUT (OUT itself, or a folder on its path) that belongs to a user other "
-    "than this one and root; without it such a link is refused, and nothing is written (Windows follows "
-    "every link)"};
+    "than this one and root (on Windows: a symbolic link or junction owned by neither this user nor "
+    "SYSTEM, Administrators or TrustedInstaller); without it such a link is refused, and nothing is "
+    "written"};
 
 const std::vector<Command> Commands = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},

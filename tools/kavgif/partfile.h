@@ -83,11 +83,12 @@ public:
     // refuses them, OUT left alone), a directory, an existing file the
     // user may not write, a folder that cannot be opened.
     //
-    // Links on the way are followed as the system follows them but, on
-    // POSIX systems, for a link of a user other than this one and root
-    // (unless FollowOthersLinks), and a link that leads to a device, a
-    // pipe or a socket (the process's own descriptors in /proc excepted):
-    // those are refused with the reason. Windows follows every link.
+    // Links on the way (on Windows symbolic links and junctions) are
+    // followed as the system follows them but for a link of a user other
+    // than this one and root (unless FollowOthersLinks; on Windows root is
+    // SYSTEM, Administrators and TrustedInstaller), and a link that leads
+    // to a device, a pipe or a socket (the process's own descriptors in
+    // /proc excepted): those are refused with the reason.
     bool Find(const std::filesystem::path &path, OutputKind &kind, std::string &reason);
     // Find for the file `leaf` of a held folder, found relative to it.
     bool FindIn(const HeldFolder &folder, const std::filesystem::path &leaf, OutputKind &kind, std::string &reason);
@@ -179,7 +180,7 @@ private:
     std::string note_;
     Found found_;
     int failureCode_ = 0;
-    intptr_t folder_ = -1;  // POSIX: the descriptor of the found file's folder
+    intptr_t folder_ = -1;  // the descriptor (a handle on Windows) of the found file's folder
     intptr_t special_ = -1; // POSIX: a device or pipe reached through the process's own descriptor link
     intptr_t held_ = -1;    // the descriptor of the create (a handle on Windows)
     intptr_t writer_ = -1;  // Windows: a handle that writes, opened from the held one
