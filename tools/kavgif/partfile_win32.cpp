@@ -684,14 +684,13 @@ bool PartFile::FindFrom(intptr_t start, const fs::path &path, OutputKind &kind, 
     }
     // The folder the new file is made, renamed and removed in: the held
     // one where the file is in it, else the walk's own, held from now on.
-    HANDLE folder = INVALID_HANDLE_VALUE;
-    if (start != -1 && fs::path(reached.folder) == path.parent_path()) {
-        if (!DuplicateHandle(GetCurrentProcess(), AsHandle(start), GetCurrentProcess(), &folder, 0, FALSE,
-                             DUPLICATE_SAME_ACCESS)) {
-            folder = INVALID_HANDLE_VALUE;
-        }
-    } else {
-        folder = OpenFolder(reached.folder);
+    HANDLE folder = OpenFolder(reached.folder);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (folder != INVALID_HANDLE_VALUE && start != -1 && SameFileHeld(folder, AsHandle(start)) &&
+        DuplicateHandle(GetCurrentProcess(), AsHandle(start), GetCurrentProcess(), &held, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+        CloseHandle(folder);
+        folder = held;
     }
     if (folder == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
