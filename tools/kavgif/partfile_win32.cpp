@@ -72,7 +72,7 @@ std::string SystemReason(DWORD error = GetLastError()) {
 // it for the same system error.
 int DriverCode(DWORD error) {
     switch (error) {
-        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: return KavErrNotFound;
+        case ERROR_FILE_NOT_FOUND: case ERROR_PATH_NOT_FOUND: case ERROR_DIRECTORY: return KavErrNotFound;
         case ERROR_ACCESS_DENIED: case ErrorIsFolder: return KavErrAccessDenied;
         case ERROR_TOO_MANY_OPEN_FILES: case ERROR_NOT_ENOUGH_MEMORY: case ERROR_FILENAME_EXCED_RANGE:
             return KavErrNoResources;
@@ -498,6 +498,9 @@ DWORD Walk(const std::wstring &path, bool folderWanted, bool make, Reached &reac
 std::string WalkReason(DWORD error, const std::string &why) {
     if (!why.empty()) return why;
     if (error == ErrorIsFolder) return "a directory, not a file: " + SystemReason(ERROR_ACCESS_DENIED);
+    // A file where a folder is wanted: the path reaches nothing, as the
+    // system says of such a name.
+    if (error == ERROR_DIRECTORY) return SystemReason(ERROR_PATH_NOT_FOUND);
     return SystemReason(error);
 }
 
@@ -634,16 +637,18 @@ bool PartFile::FindFrom(intptr_t start, const fs::path &path, OutputKind &kind, 
         return false;
     };
     Reached reached;
-    if (NamesDevice(path.native())) {
-        // A device named as itself is not walked: the system finds it in
-        // every folder, or in its own space.
+    // A device named as itself is not walked: the system finds it in every
+    // folder, or in its own space. A name that only looks like one (where
+    // the system keeps no such device) is walked as any other.
+    const HANDLE device = NamesDevice(path.native())
+                              ? CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr)
+                              : INVALID_HANDLE_VALUE;
+    const bool named = device != INVALID_HANDLE_VALUE && GetFileType(device) != FILE_TYPE_DISK;
+    if (device != INVALID_HANDLE_VALUE) CloseHandle(device);
+    if (named) {
         reached.path = path.native();
-        const HANDLE h = CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return refuse(GetLastError(), "");
         reached.exists = true;
-        reached.disk = GetFileType(h) == FILE_TYPE_DISK;
-        CloseHandle(h);
-        if (reached.disk) return refuse(ERROR_ACCESS_DENIED, "");
+        reached.disk = false;
     } else {
         std::string why;
         const DWORD walked = Walk(path.native(), false, false, reached, why);
