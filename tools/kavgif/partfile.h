@@ -147,7 +147,8 @@ public:
     // folder unsynced, and lets the file go.
     Replaced Rename(std::string &reason);
     // After Rename: syncs the folder, so that the new name survives a
-    // power cut (on Windows the rename itself was written through). False
+    // power cut (on Windows the file is flushed again after its rename,
+    // which writes its new name with it). False
     // with the reason, the new file in place.
     bool SyncFolder(std::string &reason);
     // Whether the found file's folder is `other`'s, so that one SyncFolder
