@@ -202,7 +202,7 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
     }
 
     const char16_t *local = Wide(name);
-    if (NameBeginsWithNoCase(local, "file://")) local += 7;
+    if (NameBeginsWithNoCase(local, "file://")) local = platform::PathOfFileUrl(local + 7);
     if (!StoreObjectName(object, local)) {
         Discard(object);
         return KavErrOpen;

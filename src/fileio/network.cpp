@@ -240,10 +240,12 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 NameKind KindOfName(const char16_t *name, const char16_t *base) {
     if (IsUrlName(name)) return NameKind::Url;
-    // A file:// name says it is local, as a URL says it is not; a whole
-    // path of this system is local whatever the base, and never sent to a
-    // server.
-    if (NameBeginsWithNoCase(name, "file://") || platform::IsWholeLocalPath(name)) return NameKind::Local;
+    // A name of the file scheme says it is local, as a URL says it is not,
+    // in every form ("file:", "file:/", "file://", "file:///"), and a whole
+    // path of this system is local whatever the base: a local path is never
+    // sent to a server as a path of the base's ("file:/x" against an http
+    // base would otherwise ask for ".../file:/x").
+    if (NameBeginsWithNoCase(name, "file:") || platform::IsWholeLocalPath(name)) return NameKind::Local;
     // A base that is no URL (a local directory) has no effect.
     if (!IsUrlName(base)) return NameKind::Local;
     if (IsSeparator(name[0]) && IsSeparator(name[1])) return NameKind::OtherHost;
@@ -309,7 +311,10 @@ bool CombineName(const FileObject *object, NameKind kind, const char16_t *name, 
     if (!combine) return false;
     uint32_t length = CombinedUrlLength;
     if (kind == NameKind::Url) {
-        if (!combine(base, name, combined, &length, 0)) return false;
+        // A URL stands on its own, never against the base: "http:x.gif"
+        // has no host, and a service that took it as relative to an http
+        // base (WININET does) would ask the base's server for it.
+        if (OriginLength(name) == 0 || !combine(u"", name, combined, &length, 0)) return false;
         combined[CombinedUrlUnits - 1] = 0;
         return IsUrlName(combined);
     }

@@ -97,6 +97,10 @@ bool DeleteLocalFile(const char16_t *name);
 // literal path, whichever separators). A name rooted on the current drive
 // (\x) or relative to a drive's own directory (X:x) is not.
 bool IsWholeLocalPath(const char16_t *name);
+// The local path that the path of a file URL with an empty host stands for
+// (what follows "file://"): on Windows "/X:/..." is the drive's path
+// "X:/..."; any other text, and every text on POSIX, is the path itself.
+const char16_t *PathOfFileUrl(const char16_t *path);
 // The file's attributes (FileAttribute... bits), NoFileAttributes when it
 // cannot be read.
 uint32_t LocalFileAttributes(const char16_t *name);
