@@ -166,7 +166,12 @@ constexpr TransferLimitVariable StallBytesVariable = {
     "a download that brings fewer bytes than this in KAVGIF_NET_STALL_SECONDS has stalled and is ended"};
 constexpr TransferLimitVariable StallSecondsVariable = {"KAVGIF_NET_STALL_SECONDS", 30, 24 * 60 * 60,
                                                         "the seconds of that window"};
+constexpr TransferLimitVariable TotalSecondsVariable = {
+    "KAVGIF_NET_TOTAL_SECONDS", 300, 24 * 60 * 60,
+    "the seconds a whole download may take, every redirect included, however steadily it comes; it is ended then"};
+// The limit's value as the environment sets it now (or its fallback).
+int32_t TransferLimitValue(const TransferLimitVariable &limit);
 constexpr const TransferLimitVariable *TransferLimitVariables[] = {&MaxBytesVariable, &StallBytesVariable,
-                                                                  &StallSecondsVariable};
+                                                                  &StallSecondsVariable, &TotalSecondsVariable};
 
 }  // namespace platform
