@@ -48,6 +48,7 @@ int32_t ServiceFailure(uint32_t error, bool deadlinePassed) {
     case platform::InternetErrorCertificateName:
     case platform::InternetErrorInvalidAuthority:
     case platform::InternetErrorCertificateErrors:
+    case platform::InternetErrorRevocationFailed:
     case platform::InternetErrorInvalidCertificate:
     case platform::InternetErrorCertificateRevoked: return NetFailureCertificate;
     case platform::InternetErrorSecureFailure: return NetFailureSecureChannel;
@@ -76,6 +77,25 @@ constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 template <typename Proc>
 Proc ServiceFunction(const FileObject *object, const char *name) {
     return reinterpret_cast<Proc>(platform::FindInternetFunction(object->internetModule, name));
+}
+
+// The cause of a refusal the service has only the server's reply text
+// for (an FTP server's): its reply code where the text begins with one.
+int32_t ReplyFailure(const FileObject *object, int32_t fallback) {
+    const auto lastReply =
+        ServiceFunction<platform::InternetGetLastResponseInfoProc>(object, "InternetGetLastResponseInfoW");
+    if (!lastReply) return fallback;
+    char16_t text[64] = {};
+    uint32_t error = 0;
+    uint32_t length = 63;
+    // A reply longer than the buffer fails the call; its code is all that is wanted.
+    if (!lastReply(&error, text, &length) && length <= 63) return fallback;
+    int32_t code = 0;
+    for (int n = 0; n < 3; ++n) {
+        if (text[n] < u'0' || text[n] > u'9') return fallback;
+        code = code * 10 + (text[n] - u'0');
+    }
+    return code >= 400 ? NetFailureFtpReply + code : fallback;
 }
 
 bool FitsObjectName(const char16_t *text) {
@@ -221,7 +241,9 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
         }
         platform::InternetHandle resource = openUrl(root, current, nullptr, 0, OpenUrlFlags, 0);
         if (!resource) {
-            failure = ServiceFailure(platform::LastSystemError(), Clock::now() >= deadline);
+            const uint32_t error = platform::LastSystemError();
+            failure = ServiceFailure(error, Clock::now() >= deadline);
+            if (error == platform::InternetErrorExtended) failure = ReplyFailure(object, failure);
             if (answered) *answered = false;  // no answer to this hop
             return nullptr;
         }

@@ -58,6 +58,11 @@ using InternetQueryDataAvailableProc = int(KAV_SYSTEM_CALL *)(InternetHandle res
 // length is in bytes, on entry and on success.
 using HttpQueryInfoProc = int(KAV_SYSTEM_CALL *)(InternetHandle request, uint32_t infoLevel, void *buffer,
                                                  uint32_t *bufferLength, uint32_t *index);
+// InternetGetLastResponseInfoW(error, buffer, length): the text of the
+// thread's last server reply (an FTP server's "550 ..."); the length is in
+// units, on entry and on success.
+using InternetGetLastResponseInfoProc = int(KAV_SYSTEM_CALL *)(uint32_t *error, char16_t *buffer,
+                                                               uint32_t *length);
 // InternetSetOptionW(handle, option, buffer, length).
 using InternetSetOptionProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle, uint32_t option, void *buffer,
                                                      uint32_t length);
@@ -92,6 +97,8 @@ struct TransferLimits {
 // and fails an HTTP error answer, InternetOwnError with the cause
 // (abi/netfailure.h) for what WININET has no number for.
 constexpr uint32_t InternetErrorTimeout = 12002;
+// The server refused; InternetGetLastResponseInfoW has its reply.
+constexpr uint32_t InternetErrorExtended = 12003;
 constexpr uint32_t InternetErrorNameNotResolved = 12007;
 constexpr uint32_t InternetErrorCannotConnect = 12029;
 constexpr uint32_t InternetErrorConnectionAborted = 12030;
@@ -101,6 +108,7 @@ constexpr uint32_t InternetErrorCertificateName = 12038;
 constexpr uint32_t InternetErrorHttpsToHttp = 12040;
 constexpr uint32_t InternetErrorInvalidAuthority = 12045;
 constexpr uint32_t InternetErrorCertificateErrors = 12055;
+constexpr uint32_t InternetErrorRevocationFailed = 12057;
 constexpr uint32_t InternetErrorRedirectFailed = 12156;
 constexpr uint32_t InternetErrorInvalidCertificate = 12169;
 constexpr uint32_t InternetErrorCertificateRevoked = 12170;

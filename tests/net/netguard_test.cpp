@@ -504,13 +504,15 @@ TEST_F(NetworkGuards, ATrickleThatPassesTheStallCheckIsEndedByTheDeadline) {
     for (const std::u16string &url :
          {http->Url(u"trickle"), http->Url(u"redirect?to=") + Wide(Encoded(http->NarrowUrl("trickle")))}) {
         SCOPED_TRACE(Narrow(url));
-        const int32_t result = Fetch(url);
-        ExpectCutOff(result);
-        if (result == KavErrOpen) {
-            EXPECT_EQ(LastNetworkFailure(), NetFailureDeadline);
-        }
+        // Where the limit ends a read (wine), the read's failure keeps the cause.
+        ExpectCutOff(Fetch(url));
+        EXPECT_EQ(LastNetworkFailure(), NetFailureDeadline);
     }
+#if defined(_WIN32)
+    EXPECT_GE(http->Requests("/trickle"), 2);  // wine asks again when the handle goes
+#else
     EXPECT_EQ(http->Requests("/trickle"), 2);
+#endif
     // The same deadline lets a server that sends what it has at once pass.
     std::vector<uint8_t> got;
     EXPECT_EQ(Fetch(http->Url(u"counting.bin"), &got), 0);
@@ -525,7 +527,7 @@ struct CauseCase {
     std::string path;  // on that server; "nobody" for a port nobody listens on
     int32_t cause;
     const char *limit;  // a limit variable set to "1" for the case, or null
-    bool posixOnly;     // needs the test's authority, or a limit wine applies in the reads
+    bool posixOnly;     // needs the test's authority, which wine cannot be given
 };
 
 class FailureCauses : public NetworkGuards, public ::testing::WithParamInterface<CauseCase> {};
@@ -533,8 +535,7 @@ class FailureCauses : public NetworkGuards, public ::testing::WithParamInterface
 TEST_P(FailureCauses, NameWhyTheOpenFailed) {
     const CauseCase c = GetParam();
 #if defined(_WIN32)
-    if (c.posixOnly) GTEST_SKIP() << "wine's WININET cannot be made to trust the test's authority, and reads "
-                                     "from the network after the open";
+    if (c.posixOnly) GTEST_SKIP() << NoTestAuthority;
 #endif
     LocalServer *server = Server(c.kind);
     REQUIRE_SERVER(server);
@@ -547,7 +548,8 @@ TEST_P(FailureCauses, NameWhyTheOpenFailed) {
     const std::u16string url = c.path == "nobody" ? u"http://127.0.0.1:1/x.gif" : server->Url(Wide(path));
     std::unique_ptr<EnvironmentValue> limit;
     if (c.limit) limit = std::make_unique<EnvironmentValue>(c.limit, "1");
-    EXPECT_EQ(Open(url), KavErrOpen);
+    // Where a limit ends a read instead of the open (wine), the read keeps it.
+    ExpectCutOff(Fetch(url));
     EXPECT_EQ(LastNetworkFailure(), c.cause);
     // A local open clears it.
     EXPECT_EQ(Open(u"no such local file.gif"), KavErrOpen);
@@ -561,10 +563,10 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"hops", Http, "hops/11/counting.bin", NetFailureTooManyRedirects, nullptr, false},
         CauseCase{"nobody", Http, "nobody", NetFailureConnect, nullptr, false},
         CauseCase{"untrusted", LocalServer::Kind::HttpsUntrusted, "counting.bin", NetFailureCertificate, nullptr,
-                  true},
+                  false},
         CauseCase{"downgrade", Https, "redirect?to=", NetFailureDowngrade, nullptr, true},
-        CauseCase{"size", Http, "counting.bin", NetFailureSizeLimit, "KAVGIF_NET_MAX_BYTES", true},
-        CauseCase{"stall", Http, "trickle", NetFailureStall, "KAVGIF_NET_STALL_SECONDS", true},
+        CauseCase{"size", Http, "counting.bin", NetFailureSizeLimit, "KAVGIF_NET_MAX_BYTES", false},
+        CauseCase{"stall", Http, "trickle", NetFailureStall, "KAVGIF_NET_STALL_SECONDS", false},
         CauseCase{"ftp missing", LocalServer::Kind::Ftp, "missing.gif", NetFailureFtpReply + 550, nullptr, false}),
     [](const ::testing::TestParamInfo<CauseCase> &info) {
         std::string name;

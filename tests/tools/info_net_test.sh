@@ -109,6 +109,10 @@ expect_cause() {
     fail "info $*: opened, where it should fail naming '$words'"
   elif grep -qF "error -4515: open failed ($words" <<<"$out"; then
     echo "ok: info $*: $words"
+  elif [ $windows -eq 1 ] && grep -qF "error -1: unknown error ($words" <<<"$out"; then
+    # wine's service reads from the network as the source is read: a
+    # limit ends a read in the open, whose code is the read's.
+    echo "ok: info $*: $words (in a read)"
   else
     fail "info $*: expected -4515 naming '$words', got: $out"
   fi
@@ -149,9 +153,10 @@ if [ -n "${http_port:-}" ]; then
     fail "a local name reached the server: $(tail -3 state-http/requests)"
   fi
 fi
-if [ -n "${https_port:-}" ] && [ $windows -eq 0 ]; then
+if [ -n "${https_port:-}" ]; then
   expect_cause "the server's TLS certificate is not trusted" -- "https://127.0.0.1:$https_port/net.gif"
-  if [ -n "${http_port:-}" ]; then
+  # (The test's authority cannot be given to wine's service.)
+  if [ -n "${http_port:-}" ] && [ $windows -eq 0 ]; then
     expect_cause "a redirect from https to plain http, refused" CURL_CA_BUNDLE="$work/state-https/ca.pem" \
       -- "https://127.0.0.1:$https_port/redirect?to=http%3A%2F%2F127.0.0.1%3A$http_port%2Fnet.gif"
   fi
