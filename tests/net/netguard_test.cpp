@@ -519,6 +519,18 @@ TEST_F(NetworkGuards, ATrickleThatPassesTheStallCheckIsEndedByTheDeadline) {
     EXPECT_EQ(got, CountingBytes(ResourceSize));
 }
 
+// So is an ftp server that sends a few bytes a second, steadily (the
+// resource would take two minutes).
+TEST_F(NetworkGuards, ASlowFtpTransferIsEndedByTheDeadline) {
+    LocalServer *slow = Server(LocalServer::Kind::FtpSlow);
+    REQUIRE_SERVER(slow);
+    const EnvironmentValue bytes("KAVGIF_NET_STALL_BYTES", "1");
+    const EnvironmentValue total("KAVGIF_NET_TOTAL_SECONDS", "2");
+    ExpectCutOff(Fetch(slow->Url(u"counting.bin")));
+    EXPECT_EQ(LastNetworkFailure(), NetFailureDeadline);
+    EXPECT_EQ(slow->Requests("/counting.bin"), 1);
+}
+
 // Why a refused open was refused is kept for the thread, from the failure
 // itself; an open that is no network attempt leaves none.
 struct CauseCase {

@@ -16,7 +16,7 @@ rm -rf "$work" && mkdir -p "$work/served" && cd "$work" || exit 1
 limits=() pids=()
 
 stop_servers() {
-  for kind in http https ftp; do [ -d "state-$kind" ] && : > "state-$kind/stop"; done
+  for kind in http https ftp ftp-slow; do [ -d "state-$kind" ] && : > "state-$kind/stop"; done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
 }
 trap stop_servers EXIT
@@ -163,6 +163,12 @@ if [ -n "${https_port:-}" ]; then
 fi
 if [ -n "${ftp_port:-}" ]; then
   expect_cause "the FTP server answered 550" -- "ftp://127.0.0.1:$ftp_port/missing.gif"
+  # An ftp server that sends a few bytes a second, steadily, is held to
+  # the whole transfer's time as well.
+  if start_server ftp-slow; then
+    expect_cause "the download took longer than the 2 seconds KAVGIF_NET_TOTAL_SECONDS allows in all" \
+      KAVGIF_NET_STALL_BYTES=1 KAVGIF_NET_TOTAL_SECONDS=2 -- "ftp://127.0.0.1:$port/net.gif"
+  fi
 fi
 
 [ "$failures" -eq 0 ] && [ ${#limits[@]} -ne 0 ] && printf 'not shown on this leg: %s\n' "${limits[@]}"
