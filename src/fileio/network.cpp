@@ -168,8 +168,10 @@ bool MeteredRead(NetworkMeter &meter, platform::InternetReadFileProc read, platf
         meter.spentMicros += waited;
         const bool late = meter.spentMicros >= meter.totalMicros;
         if (!ok) {
-            // Failed or silent for a whole receive time-out.
-            meter.cutOff = ServiceFailure(platform::LastSystemError(), late);
+            // Failed or silent for a whole receive time-out; once the whole
+            // transfer's time is spent, that is the cause, whatever the
+            // service says of the wait it gave up (wine's ftp: "pending").
+            meter.cutOff = late ? NetFailureDeadline : ServiceFailure(platform::LastSystemError(), late);
             return false;
         }
         if (late) {

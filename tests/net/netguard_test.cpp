@@ -522,6 +522,10 @@ TEST_F(NetworkGuards, ATrickleThatPassesTheStallCheckIsEndedByTheDeadline) {
 // So is an ftp server that sends a few bytes a second, steadily (the
 // resource would take two minutes).
 TEST_F(NetworkGuards, ASlowFtpTransferIsEndedByTheDeadline) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "wine's WININET reads the rest of an ftp transfer when its handle is closed, at the "
+                    "server's pace (the tool's test shows the deadline there, in a process that ends)";
+#endif
     LocalServer *slow = Server(LocalServer::Kind::FtpSlow);
     REQUIRE_SERVER(slow);
     const EnvironmentValue bytes("KAVGIF_NET_STALL_BYTES", "1");
