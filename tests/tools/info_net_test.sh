@@ -109,7 +109,7 @@ expect_cause() {
     fail "info $*: opened, where it should fail naming '$words'"
   elif grep -qF "error -4515: open failed ($words" <<<"$out"; then
     echo "ok: info $*: $words"
-  elif [ $windows -eq 1 ] && grep -qF "error -1: unknown error ($words" <<<"$out"; then
+  elif [ $windows -eq 1 ] && grep -qF "error -1: a read of the network source failed ($words" <<<"$out"; then
     # wine's service reads from the network as the source is read: a
     # limit ends a read in the open, whose code is the read's.
     echo "ok: info $*: $words (in a read)"

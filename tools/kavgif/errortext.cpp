@@ -26,6 +26,8 @@ struct ErrorText {
 };
 
 constexpr ErrorText ErrorTexts[] = {
+    // What a network source's read returns when it fails (no driver code).
+    {-1, "a read of the network source failed"},
     {KavErrShortRead, "fewer bytes read than requested"},
     {KavErrNotGif, "not a GIF file, or a request the driver does not support"},
     {KavErrNoMemory, "out of memory"},
