@@ -26,8 +26,8 @@ constexpr uint32_t ShareReadWrite = ShareRead | ShareWrite;
 // can tell what has arrived before a read waits for it (WININET): the
 // user's limits, read at open, and the current stall window. Where the
 // service cannot tell, availableProc is null and reads go as they come.
-// The time of the open and of every read counts against the whole
-// transfer's deadline on both.
+// The time of the open, and where the service can tell what has come the
+// waits of every read, count against the whole transfer's deadline.
 struct NetworkMeter {
     int64_t stallMicros;   // each window of this much time spent waiting for the server...
     int64_t windowMicros;  // (waited in the current window)

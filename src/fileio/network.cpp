@@ -142,13 +142,8 @@ bool MeteredRead(NetworkMeter &meter, platform::InternetReadFileProc read, platf
     *done = 0;
     if (meter.cutOff) return false;
     const auto available = reinterpret_cast<platform::InternetQueryDataAvailableProc>(meter.availableProc);
-    if (!available) {
-        const auto start = Clock::now();
-        const bool ok = read(resource, buffer, count, done) != 0 && *done <= count;
-        meter.spentMicros += MicrosSince(start);
-        if (!ok) meter.cutOff = NetFailureTransfer;
-        return ok;
-    }
+    // (The POSIX service reads its downloaded copy: no wait to meter.)
+    if (!available) return read(resource, buffer, count, done) != 0 && *done <= count;
     while (*done < count) {
         const auto start = Clock::now();
         uint32_t ready = 0;
@@ -514,7 +509,7 @@ int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count) {
     if (!MeteredRead(object->meter, read, object->resource, buffer, asked, &done)) {
         // Where the service reads from the network only as the source is
         // read (wine's), a limit ends a read, not the open.
-        lastFailure = object->meter.cutOff;
+        lastFailure = object->meter.cutOff != 0 ? object->meter.cutOff : NetFailureTransfer;
         return -1;
     }
     if (object->isFtp == 1) {
