@@ -178,19 +178,9 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) 
 int ReadImagePage(const char *in, PageContent &page) {
     std::vector<uint8_t> file;
     std::string reason;
-    if (ReadWholeFile(in, file, reason)) {
-        IndexedImage indexed;
-        switch (DecodePalettePng(file, indexed, reason)) {
-        case PaletteRead::Read:
-            return IndexedToPage(in, indexed, page);
-        case PaletteRead::NotPalette: {
-            RgbaImage image;
-            if (DecodeImage(file, image, reason)) return ImageToPage(in, image, page);
-            break;
-        }
-        case PaletteRead::Failed:
-            break;
-        }
+    Picture picture;
+    if (ReadWholeFile(in, file, reason) && ReadPicture(file, picture, reason)) {
+        return picture.isIndexed ? IndexedToPage(in, picture.indexed, page) : ImageToPage(in, picture.colours, page);
     }
     std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", in, reason.c_str());
     return 1;
