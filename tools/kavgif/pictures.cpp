@@ -8,29 +8,39 @@
 
 namespace {
 
-// stb_image copies a PNG's image data into a buffer it makes at the first
-// IDAT chunk that holds bytes: an empty one before that is a copy to no
-// buffer. Empty chunks carry nothing, so the PNG is handed over without
-// them, every other byte as it was; where there are none, `file` itself.
-const std::vector<uint8_t> &WithoutEmptyImageData(const std::vector<uint8_t> &file, std::vector<uint8_t> &copy) {
+// A PNG as it is handed to stb_image. An IDAT chunk that runs past the end
+// of the file is refused here: stb_image makes room for its length before
+// it looks for its bytes, and cannot read such a PNG in any case. (Where
+// another chunk does, stb_image says what it finds.)
+// stb_image copies the image data into a buffer it makes at the first IDAT
+// chunk that holds bytes, so an empty one before that is a copy to no
+// buffer: empty chunks carry nothing, and `copy` is the PNG without them
+// (left empty where there are none).
+bool CheckPngChunks(const std::vector<uint8_t> &file, std::vector<uint8_t> &copy, std::string &reason) {
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) return file;
+    if (file.size() < 8 || std::memcmp(file.data(), signature, 8) != 0) return true;
     std::vector<std::pair<size_t, size_t>> kept;  // the start and size of each chunk that stays
     size_t at = 8;
-    bool any = false;
+    bool dropped = false;
     while (file.size() - at >= 12) {
         const size_t length = (size_t{file[at]} << 24) | (size_t{file[at + 1]} << 16) |
                               (size_t{file[at + 2]} << 8) | file[at + 3];
-        if (length > file.size() - at - 12) break;
-        if (length == 0 && std::memcmp(&file[at + 4], "IDAT", 4) == 0) any = true;
+        const uint8_t *type = &file[at + 4];
+        if (length > file.size() - at - 12) {
+            if (std::memcmp(type, "IDAT", 4) != 0) break;
+            reason = "the PNG ends inside a chunk";
+            return false;
+        }
+        if (length == 0 && std::memcmp(type, "IDAT", 4) == 0) dropped = true;
         else kept.emplace_back(at, 12 + length);
         at += 12 + length;
+        if (std::memcmp(type, "IEND", 4) == 0) break;
     }
-    if (!any) return file;
+    if (!dropped) return true;
     copy.assign(file.begin(), file.begin() + 8);
     for (const auto &[start, size] : kept) copy.insert(copy.end(), file.begin() + start, file.begin() + start + size);
     copy.insert(copy.end(), file.begin() + at, file.end());
-    return copy;
+    return true;
 }
 
 }  // namespace
@@ -50,7 +60,8 @@ bool DecodeImage(const std::vector<uint8_t> &file, RgbaImage &image, std::string
     }
     if (!CheckJpegTables(file, reason)) return false;
     std::vector<uint8_t> copy;
-    const std::vector<uint8_t> &bytes = WithoutEmptyImageData(file, copy);
+    if (!CheckPngChunks(file, copy, reason)) return false;
+    const std::vector<uint8_t> &bytes = copy.empty() ? file : copy;
     int width = 0, height = 0, channels = 0;
     stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     if (!pixels) {
