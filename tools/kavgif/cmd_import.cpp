@@ -1,5 +1,5 @@
-// kavgif import OUT.gif IN [IN ...]: each image (PNG, or whatever else
-// stb_image reads but Radiance HDR) becomes one page of the new GIF file
+// kavgif import OUT.gif IN [IN ...]: each image (PNG, Netpbm, or whatever
+// else stb_image reads but Radiance HDR) becomes one page of the new GIF file
 // OUT, written through the driver with the tags a host sets: the image's
 // exact colours as the palette, the fewest bits that hold them, the
 // image's size. A palette PNG keeps its palette and indexes as they are.
