@@ -62,6 +62,7 @@ letter.pgm|cannot read the image: a sample is not a number
 bits.pbm|cannot read the image: a pixel of its bitmap is neither 0 nor 1
 zero-rgb.png|cannot read the image: it has no pixels (0 x 4)
 zero-palette.png|cannot read the image: it has no pixels (0 x 4)
+zero-width.jpg|cannot read the image: it has no pixels (0 x 16)
 jpeg-huffman-counts-over-256|cannot read the image: a Huffman table of 522 codes (a JPEG table holds 256)
 codespace.jpg|cannot read the image: a Huffman table with more codes of 1 bits than that many bits hold
 jpeg-undefined-huffman-table-1|cannot read the image: a scan uses AC Huffman table 0, which the file does not define before it
@@ -72,7 +73,7 @@ png-empty-first-idat|cannot read the image: not an image it can read (PNG not su
 png-chunk-past-the-end-1|cannot read the image: the PNG ends inside a chunk
 psd-matte-outside-a-byte-1|13 pixel(s) are not fully opaque
 TABLE
-[ "$refused" -eq 21 ] || fail "$refused refused pictures tried, not 21"
+[ "$refused" -eq 22 ] || fail "$refused refused pictures tried, not 22"
 # The 16-bit PPM the fuzzer keeps is a good picture.
 out=$(run import pnm16.gif pnm-16-bit-rgb) || fail "import of pnm-16-bit-rgb: $out"
 

@@ -191,14 +191,17 @@ def formats(out):
     at = png.index(b"IDAT") - 4
     put("empty-idat.png", png[:at] + png_chunk(b"IDAT", b"") + png[at:])
 
-    # JPEGs of Pillow's (fewer pixels than a page has colours), and one
-    # whose first Huffman table has more codes of 1 bit than 1 bit holds.
+    # JPEGs of Pillow's (fewer pixels than a page has colours), one of
+    # width 0, and one whose first Huffman table has more codes of 1 bit
+    # than 1 bit holds.
     im = Image.new("RGB", (16, 16))
     im.putdata([(x * 16, y * 16, (x ^ y) * 16) for y in range(16) for x in range(16)])
     im.save(os.path.join(out, "baseline.jpg"), quality=90)
     im.save(os.path.join(out, "progressive.jpg"), progressive=True)
     with open(os.path.join(out, "baseline.jpg"), "rb") as f:
         jpeg = bytearray(f.read())
+    sof = jpeg.index(b"\xff\xc0")
+    put("zero-width.jpg", bytes(jpeg[:sof + 7] + b"\0\0" + jpeg[sof + 9:]))
     counts = jpeg.index(b"\xff\xc4") + 5
     jpeg[counts] = 3
     put("codespace.jpg", bytes(jpeg))

@@ -37,6 +37,11 @@ public:
             if (m == 0xC4 && !Tables(at + 2, length - 2)) return false;
             if (m == 0xDB && !Quantisation(at + 2, length - 2)) return true;
             if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+                // A height of 0 is one a later marker gives, which
+                // stb_image says it does not take; a width of 0 is none.
+                const uint32_t height = (uint32_t{Byte(at + 3)} << 8) | Byte(at + 4);
+                const uint32_t width = (uint32_t{Byte(at + 5)} << 8) | Byte(at + 6);
+                if (height != 0 && width == 0) return Refuse(NoPixels(width, height));
                 if (!Frame(at + 2, m == 0xC2)) return true;
                 frame = true;
             }

@@ -25,8 +25,8 @@ enum class PnmRead {
 // to 8 bits; a PGM as grey, every pixel opaque.
 PnmRead DecodePnm(const std::vector<uint8_t> &file, RgbaImage &image, std::string &reason);
 
-// False, with the reason, when a JPEG holds a Huffman table that is unsafe
-// to hand to stb_image; true for any other file.
+// False, with the reason, when a JPEG holds a table that is unsafe to hand
+// to stb_image, or has no pixels; true for any other file.
 bool CheckJpegTables(const std::vector<uint8_t> &file, std::string &reason);
 
 // What is said of a picture of width or height 0.
