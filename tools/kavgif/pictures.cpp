@@ -63,7 +63,8 @@ bool DecodeImage(const std::vector<uint8_t> &file, RgbaImage &image, std::string
     if (!CheckPngChunks(file, copy, reason)) return false;
     const std::vector<uint8_t> &bytes = copy.empty() ? file : copy;
     int width = 0, height = 0, channels = 0;
-    stbi_uc *pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+    stbi_uc *pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     if (!pixels) {
         const char *why = stbi_failure_reason();
         reason = std::string("not an image it can read (") + (why ? why : "unknown reason") + ")";

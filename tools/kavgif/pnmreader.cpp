@@ -21,17 +21,19 @@ public:
     PnmParser(const std::vector<uint8_t> &file, std::string &reason) : file_(file), reason_(reason) {}
 
     bool Decode(RgbaImage &image) {
-        kind_ = file_[1] - '0';
+        const int kind = file_[1] - '0';
         at_ = 2;
-        const bool bitmap = kind_ == 1 || kind_ == 4;
-        const bool plain = kind_ <= 3;
-        samples_ = kind_ == 3 || kind_ == 6 ? 3 : 1;
+        const bool bitmap = kind == 1 || kind == 4;
+        const bool plain = kind <= 3;
+        samples_ = kind == 3 || kind == 6 ? 3 : 1;
         if (!Number("width", width_) || !Number("height", height_)) return false;
         if (bitmap) {
             maxval_ = 1;
         } else {
             if (!Number("maxval", maxval_)) return false;
-            if (maxval_ == 0 || maxval_ > 65535) return Fail("its maxval " + std::to_string(maxval_) + " is not 1 to 65535");
+            if (maxval_ == 0 || maxval_ > 65535) {
+                return Fail("its maxval " + std::to_string(maxval_) + " is not 1 to 65535");
+            }
         }
         if (width_ == 0 || height_ == 0) return Fail(NoPixels(width_, height_));
         // One whitespace byte ends the header; raw samples follow it at once.
@@ -94,8 +96,10 @@ private:
         if (plain) row = uint64_t{width_} * samples_;
         else if (bitmap) row = (uint64_t{width_} + 7) / 8;
         else row = uint64_t{width_} * samples_ * (maxval_ > 255 ? 2 : 1);
-        if (height_ > left / row) return Fail("its pixels end before its last row (" + std::to_string(width_) + " x " +
-                      std::to_string(height_) + " pixels)");
+        if (height_ > left / row) {
+            return Fail("its pixels end before its last row (" + std::to_string(width_) + " x " +
+                        std::to_string(height_) + " pixels)");
+        }
         return true;
     }
 
@@ -105,7 +109,9 @@ private:
     }
 
     bool Put(RgbaImage &image, size_t sample, uint32_t value) {
-        if (value > maxval_) return Fail("a sample of " + std::to_string(value) + " is above its maxval " + std::to_string(maxval_));
+        if (value > maxval_) {
+            return Fail("a sample of " + std::to_string(value) + " is above its maxval " + std::to_string(maxval_));
+        }
         const size_t pixel = sample / samples_;
         const uint8_t level = Scale(value);
         uint8_t *out = &image.rgba[4 * pixel];
@@ -175,7 +181,6 @@ private:
 
     const std::vector<uint8_t> &file_;
     std::string &reason_;
-    int kind_ = 0;
     unsigned samples_ = 1;
     size_t at_ = 0;
     uint32_t width_ = 0, height_ = 0, maxval_ = 0;
