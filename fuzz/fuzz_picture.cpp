@@ -3,6 +3,7 @@
 // once its JPEG tables are checked), and holds what it reads to its size.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace {
 // A picture's time and memory grow with the size its header gives, which
 // the fuzzer would only report as timeouts and running out of memory: it
 // is after faults, so pictures larger than this are left alone. (Asking
-// stb_image for the size builds a JPEG's tables: they are checked first.)
+// stb_image for the size builds a JPEG's tables: they are checked first.
+// It gives a top-down BMP's height as negative.)
 constexpr int64_t MaxPixels = int64_t{1} << 20;
 
 bool TooLarge(const std::vector<uint8_t> &file) {
@@ -23,7 +25,7 @@ bool TooLarge(const std::vector<uint8_t> &file) {
     int width = 0, height = 0, channels = 0;
     return CheckJpegTables(file, reason) &&
            stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels) &&
-           int64_t{width} * height > MaxPixels;
+           std::llabs(int64_t{width}) * std::llabs(int64_t{height}) > MaxPixels;
 }
 
 }  // namespace
