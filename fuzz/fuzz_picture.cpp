@@ -3,11 +3,8 @@
 // once its JPEG tables are checked), and holds what it reads to its size.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
-
-#include <stb/stb_image.h>
 
 #include "pictures.h"
 
@@ -15,17 +12,13 @@ namespace {
 
 // A picture's time and memory grow with the size its header gives, which
 // the fuzzer would only report as timeouts and running out of memory: it
-// is after faults, so pictures larger than this are left alone. (Asking
-// stb_image for the size builds a JPEG's tables: they are checked first.
-// It gives a top-down BMP's height as negative.)
-constexpr int64_t MaxPixels = int64_t{1} << 20;
+// is after faults, so pictures larger than this are left alone. The size
+// is import's own reading of the header, so that is fuzzed too.
+constexpr uint64_t MaxPixels = uint64_t{1} << 20;
 
 bool TooLarge(const std::vector<uint8_t> &file) {
-    std::string reason;
-    int width = 0, height = 0, channels = 0;
-    return CheckJpegTables(file, reason) &&
-           stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &width, &height, &channels) &&
-           std::llabs(int64_t{width}) * std::llabs(int64_t{height}) > MaxPixels;
+    uint32_t width = 0, height = 0;
+    return ImageHeaderSize(file, width, height) && uint64_t{width} * height > MaxPixels;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ while IFS='|' read -r file says; do
   [ -e refused.gif ] && fail "import of $file left refused.gif"
 done <<'TABLE'
 short16.ppm|cannot read the image: its pixels end before its last row (64 x 64 pixels)
-huge16.ppm|cannot read the image: its pixels end before its last row (2147483647 x 2147483647 pixels)
+huge16.ppm|cannot read the image: 2147483647x2147483647 pixels (4611686014132420609) is more than the pixel budget of 268435456; set KAVGIF_PIXEL_BUDGET to raise it
 wide.pgm|cannot read the image: its width is larger than 2147483647
 zero.pgm|cannot read the image: it has no pixels (0 x 4)
 maxval0.pgm|cannot read the image: its maxval 0 is not 1 to 65535
@@ -74,6 +74,14 @@ png-chunk-past-the-end-1|cannot read the image: the PNG ends inside a chunk
 psd-matte-outside-a-byte-1|13 pixel(s) are not fully opaque
 TABLE
 [ "$refused" -eq 22 ] || fail "$refused refused pictures tried, not 22"
+# Past the budget, the header is still held to the bytes the file has.
+rm -f refused.gif
+if out=$(KAVGIF_PIXEL_BUDGET=18446744073709551615 run import refused.gif huge16.ppm); then
+  fail "import of huge16.ppm under the largest budget succeeded: $out"
+fi
+grep -qF "kavgif: huge16.ppm: cannot read the image: its pixels end before its last row (2147483647 x 2147483647 pixels)" <<<"$out" ||
+  fail "import of huge16.ppm under the largest budget: $out"
+[ -e refused.gif ] && fail "import of huge16.ppm under the largest budget left refused.gif"
 # The 16-bit PPM the fuzzer keeps is a good picture.
 out=$(run import pnm16.gif pnm-16-bit-rgb) || fail "import of pnm-16-bit-rgb: $out"
 

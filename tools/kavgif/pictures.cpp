@@ -1,6 +1,7 @@
 #include "pictures.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -94,4 +95,31 @@ bool ReadPicture(const std::vector<uint8_t> &file, Picture &picture, std::string
         break;
     }
     return false;
+}
+
+bool ImageHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height) {
+    // The signature, then IHDR's length and type, then its width and
+    // height; stb_image refuses to size a PNG of more than 2^30 bytes of
+    // samples, which the palette reader would still take on.
+    static const uint8_t png[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (file.size() >= 24 && std::memcmp(file.data(), png, sizeof png) == 0) {
+        const auto big = [&file](size_t at) {
+            return (uint32_t{file[at]} << 24) | (uint32_t{file[at + 1]} << 16) | (uint32_t{file[at + 2]} << 8) |
+                   file[at + 3];
+        };
+        width = big(16);
+        height = big(20);
+        return true;
+    }
+    if (PnmHeaderSize(file, width, height)) return true;
+    // stb_image builds a JPEG's Huffman tables to size it, so the tables
+    // are checked first, as for decoding (which then says what is wrong).
+    std::string unsafe;
+    if (file.size() > static_cast<size_t>(INT_MAX) || !CheckJpegTables(file, unsafe)) return false;
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels)) return false;
+    // A top-down BMP states its height as a negative number.
+    width = static_cast<uint32_t>(std::llabs(int64_t{w}));
+    height = static_cast<uint32_t>(std::llabs(int64_t{h}));
+    return true;
 }

@@ -32,6 +32,15 @@ bool CheckJpegTables(const std::vector<uint8_t> &file, std::string &reason);
 // What is said of a picture of width or height 0.
 std::string NoPixels(uint32_t width, uint32_t height);
 
+// The size a PBM, PGM or PPM header states; false for any other file and
+// for a header that does not read (decoding then says why).
+bool PnmHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height);
+
+// The size an image file's header states, read before anything is decoded:
+// a PNG's IHDR, else what stb_image finds; false where neither is found
+// (decoding then says why).
+bool ImageHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height);
+
 // A palette PNG as it stands: its palette and one index a pixel.
 struct IndexedImage {
     uint32_t width = 0;

@@ -20,13 +20,22 @@ class PnmParser {
 public:
     PnmParser(const std::vector<uint8_t> &file, std::string &reason) : file_(file), reason_(reason) {}
 
+    // The width and height the header states.
+    bool Size(uint32_t &width, uint32_t &height) {
+        at_ = 2;
+        if (!Number("width", width_) || !Number("height", height_)) return false;
+        width = width_;
+        height = height_;
+        return true;
+    }
+
     bool Decode(RgbaImage &image) {
         const int kind = file_[1] - '0';
-        at_ = 2;
         const bool bitmap = kind == 1 || kind == 4;
         const bool plain = kind <= 3;
         samples_ = kind == 3 || kind == 6 ? 3 : 1;
-        if (!Number("width", width_) || !Number("height", height_)) return false;
+        uint32_t width = 0, height = 0;
+        if (!Size(width, height)) return false;
         if (bitmap) {
             maxval_ = 1;
         } else {
@@ -192,7 +201,20 @@ std::string NoPixels(uint32_t width, uint32_t height) {
     return "it has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ")";
 }
 
+namespace {
+
+bool IsPnm(const std::vector<uint8_t> &file) {
+    return file.size() >= 2 && file[0] == 'P' && file[1] >= '1' && file[1] <= '6';
+}
+
+}  // namespace
+
 PnmRead DecodePnm(const std::vector<uint8_t> &file, RgbaImage &image, std::string &reason) {
-    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6') return PnmRead::NotPnm;
+    if (!IsPnm(file)) return PnmRead::NotPnm;
     return PnmParser(file, reason).Decode(image) ? PnmRead::Read : PnmRead::Failed;
+}
+
+bool PnmHeaderSize(const std::vector<uint8_t> &file, uint32_t &width, uint32_t &height) {
+    std::string unread;
+    return IsPnm(file) && PnmParser(file, unread).Size(width, height);
 }
