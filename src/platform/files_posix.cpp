@@ -111,7 +111,7 @@ bool FailErrno() { return FailWith(WindowsErrorOf(errno)); }
 bool LocalPath(const char16_t *name, std::string &path) {
     if (!name) return FailWith(ErrorInvalidParameter);
     try {
-        path = NarrowText(name);
+        path = NarrowText(name, WideToNameBytes);
     } catch (...) {
         return FailWith(WindowsErrorOf(ENOMEM));
     }

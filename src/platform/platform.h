@@ -45,6 +45,15 @@ void GlobalBlockRelease(void *block);
 // otherwise the units written, at most `capacity`. 0 on failure.
 size_t NarrowToWide(const char *source, size_t count, char16_t *destination, size_t capacity);
 size_t WideToNarrow(const char16_t *source, size_t count, char *destination, size_t capacity);
+#if !defined(_WIN32)
+// A POSIX file name is bytes, UTF-8 or not; as UTF-16 it is carried without
+// loss: a byte that begins no UTF-8 sequence (0x80 to 0xFF) is the unpaired
+// surrogate U+DC80 to U+DCFF, which no text holds. The local files below
+// take a UTF-16 name so, and these two convert so, as the functions above
+// do otherwise.
+size_t NameBytesToWide(const char *source, size_t count, char16_t *destination, size_t capacity);
+size_t WideToNameBytes(const char16_t *source, size_t count, char *destination, size_t capacity);
+#endif
 
 // Local files, in the terms of the Windows file service on both sides: the
 // numbers below are the Windows values, so that the driver's tables of

@@ -11,8 +11,8 @@ namespace platform::detail {
 bool FailWith(uint32_t windowsError);
 bool FailErrno();
 
-// The UTF-8 form of a name, as the file system stores it; false (with the
-// last error set) for a null name or when memory runs out.
+// The bytes of a name as the file system stores it (WideToNameBytes: UTF-8,
+// a byte that is none as its escape); false (with the last error set) for a null name or when memory runs out.
 bool LocalPath(const char16_t *name, std::string &path);
 
 // The running program's own file; empty when the system cannot tell.

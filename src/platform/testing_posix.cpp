@@ -23,9 +23,10 @@ namespace platform {
 
 namespace {
 
+// A name's bytes as the local files take them, those that are no UTF-8 too.
 std::u16string WideOf(const std::string &text) {
-    std::u16string wide(NarrowToWide(text.data(), text.size(), nullptr, 0), u'\0');
-    NarrowToWide(text.data(), text.size(), &wide[0], wide.size());
+    std::u16string wide(NameBytesToWide(text.data(), text.size(), nullptr, 0), u'\0');
+    NameBytesToWide(text.data(), text.size(), &wide[0], wide.size());
     return wide;
 }
 

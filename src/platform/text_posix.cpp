@@ -13,23 +13,24 @@ constexpr char32_t Replacement = 0xFFFD;
 
 // Decodes one UTF-8 sequence at s[i] (i < n); invalid or truncated
 // sequences, overlong forms and encoded surrogates give one replacement for
-// their first byte.
-char32_t DecodeUtf8(const unsigned char *s, size_t n, size_t &i) {
+// their first byte, or with `escape` that byte's escape (U+DC80 to U+DCFF).
+char32_t DecodeUtf8(const unsigned char *s, size_t n, size_t &i, bool escape) {
     const unsigned char b = s[i++];
     if (b < 0x80) return b;
+    const char32_t invalid = escape ? 0xDC00 + b : Replacement;
     int extra;
     char32_t cp;
     char32_t min;
     if ((b & 0xE0) == 0xC0) { extra = 1; cp = b & 0x1F; min = 0x80; }
     else if ((b & 0xF0) == 0xE0) { extra = 2; cp = b & 0x0F; min = 0x800; }
     else if ((b & 0xF8) == 0xF0) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else return Replacement;
-    if (i + static_cast<size_t>(extra) > n) return Replacement;
+    else return invalid;
+    if (i + static_cast<size_t>(extra) > n) return invalid;
     for (int k = 0; k < extra; ++k) {
-        if ((s[i + static_cast<size_t>(k)] & 0xC0) != 0x80) return Replacement;
+        if ((s[i + static_cast<size_t>(k)] & 0xC0) != 0x80) return invalid;
         cp = (cp << 6) | (s[i + static_cast<size_t>(k)] & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Replacement;
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
     i += static_cast<size_t>(extra);
     return cp;
 }
@@ -47,13 +48,11 @@ char32_t DecodeUtf16(const char16_t *s, size_t n, size_t &i) {
     return Replacement;
 }
 
-}  // namespace
-
-size_t NarrowToWide(const char *source, size_t count, char16_t *destination, size_t capacity) {
+size_t ToWide(const char *source, size_t count, char16_t *destination, size_t capacity, bool escape) {
     const auto *s = reinterpret_cast<const unsigned char *>(source);
     size_t out = 0;
     for (size_t i = 0; i < count;) {
-        const char32_t cp = DecodeUtf8(s, count, i);
+        const char32_t cp = DecodeUtf8(s, count, i, escape);
         const size_t units = cp >= 0x10000 ? 2 : 1;
         if (destination) {
             if (out + units > capacity) break;
@@ -69,13 +68,18 @@ size_t NarrowToWide(const char *source, size_t count, char16_t *destination, siz
     return out;
 }
 
-size_t WideToNarrow(const char16_t *source, size_t count, char *destination, size_t capacity) {
+// A name's byte escaped by NameBytesToWide: a low surrogate where a
+// character starts, which is an unpaired one.
+bool IsByteEscape(char16_t u) { return u >= 0xDC80 && u <= 0xDCFF; }
+
+size_t ToNarrow(const char16_t *source, size_t count, char *destination, size_t capacity, bool escape) {
     size_t out = 0;
     for (size_t i = 0; i < count;) {
-        const char32_t cp = DecodeUtf16(source, count, i);
+        const bool byte = escape && IsByteEscape(source[i]);
+        const char32_t cp = byte ? source[i++] - 0xDC00 : DecodeUtf16(source, count, i);
         unsigned char bytes[4];
         size_t len;
-        if (cp < 0x80) { bytes[0] = static_cast<unsigned char>(cp); len = 1; }
+        if (cp < 0x80 || byte) { bytes[0] = static_cast<unsigned char>(cp); len = 1; }
         else if (cp < 0x800) {
             bytes[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
             bytes[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
@@ -99,6 +103,24 @@ size_t WideToNarrow(const char16_t *source, size_t count, char *destination, siz
         out += len;
     }
     return out;
+}
+
+}  // namespace
+
+size_t NarrowToWide(const char *source, size_t count, char16_t *destination, size_t capacity) {
+    return ToWide(source, count, destination, capacity, false);
+}
+
+size_t WideToNarrow(const char16_t *source, size_t count, char *destination, size_t capacity) {
+    return ToNarrow(source, count, destination, capacity, false);
+}
+
+size_t NameBytesToWide(const char *source, size_t count, char16_t *destination, size_t capacity) {
+    return ToWide(source, count, destination, capacity, true);
+}
+
+size_t WideToNameBytes(const char16_t *source, size_t count, char *destination, size_t capacity) {
+    return ToNarrow(source, count, destination, capacity, true);
 }
 
 }  // namespace platform

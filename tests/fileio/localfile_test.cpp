@@ -309,6 +309,54 @@ TEST_F(LocalFiles, NonAsciiNamesReachTheFileSystemIntact) {
 #endif
 }
 
+#if !defined(_WIN32)
+// A name is bytes here: those that are no UTF-8 come in UTF-16 as the
+// unpaired surrogates U+DC80 to U+DCFF, and reach the file of exactly those
+// bytes, not the one their replacement character names.
+TEST_F(LocalFiles, NameBytesThatAreNoUtf8ReachTheirOwnFile) {
+    struct Case {
+        std::u16string leaf;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {u"lat\xDCE9.gif", "lat\xE9.gif"},
+        {u"\xDCFF\xDCFE", "\xFF\xFE"},
+        // An encoded surrogate is no UTF-8: each of its bytes is escaped.
+        {u"s\xDCED\xDCB2\xDC80.gif", "s\xED\xB2\x80.gif"},
+        {u"caf\u00E9\xDC80.gif", "caf\xC3\xA9\x80.gif"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const IoHandle h = Create(c.leaf, 0);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(Write(h, "GIF87a"), 0);
+        EXPECT_EQ(Close(h), 0);
+        const std::vector<std::u16string> names = dir.Names();
+        EXPECT_NE(std::find(names.begin(), names.end(), c.leaf), names.end());
+        const std::u16string folder = dir.File(u"");
+        std::string path(platform::WideToNameBytes(folder.data(), folder.size(), nullptr, 0), '\0');
+        platform::WideToNameBytes(folder.data(), folder.size(), &path[0], path.size());
+        FILE *file = std::fopen((path + c.bytes).c_str(), "rb");
+        ASSERT_NE(file, nullptr) << "no file of the name's bytes";
+        std::fclose(file);
+        const IoHandle r = Open(c.leaf, ModeRead);
+        ASSERT_GT(r, 0);
+        EXPECT_EQ(Read(r, 10), 6);
+        EXPECT_EQ(Close(r), 0);
+        EXPECT_EQ(Remove(c.leaf), 0);
+    }
+    // The replacement character names another file, which is not there.
+    EXPECT_LT(Open(u"lat\uFFFD.gif", ModeRead), 0);
+    // Narrow text keeps its replacement: a narrow name is text, not a file's bytes.
+    std::u16string wide(platform::NarrowToWide("a\xFF", 2, nullptr, 0), u'\0');
+    platform::NarrowToWide("a\xFF", 2, &wide[0], wide.size());
+    EXPECT_EQ(wide, u"a\uFFFD");
+    char narrow[8] = {};
+    EXPECT_EQ(platform::WideToNarrow(u"a\xDCFF", 2, narrow, sizeof narrow), 4u);
+    EXPECT_STREQ(narrow, "a\xEF\xBF\xBD");
+}
+#endif
+
 TEST_F(LocalFiles, NamesUpToTheRecordsRoomOpen) {
     const size_t room = FileObjectNameUnits - 1;
     const size_t fixed = dir.Path().size() + 1;

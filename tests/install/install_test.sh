@@ -21,7 +21,7 @@ done
 # roff writes a minus as \-.
 man=$(sed 's/\\-/-/g' installed/share/man/man1/kavgif.1 2>/dev/null)
 for c in name formats info extract copy memcopy export repair import --json --base --version KAVGIF_DRIVER \
-         KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS CURL_CA_BUNDLE TMPDIR; do
+         KAVGIF_PIXEL_BUDGET KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS CURL_CA_BUNDLE TMPDIR; do
   grep -q -- "$c" <<<"$man" || fail "the man page does not mention $c"
 done
 # Nothing of the tests: no test programs, no test variants of the libraries.

@@ -45,6 +45,21 @@ if out=$(run copy interlaced.gif never.gif); then fail "interlaced source copied
 grep -qF "Interlaced GIF's are not supported" <<<"$out" || fail "interlaced refusal says: $out"
 [ -e never.gif ] && fail "never.gif was created for a refused copy"
 
+# A page that reaches past the 65535 pixels a screen holds: the driver
+# refuses to write it, and the tool says which edge and why.
+far() { printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+        printf ",$1\x00\x02\x02\x44\x01\x00;"; }
+far '\xe8\xfd\x00\x00\xe8\x03\x01\x00' > far-x.gif  # left 65000, width 1000
+far '\x00\x00\xff\xff\x01\x00\x02\x00' > far-y.gif  # top 65535, height 2
+for c in "far-x.gif|page 1 reaches x = 66000 (left 65000 + width 1000); a GIF's logical screen, which must hold every page, is at most 65535 pixels wide" \
+         "far-y.gif|page 1 reaches y = 65537 (top 65535 + height 2); a GIF's logical screen, which must hold every page, is at most 65535 pixels high"; do
+  src=${c%%|*}
+  if out=$(run copy "$src" far-copy.gif); then fail "copy of $src succeeded: $out"; fi
+  grep -qF "far-copy.gif: cannot write a page: error -4453: " <<<"$out" || fail "copy of $src: $out"
+  grep -qF "(${c#*|})" <<<"$out" || fail "copy of $src does not say why: $out"
+  [ -e far-copy.gif ] && fail "far-copy.gif was made for a refused copy of $src"
+done
+
 if out=$(run extract plain.gif 2 x.lzw); then fail "page 2 of a 1-page file extracted: $out"; fi
 if out=$(run extract plain.gif 0 x.lzw); then fail "page 0 extracted: $out"; fi
 [ -e x.lzw ] && fail "x.lzw written for a refused extract"

@@ -23,11 +23,6 @@ commands=(
   "repair cut.gif OUT"
   "repair sample.gif OUT"
 )
-# The command's words with OUT replaced, into `args`.
-with_out() {  # COMMAND OUT
-  read -ra args <<<"$1"
-  for k in "${!args[@]}"; do [ "${args[$k]}" == OUT ] && args[$k]=$2; done
-}
 
 # Lets the reader of a FIFO that no writer opened go, without waiting
 # when the reader has gone already.
@@ -138,12 +133,62 @@ refusals_say run "${messages[@]}"
 cat empty.gif | { out=$("${emulator[@]}" "$kavgif" info - 2>&1 | tr -d '\r'); grep -qF "(an empty file)" <<<"$out" \
   || fail "info of an empty standard input says: $out"; }
 
+# Devices and FIFOs as inputs (wine has no /dev, and its named pipes are
+# not reachable from the shell): a device is said to be one, never an
+# empty file; a FIFO reads as the same bytes from a file or standard input
+# do, a GIF larger than the read buffer and one cut short alike.
+if [ ${#emulator[@]} -eq 0 ]; then
+  refusals_say run \
+    "info /dev/zero|error -4453: not a GIF file, or a request the driver does not support (a device that gives no GIF: it starts with \\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00)" \
+    "copy /dev/full o.gif|(a device that gives no GIF: it starts with \\x00" \
+    "info /dev/urandom|(a device that gives no GIF: it starts with " \
+    "export /dev/null 1 o.png|error -4415: fewer bytes read than requested (a device that gives no bytes)"
+  # Two images of 200 full sub-blocks each: 100 kB, beyond the 64 KiB
+  # the tool's table reads at a time.
+  block=$(printf '\\xff'; for _ in $(seq 1 255); do printf '\\x55'; done)
+  image() { printf ',\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02'; for _ in $(seq 1 200); do printf "$block"; done; printf '\x00'; }
+  { printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'; image; image; printf ';'; } >big.gif
+  for input in big.gif cut.gif sample.gif text.gif; do
+    for command in "info" "copy IN o.gif" "extract IN 2 o.lzw" "export IN 1 o.png"; do
+      [ "$command" = info ] && command="info IN"
+      read -ra args <<<"$command"
+      named=("${args[@]/IN/$input}")
+      from_file=$(run "${named[@]}"); file_rc=$?
+      [ -e o.gif ] && mv o.gif file-o.gif
+      rm -f fifo && mkfifo fifo
+      cat "$input" >fifo &
+      writer=$!
+      named=("${args[@]/IN/fifo}")
+      from_fifo=$(run "${named[@]}"); fifo_rc=$?
+      # A writer the command did not read from is let go.
+      kill "$writer" 2>/dev/null
+      wait "$writer" 2>/dev/null
+      [ "$fifo_rc" -eq "$file_rc" ] || fail "${args[*]} with $input from a FIFO exits $fifo_rc, from a file $file_rc: $from_fifo"
+      [ "${from_fifo//fifo/$input}" = "$from_file" ] ||
+        fail "${args[*]} with $input from a FIFO says otherwise than from a file: $from_fifo / $from_file"
+      if [ -e file-o.gif ]; then cmp -s o.gif file-o.gif || fail "${args[*]} with $input from a FIFO wrote other bytes"; fi
+      rm -f o.gif file-o.gif o.lzw o.png
+    done
+  done
+  # repair reads IN twice, and a FIFO gives its bytes once: it is refused
+  # in words, at once, and standard input does instead.
+  rm -f fifo && mkfifo fifo
+  out=$(timeout 20 "$kavgif" repair fifo o.gif 2>&1)
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "repair of a FIFO exits $rc: $out"
+  grep -qF "fifo: a FIFO gives its bytes once, and repair reads IN twice" <<<"$out" || fail "repair of a FIFO says: $out"
+  [ -e o.gif ] && fail "repair of a FIFO made o.gif"
+  out=$(run repair - o.gif <cut.gif) || fail "repair of standard input failed: $out"
+  rm -f fifo o.gif
+fi
+
 # Files another user may not write: run as nobody, which root alone can.
 if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   as_nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups "$kavgif" "$@" 2>&1; }
   rm -rf denied && mkdir denied && cp sample.gif denied/sample.gif
   printf 'old' >denied/roots.gif
   mkdir denied/shut && chmod 555 denied/shut
+  mkdir denied/shut$'\377' && chmod 555 denied/shut$'\377'
   printf 'old' >denied/own.gif && chown 65534:65534 denied/own.gif && chmod 444 denied/own.gif
   chmod 777 denied
   chmod 755 . 2>/dev/null
@@ -152,6 +197,7 @@ if [ ${#emulator[@]} -eq 0 ] && [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev
     "copy denied/sample.gif denied/own.gif|denied/own.gif: cannot create: error -4513: access denied (the file is read-only: Permission denied)"
     "extract denied/sample.gif 1 denied/own.gif|denied/own.gif: cannot write the file: the file is read-only: Permission denied"
     "copy denied/sample.gif denied/shut/new.gif|(the folder denied/shut may not be written by this user: Permission denied)"
+    "copy denied/sample.gif denied/shut"$'\377'"/new.gif|(the folder denied/shut\\xFF may not be written by this user: Permission denied)"
   )
   refusals_say as_nobody "${denials[@]}"
   [ "$(cat denied/own.gif denied/roots.gif)" == oldold ] || fail "a file another user may not write changed"

@@ -6,7 +6,7 @@
 # exactly as given, and each file must be made under that name (what the
 # shell sees here is what the Windows build made under wine, which keeps
 # the files' UTF-16 names as UTF-8). Natively the names are bytes; the
-# checks guard that they stay so.
+# checks guard that they stay so, for names that are no UTF-8 too.
 # usage: names_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
 . "$(dirname "$0")/toolcheck.sh"
@@ -90,6 +90,70 @@ expected=$( (for n in "${names[@]}"; do
 done; printf '%s\n' sample.gif cut.gif ref2.lzw ref-copy.gif) | LC_ALL=C sort)
 made=$(LC_ALL=C ls -1 | LC_ALL=C sort)
 [ "$made" = "$expected" ] || fail "the files made are not those named: $(diff <(echo "$expected") <(echo "$made"))"
+
+# Natively a name is bytes, UTF-8 or not, and every command reaches the
+# file of exactly those bytes, through the tool's table and the driver's
+# own (--direct): bytes that are no UTF-8, an encoded surrogate, a control
+# byte. Messages show such a byte escaped, as info shows a comment's.
+if [ ${#emulator[@]} -eq 0 ]; then
+  raw=("lat"$'\351' $'\377\376' $'s\355\262\200' "tab"$'\t'"x" "caf"$'\303\251\302\205')
+  shown=('lat\xE9' '\xFF\xFE' 's\xED\xB2\x80' 'tab\tx' 'café\xC2\x85')
+  # Runs the command (N in its words standing for the name) and checks
+  # that it exits 0 and prints every line given, S standing for the name
+  # as shown.
+  says() {  # COMMAND LINE...
+    local command=$1 line out
+    shift
+    read -ra args <<<"${command//N/@}"
+    args=("${args[@]//@/$n}")
+    args=("${args[@]//_/ }")
+    out=$(run "${args[@]}") || fail "$command with ${shown[$k]}: exits $?: $out"
+    for line in "$@"; do
+      grep -qxF -- "${line//S/${shown[$k]}}" <<<"$out" || fail "$command with ${shown[$k]} does not say '${line//S/${shown[$k]}}': $out"
+    done
+  }
+  rm -rf bytes && mkdir bytes && cd bytes || fail "cannot make bytes/"
+  for k in "${!raw[@]}"; do
+    n=${raw[$k]}
+    cp ../sample.gif "$n.gif" && cp ../cut.gif "$n-cut.gif" || fail "${shown[$k]}: cannot make the inputs"
+    says "info N.gif" "S.gif" "  pages: 3"
+    says "info --direct N.gif" "S.gif" "  pages: 3"
+    out=$(run info "$n-missing.gif") && fail "${shown[$k]}: info of a missing file succeeded"
+    grep -qxF "kavgif: ${shown[$k]}-missing.gif: cannot open: error -4515: open failed (No such file or directory)" <<<"$out" ||
+      fail "${shown[$k]}: a missing file is reported as: $out"
+    says "extract N.gif 2 N-2.lzw" "S.gif: page 2: $(wc -c <../ref2.lzw) bytes of LZW data written to S-2.lzw"
+    cmp -s ../ref2.lzw "$n-2.lzw" || fail "${shown[$k]}: extract wrote no page 2"
+    for direct in "" "--direct"; do
+      says "copy $direct N.gif N-copy$direct.gif" "S.gif: 3 page(s) copied to S-copy$direct.gif"
+      cmp -s ../ref-copy.gif "$n-copy$direct.gif" || fail "${shown[$k]}: copy $direct wrote no copy"
+    done
+    out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "${shown[$k]}: memcopy failed: $out"
+    grep -qE "^${shown[$k]//\\/\\\\}\.gif: [0-9]+ bytes put in mem:source.gif, [0-9]+ bytes taken from mem:copy.gif to ${shown[$k]//\\/\\\\}-mem\.gif\$" <<<"$out" ||
+      fail "${shown[$k]}: memcopy says: $out"
+    cmp -s ../ref-copy.gif "$n-mem.gif" || fail "${shown[$k]}: memcopy wrote no copy"
+    says "export N.gif 2 N-2.png" "S.gif: page 2: 16 x 16 written to S-2.png"
+    says "export N.gif all N_dir" "S.gif: page 3: 16 x 16 written to S dir/page-003.png"
+    says "import N-imported.gif N-2.png N_dir/page-003.png" "S-imported.gif: 2 page(s) written from 2 image(s)"
+    says "info N-imported.gif" "  pages: 2"
+    out=$(run repair "$n-cut.gif" "$n-fixed.gif") || fail "${shown[$k]}: repair failed: $out"
+    grep -qF "${shown[$k]}-cut.gif: kept 3 whole images" <<<"$out" && grep -qF "written to ${shown[$k]}-fixed.gif" <<<"$out" ||
+      fail "${shown[$k]}: repair says: $out"
+    cmp -s ../sample.gif "$n-fixed.gif" || fail "${shown[$k]}: repair did not restore the sample"
+    # A comment of the name's bytes is shown as the name is.
+    { printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xfe'
+      printf "\\x$(printf '%02x' "$(printf '%s' "$n" | wc -c)")"; printf '%s' "$n"
+      printf '\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00;'; } >"$n-said.gif"
+    says "info N-said.gif" "S-said.gif" "  comment: \"S\""
+  done
+  # Every file has the bytes it was named by: none another name.
+  expected=$( (for n in "${raw[@]}"; do
+    printf '%s\n' "$n.gif" "$n-cut.gif" "$n-2.lzw" "$n-copy.gif" "$n-copy--direct.gif" "$n-mem.gif" "$n-2.png" \
+      "$n dir" "$n-imported.gif" "$n-fixed.gif" "$n-said.gif"
+  done) | LC_ALL=C sort | od -An -tx1)
+  made=$(LC_ALL=C ls -1 | LC_ALL=C sort | od -An -tx1)
+  [ "$made" = "$expected" ] || fail "the files made are not those named: $(LC_ALL=C ls -1b)"
+  cd .. && rm -rf bytes
+fi
 
 # The tool installed in a folder of such a name loads the driver beside it,
 # and names its library as it is; KAVGIF_DRIVER may name it there too.

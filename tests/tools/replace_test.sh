@@ -64,6 +64,35 @@ cmp -s c/victim was || fail "the file a link named like a leftover points at cha
 expected=$(printf '%s\n' out.gif victim "${kept[@]}" | sort | tr '\n' ' ')
 [ "$(ls -A c | sort | tr '\n' ' ')" == "$expected" ] || fail "the folder holds: $(ls -A c | tr '\n' ' ')"
 run copy sample.gif fresh.gif >/dev/null || fail "copy of the sample"
+
+# OUT names up to the longest a name may be (255 bytes), whose temporary
+# name would not fit with its whole suffix: written, over a file of that
+# name too, and nothing else left.
+letters() { local k text=; for ((k = 0; k < $1; k++)); do text+=$2; done; printf '%s' "$text"; }  # COUNT LETTER
+run export sample.gif 1 page.png >/dev/null || fail "export of a page"
+rm -rf long && mkdir long
+for name in $(letters 229 a).gif $(letters 230 a).gif $(letters 236 a).gif $(letters 251 a).gif \
+  "$(letters 125 é).gif"; do
+  size=$(printf '%s' "$name" | wc -c)
+  for command in "copy sample.gif" "export sample.gif 1"; do
+    read -ra args <<<"$command"
+    out=$(run "${args[@]}" "long/$name") || { fail "$command to a name of $size bytes: $out"; continue; }
+    [ "$(ls -A long)" == "$name" ] || fail "$command to a name of $size bytes left: $(ls -A long)"
+  done
+  cmp -s page.png "long/$name" || fail "the export to a name of $size bytes is not the page"
+  rm -f "long/$name"
+done
+
+# --follow-links is taken by every command that writes: with no link on
+# the way, the file is the one written without it.
+for command in "copy sample.gif OUT" "memcopy sample.gif OUT" "export sample.gif 1 OUT" "extract sample.gif 1 OUT" \
+  "import OUT page.png" "repair sample.gif OUT"; do
+  with_out "$command" plain.out
+  run "${args[@]}" >/dev/null || fail "$command"
+  with_out "$command" followed.out
+  out=$(run "${args[0]}" --follow-links "${args[@]:1}") || fail "$command --follow-links: $out"
+  cmp -s plain.out followed.out || fail "$command --follow-links wrote another file"
+done
 cmp -s c/out.gif fresh.gif || fail "the copy over a folder of leftovers differs from a copy"
 
 # The same for a file the tool writes itself: a page of export all.
@@ -108,6 +137,26 @@ if [ -n "$holder" ]; then
   run copy sample.gif h/out.gif >/dev/null || fail "copy after a killed run"
   [ "$(ls -A h)" == out.gif ] || fail "the leftover of a killed run was not removed: $(ls -A h | tr '\n' ' ')"
   cmp -s h/out.gif fresh.gif || fail "the copy after a killed run differs from a copy"
+  # Long names: what a killed run left for one is removed by the next run
+  # to it; what one left for another name of the same start is not.
+  rm -rf long && mkdir long
+  a=$(letters 240 b)1.gif b=$(letters 240 b)2.gif
+  for name in "$a" "$b"; do
+    rm -f hold.fifo && mkfifo hold.fifo
+    "${emulator[@]}" "$holder" "long/$name" <hold.fifo >held.txt 2>&1 &
+    held_by=$!
+    exec 8>hold.fifo
+    for _ in $(seq 1 300); do [ -s held.txt ] && break; sleep 0.1; done
+    kill -KILL "$held_by"
+    wait "$held_by" 2>/dev/null
+    exec 8>&-
+  done
+  left=$(ls -A long | grep -c '\.part$')
+  [ "$left" -eq 2 ] || fail "two killed holders of long names left $left temporary files: $(ls -A long)"
+  run copy sample.gif "long/$a" >/dev/null || fail "copy to a long name after a killed run"
+  [ "$(ls -A long | grep -c '\.part$')" -eq 1 ] || fail "a copy to a long name left or took: $(ls -A long)"
+  ls -A long | grep -q "^$(letters 224 b)~[0-9a-f]\{8\}\.[0-9a-f]\{16\}\.part$" \
+    || fail "the other long name's leftover went, or is named otherwise: $(ls -A long)"
 else
   skipped+=("a temporary file held by a live run (KAV_PART_HOLDER names no partholder)")
 fi

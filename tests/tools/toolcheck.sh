@@ -28,6 +28,13 @@ make_sample_pages() {
   run export sample.gif 2 two.png >/dev/null || fail "export of the sample's page 2"
 }
 
+# A command's words (a line of ARGUMENTS, OUT standing for the output)
+# with OUT replaced, into `args`.
+with_out() {  # COMMAND OUT
+  read -ra args <<<"$1"
+  for k in "${!args[@]}"; do [ "${args[$k]}" == OUT ] && args[$k]=$2; done
+}
+
 # Ends the test as skipped where Debian's python3 has no Pillow, which the
 # test's checks need.
 require_pillow() {

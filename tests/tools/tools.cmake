@@ -42,7 +42,7 @@ kav_tool_test(tool_devices devices_test.sh SKIPPABLE)
 # partholder holds a temporary file as a live run does, with the tool's own
 # code.
 set(KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/outputfile.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/hostfiles.cpp
-                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp)
+                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/showntext.cpp)
 if(WIN32)
   list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_win32.cpp
        ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_win32.cpp)
@@ -61,6 +61,10 @@ kav_tool_test(tool_replace replace_test.sh SKIPPABLE RUNNER ${CMAKE_COMMAND} -E 
 if(NOT CMAKE_CROSSCOMPILING)
   kav_tool_test(tool_links links_test.sh SKIPPABLE)
   kav_tool_test(tool_startup startup_test.sh SKIPPABLE)
+  # Another user who can write the folder: their links at OUT or on its
+  # way, links to devices, and the folder of export all swapped for a link
+  # at each page (folderswap.py).
+  kav_tool_test(tool_otheruser otheruser_test.sh SKIPPABLE)
 endif()
 # An input another program cuts short while copy and export all read it:
 # a message and exit 1, never a signal.
@@ -71,9 +75,15 @@ kav_tool_test(tool_full_disk full_disk_test.sh SKIPPABLE)
 # kavgif import and export: Pillow's images in and out, checked with Pillow
 # and ImageMagick; skipped without Pillow.
 kav_tool_test(tool_pictures picture_test.sh SKIPPABLE)
+# kavgif import of Netpbm of every kind, of pictures of no pixels and of
+# JPEGs whose tables are unsafe to decode; skipped without Pillow.
+kav_tool_test(tool_import_formats import_formats_test.sh SKIPPABLE)
 # export all -j N: the files and messages of -j 1, damaged and refused pages
 # among them.
 kav_tool_test(tool_export_jobs export_jobs_test.sh SKIPPABLE)
+# The pixel budget of export and import: tiny files that state huge
+# pictures refused in words, small ones within KAVGIF_PIXEL_BUDGET exported.
+kav_tool_test(tool_budget budget_test.sh)
 # The GIF details: info, copy read back by Pillow and giflib, export
 # --composite against Pillow's frames, tRNS, import --delay and --loop.
 kav_tool_test(tool_details details_test.sh SKIPPABLE)

@@ -15,6 +15,7 @@
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"
+#include "showntext.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ constexpr int32_t CopyChunk = 255 * 256;
 // printed.
 int CheckPage(const HostPage &page, const char *in, int k) {
     if (TagValueOr(page.Tags(), TagCompression, 0) != CompressionLzwInterlaced) return 0;
-    std::fprintf(stderr, "kavgif: %s: page %d: %s\n", in, k, LocalizedText(InterlacedNotSupported).c_str());
+    std::fprintf(stderr, "kavgif: %s: page %d: %s\n", ShownName(in).c_str(), k,
+                 LocalizedText(InterlacedNotSupported).c_str());
     return 1;
 }
 
@@ -71,7 +73,7 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
     HostPage to(copy, k, 1);
     if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
     rc = SetPageTags(to.Tags(), tags);
-    if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
     // Even an empty page is written once: its descriptor comes with the first write.
     for (bool first = true;; first = false) {
         size_t got = 0;
@@ -79,11 +81,11 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
         if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
         if (got == 0 && !first) break;
         rc = to.Write(chunk.data(), got);
-        if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
         if (got == 0) break;
     }
     rc = to.Close();
-    return rc != 0 ? ReportFailure(out, "cannot write a page", rc) : 0;
+    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc) : 0;
 }
 
 // The copy, page by page, read back and put in place. 0, or 1 after the
@@ -159,7 +161,10 @@ int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FI
     const int rc = MakeCopy(driver, in, out, pageCount, stream);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pageCount, stream);
-    std::fprintf(report, "%s: %zu page(s) copied to %s\n", in, pageCount, out);
+    if (report) {
+        std::fprintf(report, "%s: %zu page(s) copied to %s\n", ShownName(in).c_str(), pageCount,
+                     ShownName(out).c_str());
+    }
     // The whole images of a source that breaks are copied, and the copy is
     // a whole file, but the source was not what it should be.
     return stream.Broken() ? NoteStream(stream, static_cast<int>(pageCount), in) : 0;

@@ -30,7 +30,9 @@
 #include "hostfiles.h"
 #include "outputbatch.h"
 #include "outputfile.h"
+#include "pixelbudget.h"
 #include "pngwriter.h"
+#include "showntext.h"
 #include "workerpool.h"
 
 namespace {
@@ -60,6 +62,7 @@ struct ExportOptions {
     // Where a page is written as it is read (one page, or -j 1), the threads
     // that deflate the pieces of its rows; null for none.
     WorkerPool *deflaters = nullptr;
+    PixelBudget budget;
 };
 
 // The colour of each index: the colour map's entry, 16-bit values narrowed
@@ -244,8 +247,8 @@ int ReadPageInfo(HostPage &page, const char *in, int32_t pageNumber, const Expor
     const int32_t photometric = TagValueOr(tags, TagPhotometric, PhotometricPalette);
     if (bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) {
         report();
-        std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n", in,
-                     pageNumber, width, height, bits);
+        std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n",
+                     ShownName(in).c_str(), pageNumber, width, height, bits);
         return 1;
     }
     std::vector<uint16_t> colorMap;
@@ -289,8 +292,19 @@ private:
     LzwStatus status_ = LzwStatus::Ok;
 };
 
+std::string PageLeaf(int32_t pageNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
+    return name;
+}
+
+// A page file's name as it is said: DIR/page-NNN.png.
+std::string PageFileName(const HeldFolder &folder, int32_t pageNumber) {
+    return NarrowPathName(folder.Path() / PageLeaf(pageNumber));
+}
+
 int WriteFailed(const std::string &out, const std::string &reason) {
-    std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", out.c_str(), reason.c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", ShownName(out).c_str(), reason.c_str());
     return 1;
 }
 
@@ -310,13 +324,15 @@ Written WrittenOf(const PageInfo &info, LzwStatus status, uint64_t decoded) {
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out) {
     if (page.status != LzwStatus::Ok) {
-        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n", in,
-                     page.number, LzwStatusText(page.status), static_cast<unsigned long long>(page.decoded),
-                     static_cast<unsigned long long>(static_cast<uint64_t>(page.width) * page.height), out.c_str());
+        std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded, written to %s\n",
+                     ShownName(in).c_str(), page.number, LzwStatusText(page.status),
+                     static_cast<unsigned long long>(page.decoded),
+                     static_cast<unsigned long long>(static_cast<uint64_t>(page.width) * page.height),
+                     ShownName(out).c_str());
         return 1;
     }
-    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", in, page.number, page.width,
-                 page.height, out.c_str());
+    std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", ShownName(in).c_str(), page.number,
+                 page.width, page.height, ShownName(out).c_str());
     return 0;
 }
 
@@ -328,8 +344,10 @@ void Speak(OutputBatch *batch) {
 
 // The page's file, made; null after the reason was printed. In a batch the
 // note on a replace waits until the pages before it are reported.
-std::unique_ptr<OutputFile> MakePageFile(const std::string &out, OutputBatch *batch) {
-    auto file = std::make_unique<OutputFile>(out.c_str());
+// A page of `export all` is made in the held folder, by its leaf name.
+std::unique_ptr<OutputFile> MakePageFile(const std::string &out, const HeldFolder *folder, const std::string &leaf,
+                                         OutputBatch *batch) {
+    auto file = folder ? std::make_unique<OutputFile>(*folder, leaf, out) : std::make_unique<OutputFile>(out.c_str());
     if (batch) file->HoldNote();
     std::string reason;
     bool made = file->Create(reason);
@@ -373,11 +391,11 @@ int PlacePageFile(std::unique_ptr<OutputFile> file, const char *in, const Writte
 // 0, or 1 after the reason was printed; a page whose data does not decode
 // to its end is written as far as it decoded, and is 1.
 int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, const std::string &out,
-               const ExportOptions &options, OutputBatch *batch) {
+               const ExportOptions &options, const HeldFolder *folder, OutputBatch *batch) {
     HostPage page(doc, pageNumber, 0);
     PageInfo info;
     if (ReadPageInfo(page, in, pageNumber, options, info, [batch] { Speak(batch); }) != 0) return 1;
-    std::unique_ptr<OutputFile> file = MakePageFile(out, batch);
+    std::unique_ptr<OutputFile> file = MakePageFile(out, folder, PageLeaf(pageNumber), batch);
     if (!file) return 1;
     OutputSink sink(*file);
     PageEncoder encoder(info, sink, options.level, options.deflaters);
@@ -397,10 +415,20 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     return PlacePageFile(std::move(file), in, WrittenOf(info, encoder.Status(), encoder.PixelsDecoded()), out, batch);
 }
 
-std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "page-%03d.png", pageNumber);
-    return NarrowPathName(dir / name);
+// Whether DIR of `export all` still names the folder its pages go to.
+// When it does not (someone moved it, or put a link or another folder in
+// its place), the pages before `next` are put in place and reported, then
+// that is said: the pages written are in the folder DIR named, and no more
+// are made.
+bool FolderStays(const HeldFolder &folder, const char *out, int32_t next, OutputBatch *batch) {
+    if (folder.StillNamed()) return true;
+    Speak(batch);
+    std::fprintf(stderr,
+                 "kavgif: %s: no longer names the directory the pages go to (it was moved, or replaced by a link "
+                 "or another directory, while they were written): the pages before page %d are in the directory "
+                 "it named, and no more are written\n",
+                 out, next);
+    return false;
 }
 
 // A page of a parallel export: read whole on the reading thread, decoded
@@ -411,6 +439,7 @@ std::string PageFileName(const std::filesystem::path &dir, int32_t pageNumber) {
 struct PageJob {
     PageInfo info;
     std::string out;
+    std::string leaf;
     std::vector<uint8_t> lzw;  // let go once decoded
     std::vector<uint8_t> png;
     bool encoded = false;
@@ -418,6 +447,8 @@ struct PageJob {
     LzwStatus status = LzwStatus::Ok;
     uint64_t decoded = 0;
     size_t ticket = 0;
+
+    uint64_t Pixels() const { return uint64_t{info.form.png.width} * info.form.png.height; }
 };
 
 class MemorySink : public PngSink {
@@ -450,9 +481,9 @@ void EncodeJob(PageJob &job, int level) noexcept {
 
 // The page's PNG to its file, put in place with the batch's others, and
 // what is said of it, as ExportPage says it.
-int WriteJob(const char *in, PageJob &job, OutputBatch &batch) {
+int WriteJob(const char *in, PageJob &job, const HeldFolder &folder, OutputBatch &batch) {
     if (!job.encoded) return Speak(&batch), WriteFailed(job.out, job.reason);
-    std::unique_ptr<OutputFile> file = MakePageFile(job.out, &batch);
+    std::unique_ptr<OutputFile> file = MakePageFile(job.out, &folder, job.leaf, &batch);
     if (!file) return 1;
     std::string reason;
     const bool written = file->Write(job.png, reason);
@@ -463,10 +494,12 @@ int WriteJob(const char *in, PageJob &job, OutputBatch &batch) {
 
 unsigned SyncThreads(unsigned jobs) { return jobs > 1 ? std::min(jobs, MaxSyncThreads) : 0; }
 
-// Every page to DIR with `jobs` pages in flight at most: read in order,
-// encoded on `jobs` workers, written and reported in order, so that the
-// files and messages are those of one page after the other.
-int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const std::filesystem::path &dir,
+// Every page to DIR with `jobs` pages in flight at most, and no more of
+// them than the pixel budget holds together: read in order, encoded on
+// `jobs` workers, written and reported in order, so that the files and
+// messages are those of one page after the other. Each page must fit the
+// budget alone (CheckBudget).
+int ExportAllPages(const HostDocument &doc, const char *in, const char *out, int32_t pages, const HeldFolder &folder,
                    const ExportOptions &options, unsigned jobs) {
     // Declared before the pool: its threads are joined before the pages
     // they work on go.
@@ -474,10 +507,17 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
     WorkerPool pool(jobs);
     OutputBatch batch(BatchFiles, SyncThreads(jobs));
     int result = 0;
+    uint64_t inFlight = 0;  // the pixels of the pages pending
+    bool stays = true;
     const auto writeOldest = [&] {
         PageJob &job = *pending.front();
         pool.Wait(job.ticket);
-        result |= WriteJob(in, job, batch);
+        if (stays && !FolderStays(folder, out, job.info.number, &batch)) {
+            stays = false;
+            result |= 1;
+        }
+        if (stays) result |= WriteJob(in, job, folder, batch);
+        inFlight -= job.Pixels();
         pending.pop_front();
     };
     const auto writeAll = [&] {
@@ -485,16 +525,20 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
         batch.Flush();
     };
     const int level = options.level;
-    for (int32_t k = 1; k <= pages; ++k) {
+    for (int32_t k = 1; k <= pages && stays; ++k) {
         while (!pending.empty() && (pending.size() >= jobs || pool.Done(pending.front()->ticket))) writeOldest();
         auto job = std::make_unique<PageJob>();
-        job->out = PageFileName(dir, k);
+        job->out = PageFileName(folder, k);
+        job->leaf = PageLeaf(k);
         {
             HostPage page(doc, k, 0);
             if (ReadPageInfo(page, in, k, options, job->info, writeAll) != 0) {
                 result |= 1;
                 continue;
             }
+            // A page the budget holds alone waits until enough of those in
+            // flight are done, before its bytes are read.
+            while (!pending.empty() && inFlight + job->Pixels() > options.budget.Limit()) writeOldest();
             const int rc = page.ReadAll(job->lzw);
             if (rc != 0) {
                 writeAll();
@@ -503,10 +547,12 @@ int ExportAllPages(const HostDocument &doc, const char *in, int32_t pages, const
             }
         }
         PageJob *raw = job.get();
+        inFlight += raw->Pixels();
         pending.push_back(std::move(job));
         raw->ticket = pool.Submit([raw, level] { EncodeJob(*raw, level); });
     }
     writeAll();
+    if (stays && !FolderStays(folder, out, pages + 1, nullptr)) result |= 1;
     return result | batch.Result();
 }
 
@@ -521,8 +567,7 @@ std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
 }
 
 // The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
-bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int level, std::string &reason) {
-    OutputFile file(out.c_str());
+bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, std::string &reason) {
     OutputSink sink(file);
     PngWriter writer(sink, level);
     PngFormat format;
@@ -542,18 +587,21 @@ bool WriteScreen(const ScreenCompositor &screen, const std::string &out, int lev
 // or 1 after the reason was printed; a damaged frame is drawn as far as it
 // decodes, and is 1.
 // `header` is the file's, as the document's open read it.
-int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &header, int32_t last, bool all,
-                    const char *out, const ExportOptions &options) {
+// `folder` is the held DIR of all, else null.
+int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &header, int32_t last,
+                    const HeldFolder *folder, const char *out, const ExportOptions &options) {
+    const bool all = folder != nullptr;
     const GifScreenDescriptor &screen = header.screen;
     if (screen.width == 0 || screen.height == 0) {
-        std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n", in,
-                     screen.width, screen.height);
+        std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: nothing to draw on\n",
+                     ShownName(in).c_str(), screen.width, screen.height);
         return 1;
     }
     int result = 0;
     try {
         ScreenCompositor compositor(screen.width, screen.height, screen.Table().present ? screen.background : 0);
         for (int32_t k = 1; k <= last; ++k) {
+            if (all && !FolderStays(*folder, out, k, nullptr)) return 1;
             HostPage page(doc, k, 0);
             PageInfo info;
             if (ReadPageInfo(page, in, k, options, info, [] {}) != 0) {
@@ -584,15 +632,18 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             if (!all && k != last) {
                 if (status != LzwStatus::Ok) {
                     std::fprintf(stderr, "kavgif: %s: page %d is damaged: %s; %llu of %llu pixels decoded and drawn\n",
-                                 in, k, LzwStatusText(status), static_cast<unsigned long long>(picture.PixelsDecoded()),
+                                 ShownName(in).c_str(), k, LzwStatusText(status),
+                                 static_cast<unsigned long long>(picture.PixelsDecoded()),
                                  static_cast<unsigned long long>(uint64_t{frame.width} * frame.height));
                     result = 1;
                 }
                 continue;
             }
-            const std::string name = all ? PageFileName(PathOfName(out), k) : std::string(out);
+            const std::string name = all ? PageFileName(*folder, k) : std::string(out);
+            std::unique_ptr<OutputFile> file = all ? std::make_unique<OutputFile>(*folder, PageLeaf(k), name)
+                                                   : std::make_unique<OutputFile>(name.c_str());
             std::string reason;
-            if (!WriteScreen(compositor, name, options.level, reason)) return WriteFailed(name, reason);
+            if (!WriteScreen(compositor, *file, options.level, reason)) return WriteFailed(name, reason);
             if (status == LzwStatus::Ok) {
                 // A page drawn whole is named with the size of what was written.
                 info.form.png.width = compositor.Width();
@@ -601,11 +652,53 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             result |= ReportWritten(in, WrittenOf(info, status, picture.PixelsDecoded()), name);
         }
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", in, screen.width,
-                     screen.height);
+        std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", ShownName(in).c_str(),
+                     screen.width, screen.height);
         return 1;
     }
+    if (all && !FolderStays(*folder, out, last + 1, nullptr)) result |= 1;
     return result;
+}
+
+// Pages first to last, each as the command decodes it (alone; for
+// --composite, `screen` given, drawn on the screen beside the largest part
+// of a page so far that a disposal keeps to put back), within the pixel
+// budget, from the sizes the tags state, before anything is decoded or
+// written. A page without a picture is left to the export to name. 0, or 1
+// after the refusal was printed.
+int CheckBudget(const HostDocument &doc, const char *in, int32_t first, int32_t last,
+                const GifScreenDescriptor *screen, const PixelBudget &budget) {
+    std::string refusal;
+    if (screen && !budget.Allows({{screen->width, screen->height}}, refusal)) {
+        std::fprintf(stderr, "kavgif: %s: its logical screen: %s\n", ShownName(in).c_str(), refusal.c_str());
+        return 1;
+    }
+    PixelArea kept{0, 0};
+    for (int32_t k = first; k <= last; ++k) {
+        HostPage page(doc, k, 0);
+        if (page.Opened() != 0) continue;
+        TagList *tags = page.Tags();
+        CompositeFrame frame;
+        frame.width = static_cast<uint32_t>(std::max(TagValueOr(tags, TagImageWidth, 0), 0));
+        frame.height = static_cast<uint32_t>(std::max(TagValueOr(tags, TagImageLength, 0), 0));
+        const PixelArea own{frame.width, frame.height};
+        if (!screen) {
+            if (budget.Allows({own}, refusal)) continue;
+            std::fprintf(stderr, "kavgif: %s: page %d: %s\n", ShownName(in).c_str(), k, refusal.c_str());
+            return 1;
+        }
+        frame.left = TagValueOr(tags, TagXPosition, 0);
+        frame.top = TagValueOr(tags, TagYPosition, 0);
+        if (TagValueOr(tags, TagDisposal, 0) >= 3) {
+            const ScreenCompositor::Box box = ScreenCompositor::Clip(screen->width, screen->height, frame);
+            const PixelArea area{box.x1 - box.x0, box.y1 - box.y0};
+            if (area.width * area.height > kept.width * kept.height) kept = area;
+        }
+        if (budget.Allows({{screen->width, screen->height}, kept, own}, refusal)) continue;
+        std::fprintf(stderr, "kavgif: %s: page %d drawn on its logical screen: %s\n", ShownName(in).c_str(), k, refusal.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // --rgb, --level and -j into `options`: 0, or 2 after the reason was printed.
@@ -645,10 +738,11 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[2];
     ExportOptions options;
     if (const int usage = ParseExportOptions(args, options)) return usage;
+    if (!options.budget.Load("export")) return 2;
     const bool all = std::strcmp(which, "all") == 0;
     const int32_t pageNumber = all ? 0 : ParsePageNumber(which);
     if (!all && pageNumber == 0) {
-        std::fprintf(stderr, "kavgif: %s is neither a page number (1, 2, ...) nor all\n", which);
+        std::fprintf(stderr, "kavgif: %s is neither a page number (1, 2, ...) nor all\n", ShownName(which).c_str());
         return 2;
     }
     if (all && IsStandardStream(out)) {
@@ -664,10 +758,22 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     GifHeader header;
     const FileHead &head = KeptFileHead();
     if (options.composite && !GifHeader::Parse(head.bytes, head.length, header)) {
-        std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", in);
+        std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", ShownName(in).c_str());
         return 1;
     }
     const int32_t pages = doc.PageCount();
+    if (!all && pageNumber > pages) {
+        std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", ShownName(in).c_str(), pages, pageNumber);
+        NoteStream(doc, in);
+        return 1;
+    }
+    // --composite draws every page up to the one it writes.
+    const int32_t first = all || options.composite ? 1 : pageNumber;
+    const int32_t last = all ? pages : pageNumber;
+    if (CheckBudget(doc, in, first, last, options.composite ? &header.screen : nullptr, options.budget) != 0) {
+        NoteStream(doc, in);
+        return 1;
+    }
     // A page written as it is read has its rows deflated on -j threads.
     const bool streamed = !all || options.jobs == 1 || pages <= 1;
     std::unique_ptr<WorkerPool> deflaters;
@@ -676,34 +782,35 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         options.deflaters = deflaters.get();
     }
     if (!all) {
-        if (pageNumber > pages) {
-            std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", in, pages, pageNumber);
-            NoteStream(doc, in);
-            return 1;
-        }
-        if (options.composite) return ExportComposite(doc, in, header, pageNumber, false, out, options) | NoteStream(doc, in);
-        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr);
+        if (options.composite) return ExportComposite(doc, in, header, pageNumber, nullptr, out, options) | NoteStream(doc, in);
+        const int exported = ExportPage(doc, in, pageNumber, out, options, nullptr, nullptr);
         return exported | NoteStream(doc, in);
     }
-    const std::filesystem::path dir = PathOfName(out);
-    std::error_code error;
-    std::filesystem::create_directories(dir, error);
-    if (error || !std::filesystem::is_directory(dir)) {
-        std::fprintf(stderr, "kavgif: %s: cannot make the directory: %s\n", out,
-                     error ? error.message().c_str() : "a file of that name is in the way");
+    // DIR is held from here on: every page file is made in the folder it
+    // names now.
+    HeldFolder folder;
+    std::string reason;
+    if (!folder.Open(PathOfName(out), reason)) {
+        std::fprintf(stderr, "kavgif: %s: cannot make or open the directory: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    if (options.composite) return ExportComposite(doc, in, header, pages, true, out, options) | NoteStream(doc, in);
+    if (options.composite) return ExportComposite(doc, in, header, pages, &folder, out, options) | NoteStream(doc, in);
     int result = 0;
     if (!streamed) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
         // The stream's note after every page's message.
-        const int exported = ExportAllPages(doc, in, pages, dir, options, jobs);
+        const int exported = ExportAllPages(doc, in, out, pages, folder, options, jobs);
         return exported | NoteStream(doc, in);
     }
     OutputBatch batch(BatchFiles, 0);
-    for (int32_t k = 1; k <= pages; ++k) result |= ExportPage(doc, in, k, PageFileName(dir, k), options, &batch);
+    bool stays = true;
+    for (int32_t k = 1; k <= pages && stays; ++k) {
+        stays = FolderStays(folder, out, k, &batch);
+        if (stays) result |= ExportPage(doc, in, k, PageFileName(folder, k), options, &folder, &batch);
+    }
     batch.Flush();
+    if (stays) stays = FolderStays(folder, out, pages + 1, nullptr);
+    if (!stays) result |= 1;
     result |= batch.Result();
     return result | NoteStream(doc, in);
 }

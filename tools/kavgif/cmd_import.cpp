@@ -1,5 +1,5 @@
-// kavgif import OUT.gif IN [IN ...]: each image (PNG, or whatever else
-// stb_image reads but Radiance HDR) becomes one page of the new GIF file
+// kavgif import OUT.gif IN [IN ...]: each image (PNG, Netpbm, or whatever
+// else stb_image reads but Radiance HDR) becomes one page of the new GIF file
 // OUT, written through the driver with the tags a host sets: the image's
 // exact colours as the palette, the fewest bits that hold them, the
 // image's size. A palette PNG keeps its palette and indexes as they are.
@@ -20,6 +20,8 @@
 #include "lzw/lzw.h"
 #include "memorytable.h"
 #include "pictures.h"
+#include "pixelbudget.h"
+#include "showntext.h"
 
 namespace {
 
@@ -84,8 +86,8 @@ private:
 int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::vector<uint32_t> &colours,
                   const std::vector<uint8_t> &indexes, PageContent &page) {
     if (width > LzwMaxWidth || height > LzwMaxWidth) {
-        std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n", in,
-                     width, height);
+        std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n",
+                     ShownName(in).c_str(), width, height);
         return 1;
     }
     int bits = 1;
@@ -98,7 +100,7 @@ int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::ve
     page.colorMap = ColorMapOf(colours, entries);
     LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
     if (!encoder.Put(indexes.data(), indexes.size()) || !encoder.Finish()) {
-        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", in);
+        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", ShownName(in).c_str());
         return 1;
     }
     return 0;
@@ -108,7 +110,7 @@ int ReportTranslucent(const char *in, size_t translucent) {
     std::fprintf(stderr,
                  "kavgif: %s: %zu pixel(s) are not fully opaque; a page's pixels are opaque, but for those of "
                  "a palette PNG's one fully transparent entry, its transparent index\n",
-                 in, translucent);
+                 ShownName(in).c_str(), translucent);
     return 1;
 }
 
@@ -121,7 +123,7 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
     if (translucent > 0) return ReportTranslucent(in, translucent);
     ColourIndex index;
     if (!index.Made()) {
-        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", in);
+        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", ShownName(in).c_str());
         return 1;
     }
     std::vector<uint8_t> pixels(count);
@@ -129,7 +131,7 @@ int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
         if (!index.Find(RgbOf(image, k), pixels[k])) {
             std::fprintf(stderr,
                          "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
-                         in, CountColors(image));
+                         ShownName(in).c_str(), CountColors(image));
             return 1;
         }
     }
@@ -161,7 +163,7 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) 
         std::fprintf(stderr,
                      "kavgif: %s: its pixels use %zu fully transparent palette entries; a GIF page has one "
                      "transparent index\n",
-                     in, clearUsed.size());
+                     ShownName(in).c_str(), clearUsed.size());
         return 1;
     }
     if (!clearUsed.empty()) page.transparentIndex = clearUsed.front();
@@ -174,25 +176,23 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) 
     return IndexesToPage(in, image.width, image.height, colours, image.indexes, page);
 }
 
-// The image file IN as a page. 0, or 1 after the reason was printed.
-int ReadImagePage(const char *in, PageContent &page) {
+// Whether the image's size, as its header states it, is within the budget;
+// true where no size is found, as decoding then says why it cannot read it.
+bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, std::string &refusal) {
+    uint32_t width = 0, height = 0;
+    return !ImageHeaderSize(file, width, height) || budget.Allows({{width, height}}, refusal);
+}
+
+// The image file IN as a page, decoded once its size is within the budget.
+// 0, or 1 after the reason was printed.
+int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) {
     std::vector<uint8_t> file;
     std::string reason;
-    if (ReadWholeFile(in, file, reason)) {
-        IndexedImage indexed;
-        switch (DecodePalettePng(file, indexed, reason)) {
-        case PaletteRead::Read:
-            return IndexedToPage(in, indexed, page);
-        case PaletteRead::NotPalette: {
-            RgbaImage image;
-            if (DecodeImage(file, image, reason)) return ImageToPage(in, image, page);
-            break;
-        }
-        case PaletteRead::Failed:
-            break;
-        }
+    Picture picture;
+    if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason) && ReadPicture(file, picture, reason)) {
+        return picture.isIndexed ? IndexedToPage(in, picture.indexed, page) : ImageToPage(in, picture.colours, page);
     }
-    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", in, reason.c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
     return 1;
 }
 
@@ -217,6 +217,8 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
     std::optional<int32_t> delay, loop;
     if (!ParseCount(args, "--delay", delay) || !ParseCount(args, "--loop", loop)) return 2;
+    PixelBudget budget;
+    if (!budget.Load("import")) return 2;
     const size_t inputs = args.operands.size() - 1;
     if (inputs > static_cast<size_t>(KavMaxPages)) {
         std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
@@ -227,7 +229,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
-        if (ReadImagePage(args.operands[k + 1], pages[k]) != 0) return 1;
+        if (ReadImagePage(args.operands[k + 1], budget, pages[k]) != 0) return 1;
     }
     if (delay) {
         for (PageContent &page : pages) page.control = GraphicControl{*delay, 0, 0};
@@ -235,6 +237,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     DocumentDetails details;
     details.loopCount = loop;
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
-    std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", out, pages.size(), inputs);
+    std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),
+                 inputs);
     return 0;
 }

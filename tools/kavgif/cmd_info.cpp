@@ -20,6 +20,7 @@
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "nametext.h"
+#include "showntext.h"
 #include "platform/platform.h"
 #include "tags/vudorede_ext.h"
 
@@ -277,7 +278,8 @@ void Refuse(FileReport &report, const char *what, int code, bool opening) {
     report.error = code;
     report.errorMessage =
         opening ? ErrorMessage(code, report.file) : ErrorMessageWithReason(code, ReadChangeReason(report.file));
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", report.file, what, code, report.errorMessage.c_str());
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(report.file).c_str(), what, code,
+                 report.errorMessage.c_str());
 }
 
 // Opens the document on the file and fills the report.
@@ -300,7 +302,9 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     if (pages != 0) return Refuse(report, "cannot read", pages, false);
     report.stream = doc.Stream();
     report.note = StreamNote(report.stream, report.pageCount);
-    if (report.stream.Broken()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", report.file, report.note.c_str());
+    if (report.stream.Broken()) {
+        std::fprintf(stderr, "kavgif: %s: note: the file %s\n", ShownName(report.file).c_str(), report.note.c_str());
+    }
 }
 
 // "0 (loops forever)", "3", or "none (no loop block: plays once)".
@@ -309,29 +313,11 @@ std::string LoopText(const std::optional<int32_t> &loops) {
     return *loops == 0 ? "0 (loops forever)" : std::to_string(*loops);
 }
 
-// The text in quotes, its line breaks, quotes and other control bytes
-// escaped so that it stays on its line.
-std::string Quoted(const std::string &text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '"' || c == '\\') out += std::string("\\") + c;
-        else if (byte < 0x20 || byte == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
+// The text in quotes, escaped so that it stays on its line, as names are.
+std::string Quoted(const std::string &text) { return "\"" + ShownText(text, "\"\\") + "\""; }
 
 void PrintText(const FileReport &r) {
-    std::printf("%s\n", r.file);
+    std::printf("%s\n", ShownName(r.file).c_str());
     if (r.haveHeader) {
         std::printf("  version: %s\n", r.version.c_str());
         std::printf("  screen: %s\n", ScreenText(r).c_str());

@@ -10,6 +10,7 @@
 #include "hostdoc.h"
 #include "hostfiles.h"
 #include "outputfile.h"
+#include "showntext.h"
 #include "memio/vedorod_ext.h"
 
 namespace {
@@ -36,7 +37,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     std::vector<uint8_t> source;
     std::string reason;
     if (!ReadWholeFile(in, source, reason)) {
-        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", in, reason.c_str());
+        std::fprintf(stderr, "kavgif: %s: cannot read: %s\n", ShownName(in).c_str(), reason.c_str());
         return 1;
     }
     const int32_t put = VedorodPut(SourceNameW, source.data(), static_cast<uint32_t>(source.size()));
@@ -45,7 +46,8 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     // once the copy is made, so that no more than two files' bytes are held.
     const size_t sourceSize = source.size();
     std::vector<uint8_t>().swap(source);
-    const int rc = CopyDocument(driver, SourceName, CopyName, report);
+    // Done is said once the copy is in OUT, not when it is in memory.
+    const int rc = CopyDocument(driver, SourceName, CopyName, nullptr);
     if (rc != 0) return rc;
     if (const IoFunctionTable *memory = RIOGetIOFuncsW()) memory->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;
@@ -54,10 +56,10 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     if (!WriteWholeFile(out, copy, reason)) {
-        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", out, reason.c_str());
+        std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", in, sourceSize, SourceName,
-                 copy.size(), CopyName, out);
+    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", ShownName(in).c_str(), sourceSize,
+                 SourceName, copy.size(), CopyName, ShownName(out).c_str());
     return 0;
 }

@@ -20,6 +20,13 @@ const CommandOption DirectOption = {
     "use the driver's own file operations (one system call per transfer) instead of the tool's "
     "buffered reads and writes (a new output file is still written through the tool's own descriptor)"};
 
+// Every command that writes a file takes it.
+const CommandOption FollowLinksOption = {
+    "--follow-links", nullptr,
+    "follow a link on the way to OUT (OUT itself, or a folder on its path) that belongs to a user other "
+    "than this one and root; without it such a link is refused, and nothing is written (Windows follows "
+    "every link)"};
+
 const std::vector<Command> Commands = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
     {"formats", "", 0, 0, CommandFormats,
@@ -45,7 +52,7 @@ const std::vector<Command> Commands = {
      "to OUT.",
      "FILE - reads standard input; OUT - writes to standard output, and the message goes to standard "
      "error. PAGE counts from 1.",
-     {DirectOption}},
+     {DirectOption, FollowLinksOption}, 2},
     {"copy", "IN OUT", 2, 2, CommandCopy,
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
@@ -57,12 +64,12 @@ const std::vector<Command> Commands = {
      "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
-     {DirectOption}},
+     {DirectOption, FollowLinksOption}, 1},
     {"memcopy", "IN OUT", 2, 2, CommandMemCopy,
      "Copy as copy does, with both documents held as \"mem:\" objects of the memory I/O library.",
      "IN's bytes are put in memory, copied there through the driver's \"mem:\" route, and the copy is "
      "taken out to OUT. IN and OUT may be -, as for copy.",
-     {}},
+     {FollowLinksOption}, 1},
     {"export", "IN PAGE OUT", 3, 3, CommandExport,
      "Write page PAGE of IN as the PNG file OUT, decoded by the host's LZW codec: a palette PNG of the "
      "page's colour map and its indexes, exact; with PAGE all, every page to OUT/page-001.png, "
@@ -93,18 +100,20 @@ const std::vector<Command> Commands = {
       {"-j", "N",
        "with all, decode and compress N pages at a time on N threads (default: the number of cores); "
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
-       "and each page in flight is held whole in memory"}}},
+       "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
+       "holds together"},
+      FollowLinksOption}, 2},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
      "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",
      "OUT holds IN's bytes up to the end of its last whole image, then a trailer; repair says how many "
      "images it kept and at which byte IN broke. A whole IN is written unchanged. info, export, extract "
      "and copy name a file that breaks, show or carry its whole images, and exit with 1. IN is a local "
-     "file or - for standard input; OUT - writes to standard output, and the message goes to standard "
+     "file (not a FIFO, whose bytes can be read once) or - for standard input; OUT - writes to standard output, and the message goes to standard "
      "error.",
-     {}},
+     {FollowLinksOption}, 1},
     {"import", "OUT IN...", 2, Unlimited, CommandImport,
-     "Write each image IN (PNG, or any other image stb_image reads but Radiance HDR) as one page of the "
+     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) as one page of the "
      "new GIF file OUT, through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
      "the page size.",
      "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
@@ -117,7 +126,8 @@ const std::vector<Command> Commands = {
      "standard output.",
      {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "
                        "(0 to 65535)"},
-      {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"}}},
+      {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
+      FollowLinksOption}, 0},
 };
 
 }  // namespace

@@ -36,6 +36,8 @@ struct Command {
     const char *summary;  // one line for the command list
     std::string details;  // what `help COMMAND` adds; may be empty
     std::vector<CommandOption> options;
+    // Which operand names the file the command writes; -1: none.
+    int output = -1;
 };
 constexpr size_t Unlimited = static_cast<size_t>(-1);
 
@@ -54,5 +56,5 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args);
 int CommandImport(const LoadedDriver &driver, const Arguments &args);
 int CommandRepair(const LoadedDriver &driver, const Arguments &args);
 
-// What copy does, its report going to `report`: the exit code.
+// What copy does, its report going to `report` (null: none): the exit code.
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);

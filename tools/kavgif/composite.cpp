@@ -19,15 +19,15 @@ size_t ScreenBytes(uint32_t width, uint32_t height) {
 ScreenCompositor::ScreenCompositor(uint32_t width, uint32_t height, int32_t background)
     : width_(width), height_(height), background_(background), screen_(ScreenBytes(width, height), 0) {}
 
-ScreenCompositor::Box ScreenCompositor::Clip(const CompositeFrame &f) const {
+ScreenCompositor::Box ScreenCompositor::Clip(uint32_t width, uint32_t height, const CompositeFrame &f) {
     const auto clamp = [](int64_t v, uint32_t most) {
         return static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(v, 0), most));
     };
     Box b;
-    b.x0 = clamp(f.left, width_);
-    b.y0 = clamp(f.top, height_);
-    b.x1 = clamp(int64_t{f.left} + f.width, width_);
-    b.y1 = clamp(int64_t{f.top} + f.height, height_);
+    b.x0 = clamp(f.left, width);
+    b.y0 = clamp(f.top, height);
+    b.x1 = clamp(int64_t{f.left} + f.width, width);
+    b.y1 = clamp(int64_t{f.top} + f.height, height);
     return b;
 }
 
@@ -62,7 +62,7 @@ void ScreenCompositor::Draw(const CompositeFrame &f) {
         Fill(Box{0, 0, width_, height_}, f.palette + 3 * see, hasIndex ? 0 : 255);
         first_ = false;
     }
-    const Box box = Clip(f);
+    const Box box = Clip(width_, height_, f);
     // What this frame's disposal will undo, taken before it is drawn.
     box_ = box;
     if (f.disposal == 2) {

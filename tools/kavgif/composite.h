@@ -37,6 +37,13 @@ struct CompositeFrame {
 
 class ScreenCompositor {
 public:
+    struct Box {
+        uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the part of a frame's rectangle on the screen
+    };
+    // The part of `frame`'s rectangle on a screen of that size: what a
+    // disposal that puts back the screen keeps of it while the frame shows.
+    static Box Clip(uint32_t width, uint32_t height, const CompositeFrame &frame);
+
     // `background`: the screen descriptor's index where the file has a
     // global colour table, else 0. Throws std::bad_alloc.
     ScreenCompositor(uint32_t width, uint32_t height, int32_t background);
@@ -49,10 +56,6 @@ public:
     uint32_t Height() const { return height_; }
 
 private:
-    struct Box {
-        uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the part of a frame's rectangle on the screen
-    };
-    Box Clip(const CompositeFrame &frame) const;
     void Fill(const Box &box, const uint8_t *rgb, uint8_t alpha);
     void Dispose();
 

@@ -16,6 +16,7 @@
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
+#include "showntext.h"
 #include "platform/platform.h"
 
 namespace {
@@ -158,7 +159,10 @@ std::string Shown(const uint8_t *bytes, size_t size) {
 // first bytes and its size (-1: unknown); empty when that says nothing
 // more than the driver's code.
 std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
-    if (size == 0 || (size < 0 && length == 0)) return "an empty file";
+    if (length == 0) return "an empty file";
+    // A size below what was read is not the file's (a device, a file the
+    // system makes as it is read).
+    if (size < static_cast<int64_t>(length)) size = -1;
     const std::string bytes(reinterpret_cast<const char *>(head), length);
     const bool gifSignature = bytes.compare(0, 3, "GIF") == 0;
     const bool gifVersion = bytes.compare(0, 6, "GIF87a") == 0 || bytes.compare(0, 6, "GIF89a") == 0;
@@ -179,6 +183,14 @@ std::string DescribeStart(const uint8_t *head, size_t length, int64_t size) {
         }
     }
     return shortFile.empty() ? said : said + "; " + shortFile;
+}
+
+// Whether the name is a device (/dev/zero, /dev/urandom), which reads as
+// bytes without end or as none, whatever size the system gives it.
+bool IsDevice(const char *file) {
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(PathOfName(file), error).type();
+    return type == std::filesystem::file_type::character || type == std::filesystem::file_type::block;
 }
 
 // What the start of the user's file says of it, as DescribeStart.
@@ -202,6 +214,12 @@ std::string ContentReason(const char *file) {
         length = note.headLength;
         std::memcpy(head, note.head, length);
         size = note.size;
+        if (IsDevice(file)) {
+            if (length == 0) return "a device that gives no bytes";
+            const std::string said = DescribeStart(head, length, -1), noGif = "not a GIF file";
+            if (said.compare(0, noGif.size(), noGif) == 0) return "a device that gives no GIF" + said.substr(noGif.size());
+            return said.empty() ? said : "a device: " + said;
+        }
     } else {
         return {};
     }
@@ -307,12 +325,13 @@ std::string ErrorMessageWithReason(int code, const std::string &reason) {
 }
 
 int ReportFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code,
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
                  ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
     return 1;
 }
 
 int ReportOpenFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", file, what, code, ErrorMessage(code, file).c_str());
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
+                 ErrorMessage(code, file).c_str());
     return 1;
 }

@@ -51,7 +51,10 @@ struct FileSlot : RouteSlot {
     std::unique_ptr<uint8_t[]> buffer;
     int64_t bufferStart = 0;
     uint32_t bufferLength = 0;
-    int64_t filePosition = 0;  // reading a file that cannot seek: where it stands
+    // Reading a file that cannot seek (a pipe, a FIFO): every byte read
+    // from it so far, from its start, and whether its end was read.
+    std::vector<uint8_t> piped;
+    bool pipeEnded = false;
     int64_t written = 0;       // writing: the end of what was handed to the system
     int lastByte = -1;         // writing: the byte of a one-byte last write, else -1
     // Writing: the file's first bytes [0, headKnown) as this handle wrote
@@ -300,15 +303,56 @@ int32_t WritingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
 
 // ---- reading
 
+// Notes the file's first bytes, read from its start: what a file that is
+// no GIF is.
+void NoteHead(FileSlot &s, const uint8_t *bytes, uint32_t done) {
+    if (s.note.headRead) return;
+    s.note.headRead = true;
+    s.note.headLength = std::min<uint32_t>(done, sizeof s.note.head);
+    std::memcpy(s.note.head, bytes, s.note.headLength);
+    s.note.size = s.openSize;
+}
+
+// Reads a file that cannot seek on until it holds `end` bytes or ends:
+// the bytes are kept, so that the driver, which seeks back and forth, reads
+// a pipe as it reads a file (standard input is held whole the same way).
+int32_t FillPipe(FileSlot &s, int64_t end) {
+    while (!s.pipeEnded && static_cast<int64_t>(s.piped.size()) < end) {
+        const size_t at = s.piped.size();
+        try {
+            s.piped.resize(at + FileTableBufferSize);
+        } catch (const std::bad_alloc &) {
+            return KavErrNoMemory;
+        }
+        uint32_t done = 0;
+        const bool read = platform::ReadLocalFile(s.file, s.piped.data() + at, FileTableBufferSize, &done);
+        s.piped.resize(read ? at + done : at);
+        if (!read) return SystemFailure(KavErrRead);
+        if (at == 0) NoteHead(s, s.piped.data(), done);
+        if (done == 0) s.pipeEnded = true;
+    }
+    return 0;
+}
+
+int32_t PipeRead(FileSlot &s, uint8_t *out, uint32_t count) {
+    const int32_t filled = FillPipe(s, s.position + count);
+    if (filled != 0) return filled;
+    const int64_t held = static_cast<int64_t>(s.piped.size());
+    const auto take = static_cast<uint32_t>(std::max<int64_t>(0, std::min<int64_t>(count, held - s.position)));
+    if (take > 0) std::memcpy(out, s.piped.data() + s.position, take);
+    s.position += take;
+    return static_cast<int32_t>(take);
+}
+
 // Reads through the read buffer, refilled at `position`. A file that ends
 // before the size it had when it was opened was cut short while it was
 // read (another program truncated it): what is left of it, or what was
 // written there since, is no longer the file the driver indexed, and
 // every read of the handle from then on fails. A file that cannot seek (a
-// pipe, a device) is read where it stands.
+// pipe, a device) is read as PipeRead reads it.
 int32_t BufferedRead(FileSlot &s, uint8_t *out, uint32_t count) {
     if (s.note.changedWhileRead) return KavErrRead;
-    const bool seeks = s.openSize >= 0;
+    if (s.openSize < 0) return PipeRead(s, out, count);
     uint32_t copied = 0;
     while (copied < count) {
         const int64_t end = s.bufferStart + s.bufferLength;
@@ -324,16 +368,10 @@ int32_t BufferedRead(FileSlot &s, uint8_t *out, uint32_t count) {
         uint8_t *to = direct ? out + copied : s.buffer.get();
         const uint32_t ask = direct ? count - copied : FileTableBufferSize;
         uint32_t done = 0;
-        const bool read = seeks ? platform::ReadLocalFileAt(s.file, to, ask, s.position, &done)
-                                : s.position == s.filePosition && platform::ReadLocalFile(s.file, to, ask, &done);
-        if (!read) return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
-        if (s.position == 0 && !s.note.headRead) {
-            s.note.headRead = true;
-            s.note.headLength = std::min<uint32_t>(done, sizeof s.note.head);
-            std::memcpy(s.note.head, to, s.note.headLength);
-            s.note.size = s.openSize;
+        if (!platform::ReadLocalFileAt(s.file, to, ask, s.position, &done)) {
+            return copied > 0 ? static_cast<int32_t>(copied) : SystemFailure(KavErrRead);
         }
-        s.filePosition = s.position + done;
+        if (s.position == 0) NoteHead(s, to, done);
         if (done == 0 && s.position < s.openSize) {
             s.note.changedWhileRead = true;
             return KavErrRead;
@@ -364,15 +402,7 @@ int32_t ReadingSeek(RouteSlot &slot, int32_t distance, int32_t method) {
     int64_t to = 0;
     const int32_t rc = SeekTarget(s, distance, method, 0, &to);
     if (rc != 0) return rc;
-    // A file that cannot seek is moved now, so that it says so here; one
-    // that can is read at the place the next read names.
-    if (s.openSize < 0 && (to < s.bufferStart || to > s.bufferStart + s.bufferLength)) {
-        int64_t at = 0;
-        if (!platform::SeekLocalFile(s.file, to, platform::FileFromStart, &at)) return SystemFailure(KavErrSeek);
-        s.filePosition = at;
-        s.bufferStart = to;
-        s.bufferLength = 0;
-    }
+    // A file that cannot seek is read up to the place by the read that needs it.
     s.position = to;
     return static_cast<int32_t>(to);
 }

@@ -10,7 +10,9 @@
 // input is slower in the benchmarks, and a mapped file that another
 // program truncates kills its reader with a signal; a read finds the
 // shorter file instead: a file that ends before the size it had when it
-// was opened fails every read from then on.)
+// was opened fails every read from then on.) A file that cannot seek (a
+// pipe, a FIFO) is kept as it is read, from its start, as standard input
+// is: the driver seeks back and forth in it as in a file.
 //
 // Names the table does not serve itself go on to the table behind it (the
 // built-in one), unchanged: "mem:" names, URLs, names with a base location,

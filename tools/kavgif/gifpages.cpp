@@ -10,6 +10,7 @@
 #include "hostdoc.h"
 #include "memorytable.h"
 #include "outputfile.h"
+#include "showntext.h"
 
 namespace {
 
@@ -39,6 +40,37 @@ int SetTextTag(TagList *tags, int number, const std::string &text) {
     const int count = static_cast<int>(text.size() + 1);
     const int rc = TagSetCount(tag, count);
     return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, text.c_str());
+}
+
+// What of the page a GIF cannot hold: a size or place past 16 bits, or a
+// far edge past the 65535 pixels of the logical screen, which must reach
+// every page's; empty for none.
+std::string UnwritableReason(size_t number, const PageContent &p) {
+    const std::string page = "page " + std::to_string(number);
+    const struct {
+        const char *name;
+        int32_t value;
+    } fields[] = {{"width", p.width}, {"height", p.height}, {"left", p.left}, {"top", p.top}};
+    for (const auto &f : fields) {
+        if (f.value < 0 || f.value > 65535) {
+            return page + "'s " + f.name + " is " + std::to_string(f.value) + ", where a GIF holds 0 to 65535";
+        }
+    }
+    const struct {
+        char axis;
+        const char *offset;
+        const char *size;
+        const char *spans;
+        int32_t start, extent;
+    } edges[] = {{'x', "left", "width", "wide", p.left, p.width}, {'y', "top", "height", "high", p.top, p.height}};
+    for (const auto &e : edges) {
+        const int64_t reach = int64_t{e.start} + e.extent;
+        if (reach <= 65535) continue;
+        return page + " reaches " + e.axis + " = " + std::to_string(reach) + " (" + e.offset + " " +
+               std::to_string(e.start) + " + " + e.size + " " + std::to_string(e.extent) +
+               "); a GIF's logical screen, which must hold every page, is at most 65535 pixels " + e.spans;
+    }
+    return {};
 }
 
 }  // namespace
@@ -101,6 +133,13 @@ int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
     return rc;
 }
 
+int ReportPageWriteFailure(const char *out, size_t number, const PageContent &p, int code) {
+    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out);
+    std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", ShownName(out).c_str(), code,
+                 ErrorMessageWithReason(code, reason).c_str());
+    return 1;
+}
+
 int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, const DocumentDetails *details) {
     std::string reason;
     // Where the tool cannot make the file, the driver is not asked to make
@@ -108,14 +147,15 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
     // system's reason.
     if (!file.Create(reason)) {
         const int code = file.FailureCode();
-        std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, code,
+        std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), code,
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
     int rc = details ? SetDocumentDetails(doc.Tags(), *details) : 0;
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
-    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", out, rc, ErrorMessage(rc, file.Name().c_str()).c_str());
+    std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), rc,
+                 ErrorMessage(rc, file.Name().c_str()).c_str());
     return 1;
 }
 
@@ -125,14 +165,14 @@ int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *
         const int rc = doc.Open(DriverFileName(file.Name().c_str(), true), OpenExistingForReading);
         if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
         if (static_cast<size_t>(doc.PageCount()) != pageCount) {
-            std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", out, doc.PageCount(),
-                         pageCount);
+            std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", ShownName(out).c_str(),
+                         doc.PageCount(), pageCount);
             return 1;
         }
     }  // closed before it is moved
     std::string reason;
     if (!file.Commit(reason)) {
-        std::fprintf(stderr, "kavgif: %s: %s: %s\n", out,
+        std::fprintf(stderr, "kavgif: %s: %s: %s\n", ShownName(out).c_str(),
                      file.Gathered() ? "cannot write" : "cannot put the new file in place", reason.c_str());
         return 1;
     }
@@ -177,7 +217,7 @@ int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector
             int rc = SetPageTags(page.Tags(), pages[k]);
             if (rc == 0) rc = page.Write(pages[k].data);
             if (rc == 0) rc = page.Close();
-            if (rc != 0) return ReportFailure(out, "cannot write a page", rc);
+            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc);
         }
         const int rc = doc.Close();
         if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);

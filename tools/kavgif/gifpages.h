@@ -64,6 +64,11 @@ std::vector<uint16_t> ColorMapOf(const std::vector<uint32_t> &colours, size_t en
 // into the tags of a page to be written. 0, or the host's code.
 int ReadPageTags(TagList *tags, PageContent &p);
 int SetPageTags(TagList *tags, const PageContent &p);
+// That writing the page `number` to `out` failed with the driver's
+// `code`, and for -4453 what of the page the driver refuses, where its
+// tags tell (a page that reaches past the 65535 pixels of a logical
+// screen). 1, the exit code.
+int ReportPageWriteFailure(const char *out, size_t number, const PageContent &p, int code);
 // Makes the output file and opens the new document on it, the driver
 // creating it. 0, or 1 after the reason was printed, `out` named: the
 // driver's code beside the system's reason.

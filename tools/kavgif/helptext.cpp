@@ -4,6 +4,7 @@
 #include <string>
 
 #include "entrytypes.h"
+#include "pixelbudget.h"
 #include "platform/platform.h"
 #include "version.h"
 
@@ -96,8 +97,10 @@ void PrintHelp(FILE *out) {
     std::fprintf(out, "\n");
     PrintWrapped(out,
                  "A FILE or IN of - is standard input, read into memory and served to the driver by an "
-                 "in-memory I/O table; an OUT of - is standard output. -- ends the options, so that a "
-                 "file whose name begins with - can be named.",
+                 "in-memory I/O table; an OUT of - is standard output. An OUT that is a \"mem:\" name (an "
+                 "object of the memory I/O library, which lives in the tool's process and ends with it) "
+                 "or a URL (http:, https:, ftp:, file:) is refused before anything is done. -- ends the "
+                 "options, so that a file whose name begins with - can be named.",
                  0);
     std::fprintf(out, "\nEnvironment:\n");
     PrintItem(out, 2, "KAVGIF_DRIVER",
@@ -105,6 +108,7 @@ void PrintHelp(FILE *out) {
               "beside the program on Linux, in the program's own folder on Windows) or, in a build tree, "
               "the one beside it",
               TextColumn);
+    PrintItem(out, 2, PixelBudgetVariable, PixelBudgetHelp(), TextColumn);
     for (const platform::TransferLimitVariable *v : platform::TransferLimitVariables) {
         PrintItem(out, 2, v->variable,
                   std::string(v->meaning) + " (network names; default " + std::to_string(v->fallback) +

@@ -20,29 +20,21 @@ namespace {
 
 constexpr int32_t ReadChunk = 64 * 1024;
 
-// Names the file in tag 4104, its NUL counted (UTF-16 marked Unicode where
-// DriverNamesWide, else the narrow text), and sets the open flags; 0 or a
-// negative code.
+// Names the file in tag 4104 as UTF-16 marked Unicode, its NUL counted,
+// and sets the open flags; 0 or a negative code. UTF-16 reaches the
+// driver's wide table as it is, where narrow text would pass through the
+// code page and lose what it lacks.
 int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
     Tag *name = TagListFind(tags, TagFileName);
     Tag *flags = TagListFind(tags, TagOpenFlags);
     if (!name || !flags) return KavErrTagMissing;
-    int rc = 0;
-    if (DriverNamesWide) {
-        // UTF-16 reaches the driver's wide table as it is, where narrow
-        // text would pass through the code page and lose what it lacks.
-        const std::u16string wide = WideName(file);
-        const int count = static_cast<int>(wide.size() + 1);
-        uint32_t tagFlags = 0;
-        rc = TagGetFlags(name, &tagFlags);
-        if (rc == 0) rc = TagSetCount(name, count);
-        if (rc == 0) rc = TagSetValues(name, 0, TagTypeUnicode, count, wide.c_str());
-        if (rc == 0) rc = TagSetFlags(name, tagFlags | TagFlagUnicode);
-    } else {
-        const int count = static_cast<int>(std::strlen(file) + 1);
-        rc = TagSetCount(name, count);
-        if (rc == 0) rc = TagSetValues(name, 0, TagTypeAscii, count, file);
-    }
+    const std::u16string wide = WideName(file);
+    const int count = static_cast<int>(wide.size() + 1);
+    uint32_t tagFlags = 0;
+    int rc = TagGetFlags(name, &tagFlags);
+    if (rc == 0) rc = TagSetCount(name, count);
+    if (rc == 0) rc = TagSetValues(name, 0, TagTypeUnicode, count, wide.c_str());
+    if (rc == 0) rc = TagSetFlags(name, tagFlags | TagFlagUnicode);
     if (rc == 0) rc = TagSetValue(flags, openFlags);
     return rc;
 }

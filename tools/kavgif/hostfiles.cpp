@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "binarystream.h"
 #include "localname.h"
@@ -22,6 +24,13 @@ bool ReadAll(FILE *f, std::vector<uint8_t> &bytes) {
 
 bool IsLocalFileName(const char *name) {
     return !IsStandardStream(name) && !IsMemoryName(name) && NamesLocalFile(name);
+}
+
+bool NamesPipe(const char *name) {
+    if (!IsLocalFileName(name)) return false;
+    std::error_code error;
+    const std::filesystem::file_type type = std::filesystem::status(PathOfName(name), error).type();
+    return type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket;
 }
 
 bool NamesSameFile(const char *a, const char *b) {

@@ -15,6 +15,10 @@
 // streams.
 bool IsLocalFileName(const char *name);
 
+// Whether the local name is a FIFO or a socket, whose bytes can be read
+// once.
+bool NamesPipe(const char *name);
+
 // Reads the whole file, or standard input for "-" (read once, its bytes
 // kept for every later "-"). On failure `reason` holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);

@@ -24,18 +24,26 @@ bool BeginsWith(const Char *name, const char *prefix, bool anyCase) {
 
 }  // namespace localname
 
+// Whether the name is one the driver routes to the memory I/O library
+// ("mem:"), or to the network (a URL of http:, https: or ftp:).
+template <class Char>
+bool NamesMemoryObject(const Char *name) {
+    return name && localname::BeginsWith(name, MemoryNamePrefix<char>, false);
+}
+template <class Char>
+bool NamesNetworkSource(const Char *name) {
+    constexpr const char *Schemes[] = {"http:", "https:", "ftp:"};
+    if (!name) return false;
+    for (const char *scheme : Schemes) {
+        if (localname::BeginsWith(name, scheme, true)) return true;
+    }
+    return false;
+}
+
 // Whether the driver takes `name` for a local file (see above); false for
 // null and for the empty name.
 template <class Char>
 bool NamesLocalFile(const Char *name) {
     if (!name || !name[0]) return false;
-    constexpr const char *Prefixes[] = {MemoryNamePrefix<char>};
-    constexpr const char *Schemes[] = {"http:", "https:", "ftp:", "file:"};
-    for (const char *prefix : Prefixes) {
-        if (localname::BeginsWith(name, prefix, false)) return false;
-    }
-    for (const char *scheme : Schemes) {
-        if (localname::BeginsWith(name, scheme, true)) return false;
-    }
-    return true;
+    return !NamesMemoryObject(name) && !NamesNetworkSource(name) && !localname::BeginsWith(name, "file:", true);
 }

@@ -8,6 +8,9 @@
 #include "console.h"
 #include "filetable.h"
 #include "helptext.h"
+#include "localname.h"
+#include "showntext.h"
+#include "partfile.h"
 
 namespace {
 
@@ -40,6 +43,17 @@ int UsageError(const Command &command, const std::string &message) {
     return 2;
 }
 
+// Why the tool does not write a file of that name, or null where it does:
+// a "mem:" object would end with the process before anyone could read it.
+const char *UnwritableReason(const char *name) {
+    if (NamesMemoryObject(name)) {
+        return "a \"mem:\" object lives in the tool's own memory and is gone when it exits";
+    }
+    if (NamesNetworkSource(name)) return "a network URL is read only";
+    if (localname::BeginsWith(name, "file:", true)) return "the driver reads a file: URL but creates no file by one";
+    return nullptr;
+}
+
 // Splits the command's arguments into options and operands: 0, or 2 after
 // the usage was shown; -1 when the command's help was asked for and shown.
 int ParseArguments(const Command &command, int argc, char **argv, Arguments &args) {
@@ -61,7 +75,7 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
         }
         const char *value = nullptr;
         const CommandOption *option = FindOption(command, arg, &value);
-        if (!option) return UsageError(command, std::string("unknown option '") + arg + "'");
+        if (!option) return UsageError(command, "unknown option '" + ShownName(arg) + "'");
         if (option->value && !value) {
             if (i + 1 == argc) return UsageError(command, std::string(option->name) + " needs " + option->value);
             value = argv[++i];
@@ -73,6 +87,13 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
     if (n < command.minOperands || n > command.maxOperands) {
         PrintCommandUsage(stderr, command);
         return 2;
+    }
+    if (command.output >= 0) {
+        const char *out = args.operands[static_cast<size_t>(command.output)];
+        if (const char *reason = UnwritableReason(out)) {
+            return UsageError(command, "cannot write " + ShownName(out) + ": " + reason +
+                                           "; the tool writes local files and standard output (-)");
+        }
     }
     return 0;
 }
@@ -124,7 +145,8 @@ int ToolMain(int argc, char **argv) {
     if (std::strcmp(first, "help") == 0) return Help(argc - 2, argv + 2);
     const Command *command = FindCommand(first);
     if (!command) {
-        std::fprintf(stderr, "kavgif: unknown %s '%s'\n", first[0] == '-' ? "option" : "command", first);
+        std::fprintf(stderr, "kavgif: unknown %s '%s'\n", first[0] == '-' ? "option" : "command",
+                     ShownName(first).c_str());
         PrintUsage(stderr);
         return 2;
     }
@@ -132,6 +154,7 @@ int ToolMain(int argc, char **argv) {
     const int parsed = ParseArguments(*command, argc - 2, argv + 2, args);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
     UseFileTable(!args.Has("--direct"));
+    FollowOthersLinks(args.Has("--follow-links"));
     LoadedDriver driver;
     if (!LoadDriver(driver)) return 1;
     int rc = 1;

@@ -9,14 +9,11 @@
 #include <cstdio>
 #include <string>
 
-// Whether the driver is given names as UTF-16 text (tag 4104 marked
-// Unicode), which its wide I/O table receives exactly; else as the narrow
-// text itself, which it reads as the platform's narrow text.
-extern const bool DriverNamesWide;
-
-// A name the user gave as the driver's files read it: the UTF-16 of the
-// tool's narrow text (above), NUL not added. Empty when it cannot be read
-// so.
+// A name the user gave as the driver is given it (tag 4104 marked Unicode,
+// which its wide I/O tables receive exactly) and as its files read it: the
+// UTF-16 of the tool's narrow text (above), on POSIX a byte that is no
+// UTF-8 as the platform layer's escape of it, NUL not added. Empty when it
+// cannot be read so.
 std::u16string WideName(const std::string &name);
 
 // The tool's narrow text of a UTF-16 name: the inverse of WideName.

@@ -1,22 +1,23 @@
-// Names on POSIX are bytes: they reach the system as given, and the driver
-// reads its narrow tag as UTF-8, the platform layer's narrow text.
+// Names on POSIX are bytes: they reach the system as given. The driver is
+// given them as UTF-16 with the platform layer's escapes of bytes that are
+// no UTF-8, which its wide tables (the tool's and its own) hand to the
+// platform layer's files unchanged: its narrow tag would be read as UTF-8,
+// and a byte that is none would name another file.
 #include "nametext.h"
 
 #include <cstdlib>
 
 #include "platform/platform.h"
 
-const bool DriverNamesWide = false;
-
 std::u16string WideName(const std::string &name) {
-    std::u16string wide(platform::NarrowToWide(name.data(), name.size(), nullptr, 0), u'\0');
-    if (wide.empty() || platform::NarrowToWide(name.data(), name.size(), &wide[0], wide.size()) == 0) return {};
+    std::u16string wide(platform::NameBytesToWide(name.data(), name.size(), nullptr, 0), u'\0');
+    if (wide.empty() || platform::NameBytesToWide(name.data(), name.size(), &wide[0], wide.size()) == 0) return {};
     return wide;
 }
 
 std::string NarrowName(const std::u16string &name) {
-    std::string narrow(platform::WideToNarrow(name.data(), name.size(), nullptr, 0), '\0');
-    if (narrow.empty() || platform::WideToNarrow(name.data(), name.size(), &narrow[0], narrow.size()) == 0) return {};
+    std::string narrow(platform::WideToNameBytes(name.data(), name.size(), nullptr, 0), '\0');
+    if (narrow.empty() || platform::WideToNameBytes(name.data(), name.size(), &narrow[0], narrow.size()) == 0) return {};
     return narrow;
 }
 

@@ -35,8 +35,6 @@ std::string ModulePath(HMODULE module) {
 
 }  // namespace
 
-const bool DriverNamesWide = true;
-
 std::u16string WideName(const std::string &name) {
     std::u16string wide;
     wtf8::ToWide(name.data(), name.size(), wide);

@@ -7,6 +7,7 @@
 #include "filetable.h"
 #include "hostfiles.h"
 #include "memorytable.h"
+#include "showntext.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ OutputFile::OutputFile(const char *name) : name_(name) {
     gathered_ = IsStandardStream(name);
     if (!local_) writeName_ = name_;
 }
+
+OutputFile::OutputFile(const HeldFolder &folder, const std::string &leaf, const std::string &name)
+    : name_(name), folder_(&folder), leaf_(leaf), local_(true) {}
 
 OutputFile::~OutputFile() {
     Unserve();
@@ -72,7 +76,8 @@ bool OutputFile::Create(std::string &reason) {
     }
     writeName_.clear();
     OutputKind kind = OutputKind::Missing;
-    if (!part_.Find(PathOfName(name_), kind, reason)) {
+    if (!(folder_ ? part_.FindIn(*folder_, PathOfName(leaf_), kind, reason)
+                  : part_.Find(PathOfName(name_), kind, reason))) {
         failureCode_ = part_.FailureCode();
         return false;
     }
@@ -145,7 +150,8 @@ bool OutputFile::Commit(std::string &reason) {
 }
 
 void OutputFile::PrintNote() const {
-    if (!part_.Note().empty()) std::fprintf(stderr, "kavgif: %s: note: %s\n", name_.c_str(), part_.Note().c_str());
+    if (!part_.Note().empty())
+        std::fprintf(stderr, "kavgif: %s: note: %s\n", ShownName(name_).c_str(), part_.Note().c_str());
 }
 
 void OutputFile::StartSync() {

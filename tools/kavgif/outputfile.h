@@ -30,6 +30,9 @@
 class OutputFile {
 public:
     explicit OutputFile(const char *name);
+    // The file `leaf` of a held folder (which outlives it), named `name` in
+    // what is said of it.
+    OutputFile(const HeldFolder &folder, const std::string &leaf, const std::string &name);
     ~OutputFile();  // removes the temporary file unless it took the name
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
@@ -98,6 +101,8 @@ private:
     void Discard();  // removes the temporary file
 
     std::string name_;
+    const HeldFolder *folder_ = nullptr;
+    std::string leaf_;
     std::string writeName_;
     std::u16string served_;  // the name the table serves, as the driver reads it
     PartFile part_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 
 // The file a name the user gave reaches, as the driver's files see it: its
 // narrow text read as WideName reads it, so that the tool and the driver
@@ -24,6 +25,34 @@ std::string NarrowPathName(const std::filesystem::path &path);
 // Windows): a command's report then goes to standard error, so that it
 // never mixes with the output. Looked at only, never opened for writing.
 bool ReachesStandardOutput(const std::string &name);
+
+// Whether links that belong to neither this user nor root are followed on
+// the way to an output file (--follow-links); by default they are refused.
+void FollowOthersLinks(bool follow);
+
+// A folder a command writes its files in, held from the start: every file
+// is made, swept and renamed relative to it, so that whoever can write the
+// folder's parent cannot send the later files elsewhere by swapping the
+// folder's name for a link. Its path is found with the rules of OUT's.
+class HeldFolder {
+public:
+    HeldFolder() = default;
+    ~HeldFolder();
+    HeldFolder(const HeldFolder &) = delete;
+    HeldFolder &operator=(const HeldFolder &) = delete;
+
+    // Opens the folder `path` names, made first where missing (its missing
+    // parents too). False with the reason.
+    bool Open(const std::filesystem::path &path, std::string &reason);
+    // Whether the path still reaches the held folder.
+    bool StillNamed() const;
+    const std::filesystem::path &Path() const { return path_; }
+    intptr_t Handle() const { return handle_; }
+
+private:
+    std::filesystem::path path_;
+    intptr_t handle_ = -1;
+};
 
 // What a name reaches, as the system follows it.
 enum class OutputKind {
@@ -53,17 +82,25 @@ public:
     // a link that names nothing or a loop of links (refused as a copy
     // refuses them, OUT left alone), a directory, an existing file the
     // user may not write, a folder that cannot be opened.
+    //
+    // Links on the way are followed as the system follows them but, on
+    // POSIX systems, for a link of a user other than this one and root
+    // (unless FollowOthersLinks), and a link that leads to a device, a
+    // pipe or a socket (the process's own descriptors in /proc excepted):
+    // those are refused with the reason. Windows follows every link.
     bool Find(const std::filesystem::path &path, OutputKind &kind, std::string &reason);
+    // Find for the file `leaf` of a held folder, found relative to it.
+    bool FindIn(const HeldFolder &folder, const std::filesystem::path &leaf, OutputKind &kind, std::string &reason);
     // What the user should know of the replace, empty for nothing: the
     // file found had other names, which keep the old file; its owner could
     // not be kept.
     const std::string &Note() const { return note_; }
     // Removes the temporary files of the found file that a killed run
-    // left in its folder: its name, ".", 16 lowercase hex digits and
+    // left in its folder: its PartBase, ".", 16 lowercase hex digits and
     // ".part", regular files of this user that no live process holds.
     // Nothing else is touched, and a file that cannot be examined is left.
     void RemoveStale();
-    // Makes the new file: the found file's name with `suffix`, in its
+    // Makes the new file: the found file's PartBase with `suffix`, in its
     // folder, mode 0600, then given the found file's mode, owner and group
     // where the user may (a new name: 0666 less the umask), and locked.
     // Taken: the name is someone else's (another is to be tried); Failed
@@ -133,20 +170,72 @@ private:
         uint32_t mode = 0, owner = 0, group = 0;
     };
 
-    std::filesystem::path target_;  // the found file (or the new name), links resolved by the system
+    // Find from the folder `start` (-1: the current one).
+    bool FindFrom(intptr_t start, const std::filesystem::path &path, OutputKind &kind, std::string &reason);
+
+    std::filesystem::path target_;  // the found file (or the new name), links resolved
     std::filesystem::path path_;    // the new file
     std::string name_;
     std::string note_;
     Found found_;
     int failureCode_ = 0;
     intptr_t folder_ = -1;  // POSIX: the descriptor of the found file's folder
+    intptr_t special_ = -1; // POSIX: a device or pipe reached through the process's own descriptor link
     intptr_t held_ = -1;    // the descriptor of the create (a handle on Windows)
     intptr_t writer_ = -1;  // Windows: a handle that writes, opened from the held one
     bool inPlace_ = false;
 };
 
+// What a temporary file's name adds to its base: ".", 16 hex digits, ".part".
+constexpr size_t PartSuffixSize = 1 + 16 + 5;
+
+// The size a unit of a name takes against the longest name: a byte one;
+// a UTF-16 unit its bytes in UTF-8 (2 for each half of a pair), as a
+// Windows name may be kept in UTF-8 where the limit is 255 bytes (wine's
+// files on Linux), and a name within that is within 255 UTF-16 units too.
+template <class Char>
+size_t NameUnitSize(Char c) {
+    const auto unit = static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(c));
+    if (sizeof(Char) == 1) return 1;
+    return unit < 0x80 ? 1 : unit < 0x800 || (unit & 0xF800) == 0xD800 ? 2 : 3;
+}
+
+// The base of the temporary files of `base` where a name holds at most
+// `maxName` (NameUnitSize): `base` itself when its temporary name fits,
+// else its start (cut between characters) followed by "~" and 8 hex digits
+// of a hash of the whole of `base`, so that a long name's temporary files
+// are still its own alone.
+template <class Char>
+std::basic_string<Char> PartBase(const std::basic_string<Char> &base, size_t maxName) {
+    constexpr size_t Mark = 1 + 8;
+    size_t size = 0;
+    for (Char c : base) size += NameUnitSize(c);
+    if (size + PartSuffixSize <= maxName || maxName < PartSuffixSize + Mark + 1) return base;
+    uint32_t hash = 2166136261u;  // FNV-1a over the units
+    for (Char c : base) {
+        hash ^= static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(c));
+        hash *= 16777619u;
+    }
+    // No cut inside a UTF-8 sequence or a UTF-16 surrogate pair.
+    const auto inside = [&](size_t at) {
+        const auto unit = static_cast<uint32_t>(static_cast<typename std::make_unsigned<Char>::type>(base[at]));
+        return sizeof(Char) == 1 ? (unit & 0xC0) == 0x80 : (unit & 0xFC00) == 0xDC00;
+    };
+    const size_t room = maxName - PartSuffixSize - Mark;
+    size_t keep = 0;
+    for (size_t used = 0; keep < base.size() && used + NameUnitSize(base[keep]) <= room; ++keep) {
+        used += NameUnitSize(base[keep]);
+    }
+    while (keep > 0 && keep < base.size() && inside(keep)) --keep;
+    std::basic_string<Char> shortened = base.substr(0, keep);
+    shortened += Char('~');
+    const char *digits = "0123456789abcdef";
+    for (int shift = 28; shift >= 0; shift -= 4) shortened += Char(digits[(hash >> shift) & 15]);
+    return shortened;
+}
+
 // Whether `name` is `base` followed by ".", 16 lowercase hex digits and
-// ".part": the name of a temporary file of `base`.
+// ".part": the name of a temporary file of `base` (give it the PartBase).
 template <class Char>
 bool IsPartName(const std::basic_string<Char> &name, const std::basic_string<Char> &base) {
     constexpr size_t Digits = 16;

@@ -6,20 +6,26 @@
 // a step by swapping a name for a link between two of them.
 #include "partfile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
+#include "showntext.h"
 
 namespace fs = std::filesystem;
 
@@ -73,7 +79,7 @@ std::string WriteDenied(int error, uint32_t mode, uint32_t owner) {
 
 // Why no new file can be made in the folder.
 std::string FolderDenied(int error, const fs::path &folder) {
-    const std::string where = "the folder " + folder.string();
+    const std::string where = "the folder " + ShownName(folder.string());
     if (error == EROFS) return where + " is on a read-only file system: " + std::strerror(error);
     if (error == EACCES || error == EPERM) return where + " may not be written by this user: " + std::strerror(error);
     return std::strerror(error);
@@ -95,19 +101,9 @@ bool NamesHeld(int folder, const char *name, int fd) {
     return ::fstat(fd, &held) == 0 && StillNames(folder, name, held);
 }
 
-// The probe of a name: an open that follows links as every open does, and
-// opens nothing for reading or writing (no device acts, no pipe waits).
-int Probe(const char *path) {
-#if defined(O_PATH)
-    return ::open(path, O_PATH | O_CLOEXEC);
-#else
-    return ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-#endif
-}
-
-// Where the probe's file is: the path the system keeps for the open file,
-// which the caller checks against the file itself. Empty when it cannot
-// tell (no /proc).
+// Where an open file is: the path the system keeps for it, which the
+// caller checks against the file itself. Empty when it cannot tell (no
+// /proc).
 fs::path PlaceOf(int probe) {
     const std::string link = "/proc/self/fd/" + std::to_string(probe);
     std::string target(4096, '\0');
@@ -145,14 +141,287 @@ void RemoveIfStale(int folder, const char *name) {
     ::close(fd);
 }
 
+
+// A descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { CloseDescriptor(fd_); }
+    Fd(Fd &&other) noexcept : fd_(other.Release()) {}
+    Fd &operator=(Fd &&other) noexcept {
+        if (this != &other) {
+            CloseDescriptor(fd_);
+            fd_ = other.Release();
+        }
+        return *this;
+    }
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+bool followOthers = false;
+
+// As many links as the system follows in one name.
+constexpr int MaxLinks = 40;
+constexpr long ProcFileSystem = 0x9fa0;  // PROC_SUPER_MAGIC
+
+// The user of a uid as a name, the uid beside it; the uid alone where it
+// has no name.
+std::string UserOf(uid_t uid) {
+    std::vector<char> buffer(16384);
+    struct passwd entry{};
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name) {
+        return std::string(found->pw_name) + " (uid " + std::to_string(uid) + ")";
+    }
+    return "uid " + std::to_string(uid) + ", which names no user";
+}
+
+// A name's walk, one component after the other, each looked at without
+// following it from the descriptor of the folder before it, so that what
+// is checked is what is used: a link is opened itself, its owner taken
+// from that descriptor and its text read through it. Only the links of
+// /proc, which name what a process holds and have no text to walk, are
+// left to the system to follow.
+struct Reached {
+    Fd folder;         // the folder the walk ended in (its O_PATH descriptor)
+    Fd leaf;           // the last component, not a link; none when missing
+    fs::path shown;    // where the walk ended, as a name for messages
+    bool throughLink = false;  // the last component came from a link
+    bool own = false;          // a descriptor the process holds, through /proc
+};
+
+std::string LoopText() {
+    return std::string("a loop of links, or more links in a row than the system follows (") + std::strerror(ELOOP) +
+           ")";
+}
+
+std::string DanglingText() { return "a link to nothing (a dangling link): nothing is written through it"; }
+
+// The text of the link the descriptor holds; empty with errno set.
+std::string LinkText(int link) {
+    std::string text(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlinkat(link, "", &text[0], text.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < text.size()) {
+            text.resize(static_cast<size_t>(n));
+            if (text.empty()) errno = ENOENT;
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
+}
+
+// Walks `path` from the folder `start` (shown as `shown`): to a file's
+// folder and the file in it (which may be missing), or, with
+// `folderWanted`, to a folder, each missing folder made with `make`. 0, or
+// the error with `why` (empty: the system's words will do).
+int Walk(int start, fs::path shown, const std::string &path, bool folderWanted, bool make, Reached &reached,
+         std::string &why) {
+    if (path.empty()) return ENOENT;
+    // The components still to walk, the next at the back; true beside the
+    // last of a link's text.
+    std::vector<std::pair<std::string, bool>> pending;
+    const auto push = [&](const std::string &text) {
+        std::vector<std::string> parts;
+        size_t at = 0;
+        while (at <= text.size()) {
+            const size_t slash = std::min(text.find('/', at), text.size());
+            if (slash > at) parts.push_back(text.substr(at, slash - at));
+            at = slash + 1;
+        }
+        for (size_t k = parts.size(); k-- > 0;) pending.emplace_back(parts[k], false);
+    };
+    Fd folder(::fcntl(start, F_DUPFD_CLOEXEC, 0));
+    if (!folder) return errno;
+    const auto toRoot = [&] {
+        folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        shown = "/";
+        return static_cast<bool>(folder);
+    };
+    if (path[0] == '/' && !toRoot()) return errno;
+    const bool folderAtEnd = folderWanted || path.back() == '/';
+    push(path);
+    int links = 0;
+    bool throughLink = false;
+    struct stat expected{};
+    bool expect = false;  // a file reached through /proc, found again by the path the system gives
+    while (!pending.empty()) {
+        const std::string name = pending.back().first;
+        const bool endsLink = pending.back().second;
+        pending.pop_back();
+        const bool last = pending.empty();
+        const bool leafWanted = last && !folderAtEnd;
+        if (name == "." || name == "..") {
+            if (name == "..") {
+                Fd up(::openat(folder.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+                if (!up) return errno;
+                folder = std::move(up);
+                shown /= name;
+            }
+            if (leafWanted) return EISDIR;
+            continue;
+        }
+        Fd fd(::openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
+            const int error = errno;
+            if (error != ENOENT) return error;
+            if (endsLink) {
+                why = DanglingText();
+                return ENOENT;
+            }
+            if (make && !leafWanted) {
+                if (::mkdirat(folder.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+                    const int made = errno;
+                    why = "cannot make " + ShownName((shown / name).string()) + ": " + std::strerror(made);
+                    return made;
+                }
+                pending.emplace_back(name, false);  // looked at again as it now is
+                continue;
+            }
+            if (!leafWanted) return ENOENT;
+            reached.folder = std::move(folder);
+            reached.shown = shown / name;
+            reached.throughLink = throughLink;
+            return 0;
+        }
+        struct stat st{};
+        if (::fstat(fd.Get(), &st) != 0) return errno;
+        if (S_ISLNK(st.st_mode)) {
+            if (++links > MaxLinks) {
+                why = LoopText();
+                return ELOOP;
+            }
+            if (st.st_uid != ::geteuid() && st.st_uid != 0 && !followOthers) {
+                why = ShownName((shown / name).string()) + " is a link of another user, " + UserOf(st.st_uid) +
+                      ": a link of a user other than this one and root is not followed (--follow-links "
+                      "follows it)";
+                return EACCES;
+            }
+            if (last) throughLink = true;
+            struct statfs where{};
+            if (::fstatfs(folder.Get(), &where) == 0 && static_cast<long>(where.f_type) == ProcFileSystem) {
+                Fd object(::openat(folder.Get(), name.c_str(), O_PATH | O_CLOEXEC));
+                if (!object) {
+                    const int error = errno;
+                    if (error == ENOENT) why = DanglingText();
+                    return error;
+                }
+                struct stat os{};
+                if (::fstat(object.Get(), &os) != 0) return errno;
+                if (S_ISDIR(os.st_mode)) {
+                    if (leafWanted) return EISDIR;
+                    folder = std::move(object);
+                    shown /= name;
+                    continue;
+                }
+                if (!leafWanted) return ENOTDIR;
+                if (!S_ISREG(os.st_mode)) {
+                    reached.folder = std::move(folder);
+                    reached.leaf = std::move(object);
+                    reached.shown = shown / name;
+                    reached.throughLink = reached.own = true;
+                    return 0;
+                }
+                // A file: replaced where it is, found again by its path.
+                const fs::path place = PlaceOf(object.Get());
+                if (place.empty()) {
+                    why = "the system does not tell where the link leads (no /proc)";
+                    return ENOENT;
+                }
+                expected = os;
+                expect = true;
+                if (!toRoot()) return errno;
+                push(place.native());
+                continue;
+            }
+            const std::string text = LinkText(fd.Get());
+            if (text.empty()) return errno;
+            if (text[0] == '/' && !toRoot()) return errno;
+            const size_t before = pending.size();
+            push(text);
+            if (pending.size() > before) pending[before].second = true;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (leafWanted) return EISDIR;
+            folder = std::move(fd);
+            shown /= name;
+            continue;
+        }
+        if (!last) return ENOTDIR;
+        if (folderAtEnd) return ENOTDIR;
+        if (expect && !SameFile(st, expected)) {
+            why = "the file changed while it was looked at";
+            return EAGAIN;
+        }
+        reached.folder = std::move(folder);
+        reached.leaf = std::move(fd);
+        reached.shown = shown / name;
+        reached.throughLink = throughLink;
+        return 0;
+    }
+    if (!folderWanted) return EISDIR;
+    reached.folder = std::move(folder);
+    reached.shown = shown;
+    return 0;
+}
+
+// The largest name the folder takes.
+size_t NameMax(int folder) {
+    const long max = ::fpathconf(folder, _PC_NAME_MAX);
+    return max > 0 ? static_cast<size_t>(max) : 255;
+}
+
+// What is said of a walk's failure.
+std::string WalkReason(int error, const std::string &why) {
+    if (!why.empty()) return why;
+    if (error == EISDIR) return std::string("a directory, not a file: ") + std::strerror(EISDIR);
+    if (error == ELOOP) return LoopText();
+    return std::strerror(error);
+}
 }  // namespace
 
-fs::path PathOfName(const std::string &name) {
-    const std::u16string wide = WideName(name);
-    std::string narrow(platform::WideToNarrow(wide.data(), wide.size(), nullptr, 0), '\0');
-    if (!narrow.empty()) platform::WideToNarrow(wide.data(), wide.size(), &narrow[0], narrow.size());
-    return fs::path(narrow);
+void FollowOthersLinks(bool follow) { followOthers = follow; }
+
+HeldFolder::~HeldFolder() { CloseDescriptor(static_cast<int>(handle_)); }
+
+bool HeldFolder::Open(const fs::path &path, std::string &reason) {
+    CloseDescriptor(static_cast<int>(handle_));
+    handle_ = -1;
+    path_ = path;
+    Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    Reached reached;
+    std::string why;
+    int error = here ? Walk(here.Get(), fs::path(), path.native(), true, true, reached, why) : errno;
+    if (error == 0) {
+        handle_ = ::openat(reached.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle_ >= 0) return true;
+        error = errno;
+    }
+    reason = error == ENOTDIR && why.empty() ? std::string("a file of that name is in the way (") +
+                                                   std::strerror(ENOTDIR) + ")"
+                                             : WalkReason(error, why);
+    return false;
 }
+
+bool HeldFolder::StillNamed() const {
+    struct stat held{};
+    struct stat named{};
+    return ::fstat(static_cast<int>(handle_), &held) == 0 && ::stat(path_.c_str(), &named) == 0 &&
+           SameFile(held, named);
+}
+
+fs::path PathOfName(const std::string &name) { return fs::path(name); }
 
 std::string NarrowPathName(const fs::path &path) { return path.native(); }
 
@@ -167,6 +436,7 @@ bool ReachesStandardOutput(const std::string &name) {
 PartFile::~PartFile() {
     Close();
     CloseDescriptor(static_cast<int>(folder_));
+    CloseDescriptor(static_cast<int>(special_));
 }
 
 void PartFile::Close() {
@@ -175,9 +445,26 @@ void PartFile::Close() {
 }
 
 bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason) {
+    return FindFrom(-1, path, kind, reason);
+}
+
+bool PartFile::FindIn(const HeldFolder &folder, const fs::path &leaf, OutputKind &kind, std::string &reason) {
+    const intptr_t start = folder.Handle();
+    if (start < 0) {
+        failureCode_ = KavErrCreate;
+        reason = "no folder is held";
+        return false;
+    }
+    target_ = folder.Path();  // the start of the names shown
+    return FindFrom(start, leaf, kind, reason);
+}
+
+bool PartFile::FindFrom(intptr_t start, const fs::path &path, OutputKind &kind, std::string &reason) {
+    const fs::path shownStart = start >= 0 ? target_ : fs::path();
     Close();
     CloseDescriptor(static_cast<int>(folder_));
-    folder_ = -1;
+    CloseDescriptor(static_cast<int>(special_));
+    folder_ = special_ = -1;
     found_ = Found{};
     note_.clear();
     inPlace_ = false;
@@ -186,29 +473,19 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
         reason = why.empty() ? std::strerror(error) : why;
         return false;
     };
-    const int probe = Probe(path.c_str());
-    if (probe < 0) {
-        const int error = errno;
-        struct stat link{};
-        const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
-        if (error == ENOENT && isLink) {
-            return refuse(ENOENT, "a link to nothing (a dangling link): nothing is written through it");
-        }
-        if (error == ELOOP) {
-            return refuse(ELOOP, std::string("a loop of links, or more links in a row than the system follows (") +
-                                     std::strerror(ELOOP) + ")");
-        }
-        if (error != ENOENT || isLink) return refuse(error, "");
-        target_ = path;
+    Fd here(start >= 0 ? ::fcntl(static_cast<int>(start), F_DUPFD_CLOEXEC, 0)
+                       : ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!here) return refuse(errno, "");
+    Reached reached;
+    std::string why;
+    const int walked = Walk(here.Get(), shownStart, path.native(), false, false, reached, why);
+    if (walked != 0) return refuse(walked, WalkReason(walked, why));
+    target_ = reached.shown;
+    if (!reached.leaf) {
         kind = OutputKind::Missing;
     } else {
         struct stat st{};
-        struct stat named{};
-        if (::fstat(probe, &st) != 0 || ::lstat(path.c_str(), &named) != 0) {
-            const int error = errno;
-            ::close(probe);
-            return refuse(error, "");
-        }
+        if (::fstat(reached.leaf.Get(), &st) != 0) return refuse(errno, "");
         found_.exists = true;
         found_.device = st.st_dev;
         found_.inode = st.st_ino;
@@ -216,27 +493,28 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
         found_.mode = st.st_mode & 07777;
         found_.owner = st.st_uid;
         found_.group = st.st_gid;
-        if (S_ISDIR(st.st_mode)) {
-            ::close(probe);
-            return refuse(EISDIR, std::string("a directory, not a file: ") + std::strerror(EISDIR));
-        }
         if (!S_ISREG(st.st_mode)) {
-            ::close(probe);
-            target_ = path;
+            // A device is written only where it was named as itself, or
+            // is a descriptor the process was given (/dev/stdout).
+            if (reached.throughLink && !reached.own) {
+                const char *what = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                   : S_ISFIFO(st.st_mode)                     ? "a pipe"
+                                                                              : "a socket";
+                return refuse(EACCES, "a link to " + ShownName(target_.string()) + ", " + what +
+                                          ", not a file: nothing is written through a link to a device, a pipe or "
+                                          "a socket (name it as itself to write it)");
+            }
             kind = OutputKind::Special;
+            folder_ = reached.folder.Release();
+            if (reached.own) special_ = reached.leaf.Release();
             return true;
         }
-        // A link's file is replaced where the system found it; the path
-        // the system keeps for it is checked against the file below.
-        target_ = S_ISLNK(named.st_mode) ? PlaceOf(probe) : path;
-        ::close(probe);
-        if (target_.empty()) return refuse(ENOENT, "the system does not tell where the link leads (no /proc)");
         kind = OutputKind::Regular;
     }
-    const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(reached.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         const int error = errno;
-        return refuse(error, error == EACCES ? "the folder " + FolderOf(target_).string() +
+        return refuse(error, error == EACCES ? "the folder " + ShownName(FolderOf(target_).string()) +
                                                    " may not be opened by this user: " + std::strerror(error)
                                              : "");
     }
@@ -262,9 +540,9 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
 }
 
 void PartFile::RemoveStale() {
-    const std::string base = target_.filename().native();
     const int folder = static_cast<int>(folder_);
     if (folder < 0) return;
+    const std::string part = PartBase(target_.filename().native(), NameMax(folder));
     // The listing reads its own descriptor, which closedir closes.
     const int listed = ::dup(folder);
     DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
@@ -274,7 +552,7 @@ void PartFile::RemoveStale() {
     }
     ::rewinddir(dir);
     while (const dirent *entry = ::readdir(dir)) {
-        if (IsPartName(std::string(entry->d_name), base)) RemoveIfStale(folder, entry->d_name);
+        if (IsPartName(std::string(entry->d_name), part)) RemoveIfStale(folder, entry->d_name);
     }
     ::closedir(dir);
 }
@@ -282,7 +560,7 @@ void PartFile::RemoveStale() {
 PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
     Close();
     const int folder = static_cast<int>(folder_);
-    const std::string name = target_.filename().native() + suffix;
+    const std::string name = PartBase(target_.filename().native(), NameMax(folder)) + suffix;
     const auto failed = [&](int error, int fd) {
         reason = fd < 0 ? FolderDenied(error, FolderOf(target_)) : std::strerror(error);
         failureCode_ = DriverCode(error);
@@ -347,7 +625,12 @@ bool PartFile::OpenInPlace(std::string &reason) {
     // No create, no truncation: what is opened is checked to be the device
     // or pipe that was found before anything is written to it.
     int fd = -1;
-    do fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    // A descriptor link of /proc is opened again through the object it
+    // led to; any other device or pipe by its name, as no link.
+    const std::string own = "/proc/self/fd/" + std::to_string(special_);
+    do fd = special_ >= 0 ? ::open(own.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC)
+                          : ::openat(static_cast<int>(folder_), target_.filename().c_str(),
+                                     O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         const int error = errno;

@@ -22,6 +22,7 @@
 #include "abi/errors.h"
 #include "hostfiles.h"
 #include "platform/platform.h"
+#include "showntext.h"
 
 namespace fs = std::filesystem;
 
@@ -131,7 +132,56 @@ void RemoveIfStale(const fs::path &path, const std::vector<uint8_t> &user) {
     CloseHandle(h);
 }
 
+// The longest name of a file in a folder (NameUnitSize).
+constexpr size_t NameMax = 255;
+
+// Whether two handles hold the same file.
+bool SameFileHeld(HANDLE a, HANDLE b) {
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+           x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
+}
+
 }  // namespace
+
+// Every link is followed as the system follows it: the owners of reparse
+// points are not looked at here.
+void FollowOthersLinks(bool) {}
+
+HeldFolder::~HeldFolder() { CloseHeld(handle_); }
+
+bool HeldFolder::Open(const fs::path &path, std::string &reason) {
+    CloseHeld(handle_);
+    path_ = path;
+    std::error_code error;
+    fs::create_directories(path, error);
+    // Held without sharing deletion: while the command runs no one can
+    // move the folder or remove it, so that its path keeps reaching it.
+    const HANDLE h = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                 ShareReadWrite, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        reason = error ? error.message() : SystemReason();
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        CloseHandle(h);
+        reason = "a file of that name is in the way";
+        return false;
+    }
+    handle_ = FromHandle(h);
+    return true;
+}
+
+bool HeldFolder::StillNamed() const {
+    const HANDLE h = CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES, ShareReadWrite | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool same = SameFileHeld(h, AsHandle(handle_));
+    CloseHandle(h);
+    return same;
+}
 
 fs::path PathOfName(const std::string &name) {
     const std::u16string wide = WideName(name);
@@ -154,10 +204,7 @@ bool ReachesStandardOutput(const std::string &name) {
     const HANDLE h = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                  OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    const bool same = GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(out, &b) &&
-                      a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-                      a.nFileIndexLow == b.nFileIndexLow;
+    const bool same = SameFileHeld(h, out);
     CloseHandle(h);
     return same;
 }
@@ -171,6 +218,16 @@ void PartFile::Close() {
 }
 
 bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason) {
+    return FindFrom(-1, path, kind, reason);
+}
+
+bool PartFile::FindIn(const HeldFolder &folder, const fs::path &leaf, OutputKind &kind, std::string &reason) {
+    // The folder is held where it is (see HeldFolder::Open): its path
+    // reaches it for as long as the command runs.
+    return FindFrom(folder.Handle(), folder.Path() / leaf, kind, reason);
+}
+
+bool PartFile::FindFrom(intptr_t, const fs::path &path, OutputKind &kind, std::string &reason) {
     Close();
     found_ = Found{};
     note_.clear();
@@ -229,8 +286,9 @@ bool PartFile::Find(const fs::path &path, OutputKind &kind, std::string &reason)
 
 PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {
     Close();
+    // ASCII: a dot, hex digits, ".part"
     fs::path path = target_;
-    path += std::wstring(suffix.begin(), suffix.end());  // ASCII: a dot, hex digits, ".part"
+    path.replace_filename(PartBase(target_.filename().native(), NameMax) + std::wstring(suffix.begin(), suffix.end()));
     const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, ShareReadWrite, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -238,7 +296,8 @@ PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) 
         reason = SystemReason(error);
         if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return Made::Taken;
         if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) {
-            reason = "the folder " + NarrowPathName(target_.parent_path()) + " may not be written: " + reason;
+            reason = "the folder " + ShownName(NarrowPathName(target_.parent_path())) +
+                     " may not be written: " + reason;
         }
         failureCode_ = DriverCode(error);
         return Made::Failed;
@@ -391,11 +450,11 @@ void PartFile::Remove() {
 }
 
 void PartFile::RemoveStale() {
-    const std::wstring base = target_.filename().native();
+    const std::wstring base = PartBase(target_.filename().native(), NameMax);
     const std::vector<uint8_t> user = ProcessUser();
     if (user.empty()) return;
     fs::path pattern = target_;
-    pattern += L".*.part";
+    pattern.replace_filename(base + L".*.part");
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;

@@ -1,5 +1,7 @@
 #include "streamnote.h"
 
+#include "showntext.h"
+
 #include <cstdio>
 
 std::string StreamNote(const StreamReport &r, int pageCount) {
@@ -16,6 +18,6 @@ std::string StreamNote(const StreamReport &r, int pageCount) {
 
 int NoteStream(const StreamReport &stream, int pageCount, const char *file) {
     const std::string note = StreamNote(stream, pageCount);
-    if (!note.empty()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", file, note.c_str());
+    if (!note.empty()) std::fprintf(stderr, "kavgif: %s: note: the file %s\n", ShownName(file).c_str(), note.c_str());
     return stream.Broken() ? 1 : 0;
 }
