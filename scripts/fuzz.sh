@@ -12,10 +12,12 @@ seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j 4
-mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
+mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw" "$build/corpus/picture"
 "$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
+# Pictures of every format import reads, made with Debian's Pillow.
+/usr/bin/python3 fuzz/picture_seeds.py "$build/corpus/picture"
 export LD_LIBRARY_PATH=$PWD/$build/bin
-for harness in read write lzw; do
+for harness in read write lzw picture; do
   echo "=== fuzz_$harness for ${seconds}s"
   regress=fuzz/regressions/$harness
   mkdir -p "$regress" "$build/artifacts/$harness"

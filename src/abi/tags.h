@@ -70,6 +70,12 @@ enum DocumentTag : int {
     // copy; a value outside 0-65535 is refused with -4453 before any write.
     TagScreenWidth = 2353,
     TagScreenHeight = 2354,
+    // Present in the list before the open (any value), TagNetworkFailure
+    // receives the cause (netfailure.h) when the open fails in its network
+    // attempt, or in a read of the source that a limit ended; the open's
+    // result is the driver's code as before. The driver looks for it only
+    // then, so a host without it sees every call it always saw.
+    TagNetworkFailure = 2360,
 };
 
 // The most bytes of comment text tag 2348 carries (without its NUL).

@@ -26,15 +26,20 @@ constexpr uint32_t ShareReadWrite = ShareRead | ShareWrite;
 // can tell what has arrived before a read waits for it (WININET): the
 // user's limits, read at open, and the current stall window. Where the
 // service cannot tell, availableProc is null and reads go as they come.
+// The time of the open, and where the service can tell what has come the
+// waits of every read, count against the whole transfer's deadline.
 struct NetworkMeter {
     int64_t stallMicros;   // each window of this much time spent waiting for the server...
     int64_t windowMicros;  // (waited in the current window)
+    int64_t totalMicros;   // the whole transfer may take this long...
+    int64_t spentMicros;   // (taken so far, by the open and the reads)
     void *availableProc;   // InternetQueryDataAvailable
     int32_t maxBytes;      // no read goes past this position
     int32_t stallBytes;    // ...must bring this many bytes
     int32_t windowBytes;   // come in the current window
     int32_t position;      // bytes into the resource
-    int32_t cutOff;        // 1 once a limit ended the transfer: reads fail from then on
+    int32_t cutOff;        // the cause (abi/netfailure.h) once a limit or a failure ended the
+                           // transfer: reads fail from then on
 };
 
 // One per open or created file. Fields that hold addresses or system handles
@@ -59,7 +64,7 @@ struct FileObject {
 };
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
-static_assert(sizeof(FileObject) == 616, "FileObject layout of the 32-bit target");
+static_assert(sizeof(FileObject) == 632, "FileObject layout of the 32-bit target");
 #endif
 
 // A zero-filled record from the local heap, with its handle reserved; null

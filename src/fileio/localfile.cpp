@@ -174,6 +174,7 @@ IoHandle KAV_CALL FileCreateW(const void *name, int32_t fileFormat, int32_t ioCo
 
 IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode, const void *baseLocation,
                             int32_t openMode) {
+    ClearNetworkFailure();
     const uint32_t access = AccessOfMode[openMode & 3];
     const uint32_t share = ShareOfMode(openMode);
     FileObject *object = NewFileObject();
@@ -202,7 +203,7 @@ IoHandle KAV_CALL FileOpenW(const void *name, int32_t fileFormat, int32_t ioCode
     }
 
     const char16_t *local = Wide(name);
-    if (NameBeginsWithNoCase(local, "file://")) local += 7;
+    if (NameBeginsWithNoCase(local, "file://")) local = platform::PathOfFileUrl(local + 7);
     if (!StoreObjectName(object, local)) {
         Discard(object);
         return KavErrOpen;

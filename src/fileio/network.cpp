@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "abi/netfailure.h"
 #include "platform/internet.h"
 
 namespace {
@@ -17,6 +18,51 @@ namespace {
 // Set once and never cleared; a thread that reads it just before another
 // sets it merely makes one more load attempt.
 std::atomic<bool> internetUnavailable{false};
+
+// Why the calling thread's last network attempt failed: the open that
+// failed knows it, and its document is on the same thread.
+thread_local int32_t lastFailure = NetFailureNone;
+
+using Clock = std::chrono::steady_clock;
+
+int64_t MicrosSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+}
+
+// The cause a failed service call left as the thread's last error: the
+// service's own number, or on POSIX the cause itself. A time-out is the
+// deadline once the whole transfer's time is spent, the stall limit's
+// silence before.
+int32_t ServiceFailure(uint32_t error, bool deadlinePassed) {
+    if ((error & 0xE0000000u) == platform::InternetOwnError) {
+        const auto cause = static_cast<int32_t>(error & ~platform::InternetOwnError);
+        return cause != NetFailureNone ? cause : NetFailureTransfer;
+    }
+    switch (error) {
+    case platform::InternetErrorTimeout: return deadlinePassed ? NetFailureDeadline : NetFailureStall;
+    case platform::InternetErrorNameNotResolved:
+    case platform::InternetErrorCannotConnect:
+    case platform::InternetErrorConnectionAborted:
+    case platform::InternetErrorConnectionReset: return NetFailureConnect;
+    case platform::InternetErrorCertificateDate:
+    case platform::InternetErrorCertificateName:
+    case platform::InternetErrorInvalidAuthority:
+    case platform::InternetErrorCertificateErrors:
+    case platform::InternetErrorRevocationFailed:
+    case platform::InternetErrorInvalidCertificate:
+    case platform::InternetErrorCertificateRevoked: return NetFailureCertificate;
+    case platform::InternetErrorSecureFailure: return NetFailureSecureChannel;
+    case platform::InternetErrorHttpsToHttp: return NetFailureDowngrade;
+    case platform::InternetErrorRedirectFailed: return NetFailureTooManyRedirects;
+    default: return NetFailureTransfer;
+    }
+}
+
+// Ends the network attempt with its cause.
+NetworkAttempt Refuse(int32_t cause) {
+    lastFailure = cause;
+    return NetworkAttempt::Refused;
+}
 
 constexpr char16_t Agent[] = u"KavFile";
 constexpr uint32_t OpenFlagOffline = platform::InternetFlagOffline;
@@ -31,6 +77,25 @@ constexpr uint32_t MaxReadCount = 0x7FFFFFFF;
 template <typename Proc>
 Proc ServiceFunction(const FileObject *object, const char *name) {
     return reinterpret_cast<Proc>(platform::FindInternetFunction(object->internetModule, name));
+}
+
+// The cause of a refusal the service has only the server's reply text
+// for (an FTP server's): its reply code where the text begins with one.
+int32_t ReplyFailure(const FileObject *object, int32_t fallback) {
+    const auto lastReply =
+        ServiceFunction<platform::InternetGetLastResponseInfoProc>(object, "InternetGetLastResponseInfoW");
+    if (!lastReply) return fallback;
+    char16_t text[64] = {};
+    uint32_t error = 0;
+    uint32_t length = 63;
+    // A reply longer than the buffer fails the call; its code is all that is wanted.
+    if (!lastReply(&error, text, &length) && length <= 63) return fallback;
+    int32_t code = 0;
+    for (int n = 0; n < 3; ++n) {
+        if (text[n] < u'0' || text[n] > u'9') return fallback;
+        code = code * 10 + (text[n] - u'0');
+    }
+    return code >= 400 ? NetFailureFtpReply + code : fallback;
 }
 
 bool FitsObjectName(const char16_t *text) {
@@ -50,59 +115,71 @@ NetworkMeter NewMeter(const FileObject *object, const platform::TransferLimits &
     meter.maxBytes = limits.maxBytes;
     meter.stallBytes = limits.stallBytes;
     meter.stallMicros = int64_t{limits.stallSeconds} * 1000000;
+    meter.totalMicros = int64_t{limits.totalSeconds} * 1000000;
     return meter;
 }
 
 // A server that sends nothing at all is given no longer than a stall
-// window for each wait, the wait for its answer included.
+// window for each wait, the wait for its answer included, and no wait
+// outlasts the whole transfer's time.
 void LimitSilence(const FileObject *object, platform::InternetHandle handle,
                   const platform::TransferLimits &limits) {
     const auto setOption = ServiceFunction<platform::InternetSetOptionProc>(object, "InternetSetOptionW");
     if (!setOption) return;
-    uint32_t milliseconds = static_cast<uint32_t>(limits.stallSeconds) * 1000u;
+    const int32_t seconds = std::min(limits.stallSeconds, limits.totalSeconds);
+    uint32_t milliseconds = static_cast<uint32_t>(seconds) * 1000u;
     setOption(handle, platform::InternetOptionReceiveTimeout, &milliseconds, sizeof milliseconds);
 }
 
 // One read of `count` bytes (fewer only at the end) under the meter. The
 // service is asked what has come before each piece, and only that is read,
 // so no read waits for a full buffer from a trickle; the time spent
-// waiting, not the caller's own pace, makes the stall windows. False when
-// the service fails or a limit ends the transfer, which the meter then
-// keeps.
+// waiting, not the caller's own pace, makes the stall windows and counts
+// against the whole transfer's time. False when the service fails or a
+// limit ends the transfer, whose cause the meter then keeps.
 bool MeteredRead(NetworkMeter &meter, platform::InternetReadFileProc read, platform::InternetHandle resource,
                  void *buffer, uint32_t count, uint32_t *done) {
     *done = 0;
     if (meter.cutOff) return false;
     const auto available = reinterpret_cast<platform::InternetQueryDataAvailableProc>(meter.availableProc);
+    // (The POSIX service reads its downloaded copy: no wait to meter.)
     if (!available) return read(resource, buffer, count, done) != 0 && *done <= count;
     while (*done < count) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         uint32_t ready = 0;
         uint32_t got = 0;
         bool ok = available(resource, &ready, 0, 0) != 0;
         const uint32_t room =
             meter.position < meter.maxBytes ? static_cast<uint32_t>(meter.maxBytes - meter.position) : 0;
         if (ok && ready > 0 && room == 0) {
-            meter.cutOff = 1;  // more than the size limit
+            meter.cutOff = NetFailureSizeLimit;
             return false;
         }
         if (ok && ready > 0) {
             const uint32_t piece = std::min({ready, count - *done, room});
             ok = read(resource, static_cast<char *>(buffer) + *done, piece, &got) != 0 && got <= piece;
         }
+        const int64_t waited = MicrosSince(start);
+        meter.spentMicros += waited;
+        const bool late = meter.spentMicros >= meter.totalMicros;
         if (!ok) {
-            // Failed or silent for a whole receive time-out.
-            meter.cutOff = 1;
+            // Failed or silent for a whole receive time-out; once the whole
+            // transfer's time is spent, that is the cause, whatever the
+            // service says of the wait it gave up (wine's ftp: "pending").
+            meter.cutOff = late ? NetFailureDeadline : ServiceFailure(platform::LastSystemError(), late);
             return false;
         }
-        meter.windowMicros +=
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+        if (late) {
+            meter.cutOff = NetFailureDeadline;
+            return false;
+        }
+        meter.windowMicros += waited;
         meter.windowBytes += static_cast<int32_t>(got);
         meter.position += static_cast<int32_t>(got);
         *done += got;
         if (meter.windowMicros >= meter.stallMicros) {
             if (meter.windowBytes < meter.stallBytes) {
-                meter.cutOff = 1;
+                meter.cutOff = NetFailureStall;
                 return false;
             }
             meter.windowMicros = 0;
@@ -138,13 +215,15 @@ void CloseResource(const FileObject *object, platform::InternetHandle resource) 
 // of a successful (2xx) answer, with the URL it came from in `reached`;
 // null, with nothing left open, for an HTTP error, a refused or endless
 // chain, or any failure. `answered` tells whether a server's answer was
-// the reason, which asking again would not change. A service without
+// the reason, which asking again would not change, and `failure` why it
+// failed. No hop is asked for once `deadline` has passed. A service without
 // HttpQueryInfoW follows and checks redirects itself and opens no error
 // answer (the POSIX one).
 platform::InternetHandle OpenFollowing(const FileObject *object, platform::InternetHandle root,
                                        const char16_t *url, char16_t (&reached)[CombinedUrlUnits],
-                                       bool *answered = nullptr) {
+                                       Clock::time_point deadline, int32_t &failure, bool *answered = nullptr) {
     if (answered) *answered = false;
+    failure = NetFailureTransfer;
     const auto openUrl = ServiceFunction<platform::InternetOpenUrlProc>(object, "InternetOpenUrlW");
     const auto query = ServiceFunction<platform::HttpQueryInfoProc>(object, "HttpQueryInfoW");
     const auto combine = ServiceFunction<platform::InternetCombineUrlProc>(object, "InternetCombineUrlW");
@@ -153,8 +232,15 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
     for (int n = 0; n < CombinedUrlUnits - 1 && url[n]; ++n) current[n] = url[n];
     bool secure = NameBeginsWithNoCase(current, "https:");
     for (int hop = 0; hop <= platform::MaxRedirectHops; ++hop) {
+        if (Clock::now() >= deadline) {
+            failure = NetFailureDeadline;
+            return nullptr;
+        }
         platform::InternetHandle resource = openUrl(root, current, nullptr, 0, OpenUrlFlags, 0);
         if (!resource) {
+            const uint32_t error = platform::LastSystemError();
+            failure = ServiceFailure(error, Clock::now() >= deadline);
+            if (error == platform::InternetErrorExtended) failure = ReplyFailure(object, failure);
             if (answered) *answered = false;  // no answer to this hop
             return nullptr;
         }
@@ -174,6 +260,8 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
         }
         // Only a redirect goes on; an error answer is no resource.
         if (answered) *answered = true;
+        failure = status > 0 && status <= NetFailureCodeMask ? NetFailureHttpStatus + static_cast<int32_t>(status)
+                                                             : NetFailureTransfer;
         char16_t location[CombinedUrlUnits] = {};
         uint32_t bytes = (CombinedUrlUnits - 1) * sizeof(char16_t);
         const bool redirect = status >= 300 && status < 400 && combine &&
@@ -183,22 +271,30 @@ platform::InternetHandle OpenFollowing(const FileObject *object, platform::Inter
         location[CombinedUrlUnits - 1] = 0;
         char16_t next[CombinedUrlUnits] = {};
         uint32_t length = CombinedUrlLength;
+        failure = NetFailureRedirectRefused;
         if (!combine(current, location, next, &length, 0)) return nullptr;
         next[CombinedUrlUnits - 1] = 0;
-        if (!RedirectAllowed(next, secure)) return nullptr;
+        if (!RedirectAllowed(next, secure)) {
+            if (secure && NameBeginsWithNoCase(next, "http:")) failure = NetFailureDowngrade;
+            return nullptr;
+        }
         secure = secure || NameBeginsWithNoCase(next, "https:");
         for (int n = 0; n < CombinedUrlUnits; ++n) current[n] = next[n];
     }
+    failure = NetFailureTooManyRedirects;
     return nullptr;
 }
 
 // A resource missing from the system's cache is read once, in full, through
 // an ordinary connection, which leaves it in the cache; `reached` is the URL
 // the redirects led to, which the cache holds it under. False when any step
-// fails or a limit ends the transfer; no temporary handle is left open
-// either way.
+// fails or a limit ends the transfer, with why in `failure`; no temporary
+// handle is left open either way. The open's time so far, from `start`,
+// counts against the whole transfer's.
 bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::InternetOpenProc open,
-                    const platform::TransferLimits &limits, char16_t (&reached)[CombinedUrlUnits]) {
+                    const platform::TransferLimits &limits, Clock::time_point start,
+                    char16_t (&reached)[CombinedUrlUnits], int32_t &failure) {
+    failure = NetFailureNoService;
     const auto read = ServiceFunction<platform::InternetReadFileProc>(object, "InternetReadFile");
     const auto close = ServiceFunction<platform::InternetCloseHandleProc>(object, "InternetCloseHandle");
     if (!read || !close) return false;
@@ -207,15 +303,18 @@ bool FetchIntoCache(const FileObject *object, const char16_t *url, platform::Int
     bool fetched = false;
     if (platform::InternetHandle service = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, 0)) {
         LimitSilence(object, service, limits);
-        if (platform::InternetHandle resource = OpenFollowing(object, service, url, reached)) {
+        NetworkMeter meter = NewMeter(object, limits);
+        const auto deadline = start + std::chrono::microseconds(meter.totalMicros);
+        if (platform::InternetHandle resource = OpenFollowing(object, service, url, reached, deadline, failure)) {
             // The data is not kept: reading it to its end is what fills the cache.
-            NetworkMeter meter = NewMeter(object, limits);
+            meter.spentMicros = MicrosSince(start);
             for (;;) {
                 uint32_t done = 0;
                 if (!MeteredRead(meter, read, resource, scratch, FetchChunk, &done) || done == 0) break;
             }
             CloseResource(object, resource);
             fetched = meter.cutOff == 0;
+            failure = meter.cutOff;
         }
         close(service);
     }
@@ -240,10 +339,12 @@ bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }
 
 NameKind KindOfName(const char16_t *name, const char16_t *base) {
     if (IsUrlName(name)) return NameKind::Url;
-    // A file:// name says it is local, as a URL says it is not; a whole
-    // path of this system is local whatever the base, and never sent to a
-    // server.
-    if (NameBeginsWithNoCase(name, "file://") || platform::IsWholeLocalPath(name)) return NameKind::Local;
+    // A name of the file scheme says it is local, as a URL says it is not,
+    // in every form ("file:", "file:/", "file://", "file:///"), and a whole
+    // path of this system is local whatever the base: a local path is never
+    // sent to a server as a path of the base's ("file:/x" against an http
+    // base would otherwise ask for ".../file:/x").
+    if (NameBeginsWithNoCase(name, "file:") || platform::IsWholeLocalPath(name)) return NameKind::Local;
     // A base that is no URL (a local directory) has no effect.
     if (!IsUrlName(base)) return NameKind::Local;
     if (IsSeparator(name[0]) && IsSeparator(name[1])) return NameKind::OtherHost;
@@ -309,7 +410,10 @@ bool CombineName(const FileObject *object, NameKind kind, const char16_t *name, 
     if (!combine) return false;
     uint32_t length = CombinedUrlLength;
     if (kind == NameKind::Url) {
-        if (!combine(base, name, combined, &length, 0)) return false;
+        // A URL stands on its own, never against the base: "http:x.gif"
+        // has no host, and a service that took it as relative to an http
+        // base (WININET does) would ask the base's server for it.
+        if (OriginLength(name) == 0 || !combine(u"", name, combined, &length, 0)) return false;
         combined[CombinedUrlUnits - 1] = 0;
         return IsUrlName(combined);
     }
@@ -332,48 +436,59 @@ bool IsUrlName(const char16_t *name) {
 
 bool InternetUnavailable() { return internetUnavailable.load(std::memory_order_acquire); }
 
+int32_t LastNetworkFailure() { return lastFailure; }
+
+void ClearNetworkFailure() { lastFailure = NetFailureNone; }
+
 bool IsNetworkSource(const FileObject *object) { return object->resource || object->isFtp == 1; }
 
 NetworkAttempt NetworkOpen(FileObject *object, const char16_t *name, const char16_t *baseLocation) {
+    const auto start = Clock::now();
+    lastFailure = NetFailureNone;
     const char16_t *base = baseLocation ? baseLocation : u"";
     const NameKind kind = KindOfName(name, base);
     if (kind == NameKind::Local) return NetworkAttempt::LocalName;
     // From here on the name is the network's: what the network does not
     // serve of it is not opened from the disk instead.
-    if (kind == NameKind::OtherHost || InternetUnavailable()) return NetworkAttempt::Refused;
+    if (kind == NameKind::OtherHost) return Refuse(NetFailureBadName);
+    if (InternetUnavailable()) return Refuse(NetFailureNoService);
     object->internetModule = platform::LoadInternetLibrary();
     if (!object->internetModule) {
         internetUnavailable.store(true, std::memory_order_release);
-        return NetworkAttempt::Refused;
+        return Refuse(NetFailureNoService);
     }
 
     char16_t combined[CombinedUrlUnits] = {};
-    if (!CombineName(object, kind, name, base, combined)) return NetworkAttempt::Refused;
+    if (!CombineName(object, kind, name, base, combined)) return Refuse(NetFailureBadName);
     // The URL is kept in the object to reopen ftp sources; one that does
     // not fit is refused before anything is fetched.
-    if (!FitsObjectName(combined)) return NetworkAttempt::Refused;
+    if (!FitsObjectName(combined)) return Refuse(NetFailureBadName);
 
     const auto open = ServiceFunction<platform::InternetOpenProc>(object, "InternetOpenW");
-    if (!open) return NetworkAttempt::Refused;
+    if (!open) return Refuse(NetFailureNoService);
     object->internetRoot = open(Agent, platform::InternetOpenTypePreconfig, nullptr, nullptr, OpenFlagOffline);
-    if (!object->internetRoot) return NetworkAttempt::Refused;
+    if (!object->internetRoot) return Refuse(NetFailureNoService);
     // The limits hold for the reads of the source as well: a service that
     // serves the offline open from the network after all reads it there.
     const platform::TransferLimits limits = platform::ReadTransferLimits();
     LimitSilence(object, object->internetRoot, limits);
     object->meter = NewMeter(object, limits);
+    const auto deadline = start + std::chrono::microseconds(object->meter.totalMicros);
     char16_t reached[CombinedUrlUnits] = {};
     bool answered = false;
-    platform::InternetHandle resource = OpenFollowing(object, object->internetRoot, combined, reached, &answered);
+    int32_t failure = NetFailureNone;
+    platform::InternetHandle resource =
+        OpenFollowing(object, object->internetRoot, combined, reached, deadline, failure, &answered);
     // A service that served the offline open from the network after all
     // (wine's) has had the server's answer already.
-    if (!resource && answered) return NetworkAttempt::Refused;
+    if (!resource && (answered || failure == NetFailureDeadline)) return Refuse(failure);
     if (!resource) {
         char16_t fetched[CombinedUrlUnits] = {};
-        if (!FetchIntoCache(object, combined, open, limits, fetched)) return NetworkAttempt::Refused;
-        resource = OpenFollowing(object, object->internetRoot, fetched, reached);
-        if (!resource) return NetworkAttempt::Refused;
+        if (!FetchIntoCache(object, combined, open, limits, start, fetched, failure)) return Refuse(failure);
+        resource = OpenFollowing(object, object->internetRoot, fetched, reached, deadline, failure);
+        if (!resource) return Refuse(failure);
     }
+    object->meter.spentMicros = MicrosSince(start);
     object->resource = resource;
     if (NameBeginsWithNoCase(combined, "ftp:")) {
         object->isFtp = 1;
@@ -391,7 +506,12 @@ int32_t NetworkRead(FileObject *object, void *buffer, uint32_t count) {
     const uint32_t asked = count < MaxReadCount ? count : MaxReadCount;
     uint32_t done = 0;
     const auto read = reinterpret_cast<platform::InternetReadFileProc>(object->readProc);
-    if (!MeteredRead(object->meter, read, object->resource, buffer, asked, &done)) return -1;
+    if (!MeteredRead(object->meter, read, object->resource, buffer, asked, &done)) {
+        // Where the service reads from the network only as the source is
+        // read (wine's), a limit ends a read, not the open.
+        lastFailure = object->meter.cutOff != 0 ? object->meter.cutOff : NetFailureTransfer;
+        return -1;
+    }
     if (object->isFtp == 1) {
         // Positions are 32-bit: a resource longer than that cannot be followed.
         if (done > static_cast<uint32_t>(INT32_MAX - object->ftpPos)) return -1;

@@ -52,3 +52,9 @@ bool FtpReopen(FileObject *object);
 // Set once, the first time the system's internet library fails to load;
 // while it is set no open tries the network.
 bool InternetUnavailable();
+
+// Why the calling thread's last network attempt was refused, or a read of
+// a source ended (abi/netfailure.h); NetFailureNone when neither happened
+// since the last attempt or ClearNetworkFailure. The open's result stays -4515 whatever the cause.
+int32_t LastNetworkFailure();
+void ClearNetworkFailure();

@@ -2,6 +2,7 @@
 // create a new file for the writer.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "fileio/network.h"
 #include "gif/openparams.h"
 #include "gif/scanner.h"
 #include "gif/writer.h"
@@ -99,6 +100,16 @@ int32_t ScanAndReport(GifDocument *doc) {
     return rc;
 }
 
+// A host that put TagNetworkFailure in the list learns why the open's
+// network attempt, or a read of the source during the open, failed. The
+// tag is looked for only then, so a host that opens no URL, or opens them
+// all, sees every call it always saw.
+void ReportNetworkFailure(GifDocument *doc) {
+    const int32_t cause = LastNetworkFailure();
+    if (cause == 0) return;
+    if (Tag *tag = TagListFind(doc->docTags, TagNetworkFailure)) TagSetValue(tag, cause);
+}
+
 }  // namespace
 
 extern "C" {
@@ -106,12 +117,16 @@ extern "C" {
 int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     if (DocumentTagValue(doc->docTags, TagNotOpenable) != 0) return KavErrNotGif;
 
+    // The cause of an earlier open on this thread is not this one's.
+    ClearNetworkFailure();
     doc->fileHandle = OpenDocumentFile(doc->io, doc->docTags);
+    if (doc->fileHandle < 0) ReportNetworkFailure(doc);
     if (doc->fileHandle >= 0) {
         NoteDetailsWanted(doc);
         doc->creating = 0;
         const int32_t rc = ScanAndReport(doc);
         if (rc < 0) {
+            ReportNetworkFailure(doc);
             GifDocCloseFile(doc);  // no page is open yet
             doc->lastError = rc;
             return rc;

@@ -282,6 +282,8 @@ bool DeleteLocalFile(const char16_t *name) {
 // the directory "c:", so both are relative.
 bool IsWholeLocalPath(const char16_t *name) { return name && name[0] == u'/'; }
 
+const char16_t *PathOfFileUrl(const char16_t *path) { return path; }
+
 uint32_t LocalFileAttributes(const char16_t *name) {
     std::string path;
     struct stat st;

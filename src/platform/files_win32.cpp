@@ -154,6 +154,13 @@ bool IsWholeLocalPath(const char16_t *name) {
     return drive && name[1] == u':' && IsSeparator(name[2]);
 }
 
+// "file:///C:/x" names C:/x: the slash before the drive ends the empty
+// host, and "/C:/x" is no path the system opens.
+const char16_t *PathOfFileUrl(const char16_t *path) {
+    if (path && IsSeparator(path[0]) && IsWholeLocalPath(path + 1) && !IsSeparator(path[1])) return path + 1;
+    return path;
+}
+
 uint32_t LocalFileAttributes(const char16_t *name) {
     const DWORD attributes = GetFileAttributesW(WideName(name));
     return attributes == INVALID_FILE_ATTRIBUTES ? NoFileAttributes : attributes;

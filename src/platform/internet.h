@@ -58,6 +58,11 @@ using InternetQueryDataAvailableProc = int(KAV_SYSTEM_CALL *)(InternetHandle res
 // length is in bytes, on entry and on success.
 using HttpQueryInfoProc = int(KAV_SYSTEM_CALL *)(InternetHandle request, uint32_t infoLevel, void *buffer,
                                                  uint32_t *bufferLength, uint32_t *index);
+// InternetGetLastResponseInfoW(error, buffer, length): the text of the
+// thread's last server reply (an FTP server's "550 ..."); the length is in
+// units, on entry and on success.
+using InternetGetLastResponseInfoProc = int(KAV_SYSTEM_CALL *)(uint32_t *error, char16_t *buffer,
+                                                               uint32_t *length);
 // InternetSetOptionW(handle, option, buffer, length).
 using InternetSetOptionProc = int(KAV_SYSTEM_CALL *)(InternetHandle handle, uint32_t option, void *buffer,
                                                      uint32_t length);
@@ -76,13 +81,40 @@ constexpr uint32_t HttpQueryFlagNumber = 0x20000000;
 constexpr int MaxRedirectHops = 10;
 
 // What a server may make a download do, as the user set it in the
-// environment (README): the largest resource taken, and the bytes each
-// window of stallSeconds must bring. Read afresh at each call.
+// environment (README): the largest resource taken, the bytes each window
+// of stallSeconds must bring, and the seconds the whole transfer of an
+// open may take, every hop of it. Read afresh at each call.
 struct TransferLimits {
     int32_t maxBytes;
     int32_t stallBytes;
     int32_t stallSeconds;
+    int32_t totalSeconds;
 };
+
+// Why a failed InternetOpenUrlW failed, as the thread's last system error
+// holds it afterwards: WININET's own numbers where it has one, and on
+// POSIX, where the service itself follows redirects, applies the limits
+// and fails an HTTP error answer, InternetOwnError with the cause
+// (abi/netfailure.h) for what WININET has no number for.
+constexpr uint32_t InternetErrorTimeout = 12002;
+// The server refused; InternetGetLastResponseInfoW has its reply.
+constexpr uint32_t InternetErrorExtended = 12003;
+constexpr uint32_t InternetErrorNameNotResolved = 12007;
+constexpr uint32_t InternetErrorCannotConnect = 12029;
+constexpr uint32_t InternetErrorConnectionAborted = 12030;
+constexpr uint32_t InternetErrorConnectionReset = 12031;
+constexpr uint32_t InternetErrorCertificateDate = 12037;
+constexpr uint32_t InternetErrorCertificateName = 12038;
+constexpr uint32_t InternetErrorHttpsToHttp = 12040;
+constexpr uint32_t InternetErrorInvalidAuthority = 12045;
+constexpr uint32_t InternetErrorCertificateErrors = 12055;
+constexpr uint32_t InternetErrorRevocationFailed = 12057;
+constexpr uint32_t InternetErrorRedirectFailed = 12156;
+constexpr uint32_t InternetErrorInvalidCertificate = 12169;
+constexpr uint32_t InternetErrorCertificateRevoked = 12170;
+constexpr uint32_t InternetErrorSecureFailure = 12175;
+// The range Windows leaves to applications.
+constexpr uint32_t InternetOwnError = 0x20000000;
 // Positions are 32-bit signed: no resource is taken beyond this.
 constexpr int32_t MaxTransferBytes = MaxBytesVariable.most;
 TransferLimits ReadTransferLimits();

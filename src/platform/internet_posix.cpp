@@ -21,7 +21,11 @@
 // may set through the environment (README, ReadTransferLimits); they are
 // read at each download and hold for every byte received, headers and the
 // bodies of redirects included. A transfer ended by a limit fails the open,
-// as any failed transfer does, and so does an HTTP error answer.
+// as any failed transfer does, and so does an HTTP error answer. The
+// whole-transfer deadline holds across every hop of the chain, so that a
+// server that trickles just enough for the stall check cannot hold the
+// open for as long as it likes. A failed open leaves its cause as the
+// thread's last system error (internet.h).
 //
 // Redirects are followed here one hop at a time, each checked against the
 // chain so far before it is asked for: an https source follows https only,
@@ -38,6 +42,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -48,6 +53,7 @@
 #include <set>
 #include <string>
 
+#include "abi/netfailure.h"
 #include "platform/internet.h"
 #include "platform/internet_posix.h"
 #include "platform/narrowtext.h"
@@ -220,11 +226,18 @@ struct Sink {
     std::chrono::steady_clock::duration stallTime;
     std::chrono::steady_clock::time_point windowStart;
     int64_t windowBytes;
+    // When the whole transfer, every hop of it, must be over.
+    std::chrono::steady_clock::time_point deadline;
+    // The limit that ended the transfer (abi/netfailure.h), 0 while none did.
+    int32_t cut;
 };
 
 // False, which ends the transfer, when `bytes` more would pass the limit.
 bool Receive(Sink *sink, size_t bytes) {
-    if (static_cast<int64_t>(bytes) > sink->maxBytes - sink->received) return false;
+    if (static_cast<int64_t>(bytes) > sink->maxBytes - sink->received) {
+        sink->cut = NetFailureSizeLimit;
+        return false;
+    }
     sink->received += static_cast<int64_t>(bytes);
     return true;
 }
@@ -255,8 +268,15 @@ size_t WriteToCopy(char *data, size_t size, size_t count, void *context) {
 int CheckStall(void *context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto *sink = static_cast<Sink *>(context);
     const auto now = std::chrono::steady_clock::now();
+    if (now >= sink->deadline) {
+        sink->cut = NetFailureDeadline;
+        return 1;  // ends the transfer
+    }
     if (now - sink->windowStart < sink->stallTime) return 0;
-    if (sink->received - sink->windowBytes < sink->stallBytes) return 1;  // ends the transfer
+    if (sink->received - sink->windowBytes < sink->stallBytes) {
+        sink->cut = NetFailureStall;
+        return 1;
+    }
     sink->windowStart = now;
     sink->windowBytes = sink->received;
     return 0;
@@ -286,7 +306,6 @@ bool SetUp(const CurlApi &curl, CURL *easy, const std::string &agent, Sink &sink
               curl.easySetopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_FAILONERROR, 1L) == CURLE_OK &&
-              curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_XFERINFOFUNCTION, progress) == CURLE_OK &&
               curl.easySetopt(easy, CURLOPT_XFERINFODATA, &sink) == CURLE_OK &&
@@ -298,41 +317,101 @@ bool SetUp(const CurlApi &curl, CURL *easy, const std::string &agent, Sink &sink
     return ok;
 }
 
+// The server's reply code of the last answer, 0 when there is none.
+long ReplyCode(const CurlApi &curl, CURL *easy) {
+    long code = 0;
+    return curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK ? code : 0;
+}
+
+// Why a transfer that libcurl ended with `result` failed (abi/netfailure.h).
+// A time-out is the deadline's unless the hop had more time than the wait
+// for a connection and no connection was made.
+int32_t FailureOf(const CurlApi &curl, CURL *easy, CURLcode result, const Sink &sink, bool ftp, long hopMillis) {
+    if (sink.cut != 0) return sink.cut;
+    curl_off_t connected = 0;
+    switch (result) {
+    case CURLE_OPERATION_TIMEDOUT:
+        if (hopMillis <= ConnectTimeoutSeconds * 1000) return NetFailureDeadline;
+        return curl.easyGetinfo(easy, CURLINFO_CONNECT_TIME_T, &connected) == CURLE_OK && connected > 0
+                   ? NetFailureDeadline
+                   : NetFailureConnect;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT: return NetFailureConnect;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS: return NetFailureCertificate;
+    case CURLE_SSL_CONNECT_ERROR: return NetFailureSecureChannel;
+    case CURLE_FILESIZE_EXCEEDED: return NetFailureSizeLimit;
+    default: break;
+    }
+    const long code = ReplyCode(curl, easy);
+    if (code >= 400 && code <= NetFailureCodeMask) {
+        return (ftp ? NetFailureFtpReply : NetFailureHttpStatus) + static_cast<int32_t>(code);
+    }
+    return NetFailureTransfer;
+}
+
+// Milliseconds left until the deadline, at least 1 (0 would turn libcurl's
+// own time-out off).
+long MillisecondsLeft(const Sink &sink) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(sink.deadline - std::chrono::steady_clock::now()).count();
+    return left > 1 ? static_cast<long>(left) : 1L;
+}
+
 // Follows the chain from `url` one answer at a time, each hop checked
-// before it is asked for, into the sink. True when it ends in a resource.
-bool Transfer(const CurlApi &curl, CURL *easy, const std::string &url, Sink &sink) {
+// before it is asked for, into the sink. 0 when it ends in a resource, else
+// why not (abi/netfailure.h).
+int32_t Transfer(const CurlApi &curl, CURL *easy, const std::string &url, Sink &sink) {
     std::string current = url;
     bool secure = BeginsWithNoCase(current, "https:");
     for (int hop = 0; hop <= MaxRedirectHops; ++hop) {
         // The scheme of each request is the one its URL names and was
         // checked for: nothing else may be spoken on the way.
-        const char *protocols = secure ? "https" : BeginsWithNoCase(current, "ftp:") ? "ftp" : "http";
+        const bool ftp = BeginsWithNoCase(current, "ftp:");
+        const char *protocols = secure ? "https" : ftp ? "ftp" : "http";
         const curl_off_t room = static_cast<curl_off_t>(sink.maxBytes - sink.received);
         // (A size of 0 would turn libcurl's own check off.)
-        if (room <= 0 || !RestartCopy(sink) || curl.easySetopt(easy, CURLOPT_URL, current.c_str()) != CURLE_OK ||
+        if (room <= 0) return NetFailureSizeLimit;
+        // Each hop has what is left of the whole transfer's time, and waits
+        // for a connection no longer than that either.
+        const long left = MillisecondsLeft(sink);
+        if (!RestartCopy(sink) || curl.easySetopt(easy, CURLOPT_URL, current.c_str()) != CURLE_OK ||
             curl.easySetopt(easy, CURLOPT_PROTOCOLS_STR, protocols) != CURLE_OK ||
             curl.easySetopt(easy, CURLOPT_MAXFILESIZE_LARGE, room) != CURLE_OK ||
-            curl.easyPerform(easy) != CURLE_OK) {
-            return false;
+            curl.easySetopt(easy, CURLOPT_TIMEOUT_MS, left) != CURLE_OK ||
+            curl.easySetopt(easy, CURLOPT_CONNECTTIMEOUT_MS, std::min(left, ConnectTimeoutSeconds * 1000)) !=
+                CURLE_OK) {
+            return NetFailureTransfer;
         }
-        if (BeginsWithNoCase(current, "ftp:")) return true;
-        long status = 0;
-        if (curl.easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) return false;
-        if (status >= 200 && status < 300) return true;
+        const CURLcode result = curl.easyPerform(easy);
+        if (result != CURLE_OK) return FailureOf(curl, easy, result, sink, ftp, left);
+        if (ftp) return 0;
+        const long status = ReplyCode(curl, easy);
+        if (status >= 200 && status < 300) return 0;
         char *location = nullptr;
         if (status < 300 || status >= 400 || curl.easyGetinfo(easy, CURLINFO_REDIRECT_URL, &location) != CURLE_OK ||
             !location) {
-            return false;  // an answer that is neither a resource nor a redirect
+            // An answer that is neither a resource nor a redirect.
+            return status > 0 && status <= NetFailureCodeMask ? NetFailureHttpStatus + static_cast<int32_t>(status)
+                                                              : NetFailureTransfer;
         }
         current = location;
-        if (!RedirectAllowed(current, secure)) return false;
+        if (!RedirectAllowed(current, secure)) {
+            return secure && BeginsWithNoCase(current, "http:") ? NetFailureDowngrade : NetFailureRedirectRefused;
+        }
         secure = secure || BeginsWithNoCase(current, "https:");
     }
-    return false;  // too many hops
+    return NetFailureTooManyRedirects;
 }
 
-// The whole resource, or null when the transfer fails in any way.
-std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url, const std::string &agent) {
+// The whole resource, or null when the transfer fails in any way, with
+// why in `failure` (abi/netfailure.h).
+std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url, const std::string &agent,
+                                     int32_t &failure) {
+    failure = NetFailureTransfer;
     const int fd = NewCopyFile();
     if (fd < 0) return nullptr;
     std::shared_ptr<Copy> copy;
@@ -346,11 +425,12 @@ std::shared_ptr<const Copy> Download(const CurlApi &curl, const std::string &url
     CURL *easy = curl.easyInit();
     if (!easy) return nullptr;
     const TransferLimits limits = ReadTransferLimits();
-    Sink sink{fd, 0, 0, limits.maxBytes, limits.stallBytes, std::chrono::seconds(limits.stallSeconds),
-              std::chrono::steady_clock::now(), 0};
-    const bool ok = SetUp(curl, easy, agent, sink) && Transfer(curl, easy, url, sink);
+    const auto now = std::chrono::steady_clock::now();
+    Sink sink{fd, 0, 0, limits.maxBytes, limits.stallBytes, std::chrono::seconds(limits.stallSeconds), now, 0,
+              now + std::chrono::seconds(limits.totalSeconds), 0};
+    failure = SetUp(curl, easy, agent, sink) ? Transfer(curl, easy, url, sink) : NetFailureTransfer;
     curl.easyCleanup(easy);
-    if (!ok) return nullptr;
+    if (failure != 0) return nullptr;
     copy->size = sink.written;
     return copy;
 }
@@ -419,11 +499,18 @@ InternetHandle OpenUrl(InternetHandle rootHandle, const char16_t *urlText, const
         if (root->offline) {
             std::lock_guard<std::mutex> hold(s.lock);
             const auto found = s.cache.find(url);
-            if (found == s.cache.end()) return nullptr;
+            if (found == s.cache.end()) {
+                SetLastSystemError(InternetOwnError | NetFailureTransfer);
+                return nullptr;
+            }
             copy = found->second;
         } else {
-            copy = Download(curl, url, root->agent);
-            if (!copy) return nullptr;
+            int32_t failure = 0;
+            copy = Download(curl, url, root->agent, failure);
+            if (!copy) {
+                SetLastSystemError(InternetOwnError | static_cast<uint32_t>(failure));
+                return nullptr;
+            }
             std::lock_guard<std::mutex> hold(s.lock);
             s.cache[url] = copy;
         }

@@ -6,9 +6,8 @@
 #include "platform/platform.h"
 
 namespace platform {
-namespace {
 
-int32_t LimitValue(const TransferLimitVariable &limit) {
+int32_t TransferLimitValue(const TransferLimitVariable &limit) {
     std::string text;
     if (!detail::EnvironmentText(limit.variable, text) || text.empty()) return limit.fallback;
     int64_t value = 0;
@@ -20,10 +19,9 @@ int32_t LimitValue(const TransferLimitVariable &limit) {
     return value > 0 ? static_cast<int32_t>(value) : limit.fallback;
 }
 
-}  // namespace
-
 TransferLimits ReadTransferLimits() {
-    return {LimitValue(MaxBytesVariable), LimitValue(StallBytesVariable), LimitValue(StallSecondsVariable)};
+    return {TransferLimitValue(MaxBytesVariable), TransferLimitValue(StallBytesVariable),
+            TransferLimitValue(StallSecondsVariable), TransferLimitValue(TotalSecondsVariable)};
 }
 
 }  // namespace platform

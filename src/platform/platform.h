@@ -106,6 +106,10 @@ bool DeleteLocalFile(const char16_t *name);
 // literal path, whichever separators). A name rooted on the current drive
 // (\x) or relative to a drive's own directory (X:x) is not.
 bool IsWholeLocalPath(const char16_t *name);
+// The local path that the path of a file URL with an empty host stands for
+// (what follows "file://"): on Windows "/X:/..." is the drive's path
+// "X:/..."; any other text, and every text on POSIX, is the path itself.
+const char16_t *PathOfFileUrl(const char16_t *path);
 // The file's attributes (FileAttribute... bits), NoFileAttributes when it
 // cannot be read.
 uint32_t LocalFileAttributes(const char16_t *name);
@@ -171,7 +175,12 @@ constexpr TransferLimitVariable StallBytesVariable = {
     "a download that brings fewer bytes than this in KAVGIF_NET_STALL_SECONDS has stalled and is ended"};
 constexpr TransferLimitVariable StallSecondsVariable = {"KAVGIF_NET_STALL_SECONDS", 30, 24 * 60 * 60,
                                                         "the seconds of that window"};
+constexpr TransferLimitVariable TotalSecondsVariable = {
+    "KAVGIF_NET_TOTAL_SECONDS", 300, 24 * 60 * 60,
+    "the seconds a whole download may take, every redirect included, however steadily it comes; it is ended then"};
+// The limit's value as the environment sets it now (or its fallback).
+int32_t TransferLimitValue(const TransferLimitVariable &limit);
 constexpr const TransferLimitVariable *TransferLimitVariables[] = {&MaxBytesVariable, &StallBytesVariable,
-                                                                  &StallSecondsVariable};
+                                                                  &StallSecondsVariable, &TotalSecondsVariable};
 
 }  // namespace platform

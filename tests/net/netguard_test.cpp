@@ -4,10 +4,12 @@
 // the network, hang the open with a trickle, or fill the disk.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "abi/entrytable.h"
+#include "abi/netfailure.h"
 #include "abi/tags.h"
 #include "fileio/fileobject.h"
 #include "fileio/localfile.h"
@@ -488,6 +490,139 @@ TEST_F(NetworkGuards, AResourceOverTheSizeLimitIsRefusedWithOrWithoutItsLength) 
             EXPECT_EQ(Fetch(http->Url(path), &bytes), 0);
             EXPECT_EQ(bytes, CountingBytes(ResourceSize));
         }
+    }
+}
+
+// A server that trickles enough for the stall check is still held to the
+// whole transfer's time, across the hops of a redirect chain too. (The
+// trickle would take two minutes; the deadline here is two seconds.)
+TEST_F(NetworkGuards, ATrickleThatPassesTheStallCheckIsEndedByTheDeadline) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const EnvironmentValue bytes("KAVGIF_NET_STALL_BYTES", "1");
+    const EnvironmentValue total("KAVGIF_NET_TOTAL_SECONDS", "2");
+    for (const std::u16string &url :
+         {http->Url(u"trickle"), http->Url(u"redirect?to=") + Wide(Encoded(http->NarrowUrl("trickle")))}) {
+        SCOPED_TRACE(Narrow(url));
+        // Where the limit ends a read (wine), the read's failure keeps the cause.
+        ExpectCutOff(Fetch(url));
+        EXPECT_EQ(LastNetworkFailure(), NetFailureDeadline);
+    }
+#if defined(_WIN32)
+    EXPECT_GE(http->Requests("/trickle"), 2);  // wine asks again when the handle goes
+#else
+    EXPECT_EQ(http->Requests("/trickle"), 2);
+#endif
+    // The same deadline lets a server that sends what it has at once pass.
+    std::vector<uint8_t> got;
+    EXPECT_EQ(Fetch(http->Url(u"counting.bin"), &got), 0);
+    EXPECT_EQ(got, CountingBytes(ResourceSize));
+}
+
+// So is an ftp server that sends a few bytes a second, steadily (the
+// resource would take two minutes).
+TEST_F(NetworkGuards, ASlowFtpTransferIsEndedByTheDeadline) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "wine's WININET reads the rest of an ftp transfer when its handle is closed, at the "
+                    "server's pace (the tool's test shows the deadline there, in a process that ends)";
+#endif
+    LocalServer *slow = Server(LocalServer::Kind::FtpSlow);
+    REQUIRE_SERVER(slow);
+    const EnvironmentValue bytes("KAVGIF_NET_STALL_BYTES", "1");
+    const EnvironmentValue total("KAVGIF_NET_TOTAL_SECONDS", "2");
+    ExpectCutOff(Fetch(slow->Url(u"counting.bin")));
+    EXPECT_EQ(LastNetworkFailure(), NetFailureDeadline);
+    EXPECT_EQ(slow->Requests("/counting.bin"), 1);
+}
+
+// Why a refused open was refused is kept for the thread, from the failure
+// itself; an open that is no network attempt leaves none.
+struct CauseCase {
+    const char *label;
+    LocalServer::Kind kind;
+    std::string path;  // on that server; "nobody" for a port nobody listens on
+    int32_t cause;
+    const char *limit;  // a limit variable set to "1" for the case, or null
+    bool posixOnly;     // needs the test's authority, which wine cannot be given
+};
+
+class FailureCauses : public NetworkGuards, public ::testing::WithParamInterface<CauseCase> {};
+
+TEST_P(FailureCauses, NameWhyTheOpenFailed) {
+    const CauseCase c = GetParam();
+#if defined(_WIN32)
+    if (c.posixOnly) GTEST_SKIP() << NoTestAuthority;
+#endif
+    LocalServer *server = Server(c.kind);
+    REQUIRE_SERVER(server);
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const TrustedAuthority trust(Server(LocalServer::Kind::Https) ? Server(LocalServer::Kind::Https)->AuthorityFile()
+                                                                  : std::string());
+    std::string path = c.path;
+    if (path.rfind("redirect?to=", 0) == 0) path += Encoded(http->NarrowUrl("counting.bin"));
+    const std::u16string url = c.path == "nobody" ? u"http://127.0.0.1:1/x.gif" : server->Url(Wide(path));
+    std::unique_ptr<EnvironmentValue> limit;
+    if (c.limit) limit = std::make_unique<EnvironmentValue>(c.limit, "1");
+    // Where a limit ends a read instead of the open (wine), the read keeps it.
+    ExpectCutOff(Fetch(url));
+    EXPECT_EQ(LastNetworkFailure(), c.cause);
+    // A local open clears it.
+    EXPECT_EQ(Open(u"no such local file.gif"), KavErrOpen);
+    EXPECT_EQ(LastNetworkFailure(), NetFailureNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureCauses,
+    ::testing::Values(
+        CauseCase{"missing", Http, "missing.gif", NetFailureHttpStatus + 404, nullptr, false},
+        CauseCase{"hops", Http, "hops/11/counting.bin", NetFailureTooManyRedirects, nullptr, false},
+        CauseCase{"nobody", Http, "nobody", NetFailureConnect, nullptr, false},
+        CauseCase{"untrusted", LocalServer::Kind::HttpsUntrusted, "counting.bin", NetFailureCertificate, nullptr,
+                  false},
+        CauseCase{"downgrade", Https, "redirect?to=", NetFailureDowngrade, nullptr, true},
+        CauseCase{"size", Http, "counting.bin", NetFailureSizeLimit, "KAVGIF_NET_MAX_BYTES", false},
+        CauseCase{"stall", Http, "trickle", NetFailureStall, "KAVGIF_NET_STALL_SECONDS", false},
+        CauseCase{"ftp missing", LocalServer::Kind::Ftp, "missing.gif", NetFailureFtpReply + 550, nullptr, false}),
+    [](const ::testing::TestParamInfo<CauseCase> &info) {
+        std::string name;
+        for (const char *c = info.param.label; *c; ++c) name += *c == ' ' ? '_' : *c;
+        return name;
+    });
+
+// A document whose tags hold TagNetworkFailure learns the cause there; the
+// open's own result stays the driver's code, and a document without the tag
+// gets none added.
+TEST_F(NetworkGuards, ADocumentThatAsksLearnsWhyItsNetworkOpenFailed) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    for (const bool ask : {true, false}) {
+        SCOPED_TRACE(ask ? "asked" : "not asked");
+        GifDocument *doc = nullptr;
+        ASSERT_EQ(KavGifNew(&doc), 0);
+        auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
+        const std::u16string name = http->Url(u"missing.gif");
+        ASSERT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())),
+                  0);
+        // Read only: no create after the failed open.
+        ASSERT_EQ(TagSetValue(TagListFind(tags, TagOpenFlags), 0), 0);
+        if (ask) {
+            Tag *tag = TagNew(TagNetworkFailure, TagTypeLong, 0);
+            ASSERT_NE(tag, nullptr);
+            ASSERT_EQ(TagListAdd(tags, tag), 0);
+            ASSERT_EQ(TagSetValue(tag, 0), 0);
+        }
+        EXPECT_EQ(KavGifDocOpen(doc), KavErrOpen);
+        int32_t cause = 0;
+        Tag *tag = TagListFind(tags, TagNetworkFailure);
+        if (ask) {
+            ASSERT_NE(tag, nullptr);
+            EXPECT_EQ(TagGetValue(tag, &cause), 0);
+            EXPECT_EQ(cause, NetFailureHttpStatus + 404);
+        } else {
+            EXPECT_EQ(tag, nullptr);
+        }
+        KavGifFree(doc);
     }
 }
 

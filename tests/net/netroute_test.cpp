@@ -108,6 +108,70 @@ TEST_F(NameRoutes, AWholeLocalPathStaysLocalWhateverTheBase) {
     EXPECT_EQ(http->RequestsMentioning("whole.gif"), 0);
 }
 
+// A name of the file scheme is local in every form and case, whatever the
+// base: no request names it, and the internet service is not even loaded.
+// "file://" and a path open that path, on Windows "file:///C:/..." too.
+TEST_F(NameRoutes, AFileSchemeNameStaysLocalWhateverTheBase) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    TempDir local;
+    ASSERT_TRUE(local.Write(u"fileurl.gif", Planted));
+    std::u16string path = local.File(u"fileurl.gif");
+#if defined(_WIN32)
+    for (char16_t &c : path) {
+        if (c == u'\\') c = u'/';
+    }
+    const std::u16string rooted = u"/" + path;  // "/C:/...", as a file URL writes it
+#else
+    const std::u16string rooted = path;
+#endif
+    struct {
+        std::u16string name;
+        bool opens;  // the local route opens the file (else it finds no such name)
+    } const names[] = {
+        {u"file://" + path, true},
+        {u"FILE://" + rooted, true},
+        {u"File://" + rooted, true},
+        {u"file:" + rooted, false},
+        {u"file:" + path, false},
+        {u"FiLe:fileurl.gif", false},
+    };
+    for (const std::u16string &base : {http->Url(), http->Url(u"dir/")}) {
+        for (const auto &n : names) {
+            SCOPED_TRACE(Narrow(n.name) + " against " + Narrow(base));
+            for (const char16_t *b : {base.c_str(), static_cast<const char16_t *>(nullptr)}) {
+                const IoHandle h = OpenSource(n.name, b);
+                if (!n.opens) {
+                    EXPECT_EQ(h, KavErrOpen);
+                    continue;
+                }
+                ASSERT_GT(h, 0);
+                const FileObject *object = FileObjectFromHandle(h);
+                ASSERT_NE(object, nullptr);
+                EXPECT_EQ(object->internetModule, nullptr);
+                EXPECT_EQ(ReadToEnd(h), Planted);
+                EXPECT_EQ(FileClose(h), 0);
+            }
+        }
+    }
+    EXPECT_EQ(http->RequestsMentioning("fileurl.gif"), 0) << http->RequestLog();
+}
+
+// A URL stands on its own: one without a host ("http:x.gif") is no name
+// relative to an http base on either system, and nothing is asked for.
+TEST_F(NameRoutes, AUrlWithoutAHostIsNeverTakenRelativeToTheBase) {
+    LocalServer *http = Server(LocalServer::Kind::Http);
+    REQUIRE_SERVER(http);
+    const int before = http->RequestsMentioning("x.gif");
+    for (const std::u16string &base : {http->Url(), http->Url(u"dir/")}) {
+        for (const char16_t *name : {u"http:x.gif", u"HTTP:dir/x.gif", u"http:/x.gif"}) {
+            SCOPED_TRACE(Narrow(name) + std::string(" against ") + Narrow(base));
+            EXPECT_EQ(OpenSource(name, base.c_str()), KavErrOpen);
+        }
+    }
+    EXPECT_EQ(http->RequestsMentioning("x.gif"), before) << http->RequestLog();
+}
+
 #if !defined(_WIN32)
 // Watches FIFOs while it lives: a FIFO that anyone holds open for reading
 // lets a writer in at once, and no one else opens them. The guard counts

@@ -1,7 +1,8 @@
 """A local server for the network tests: http, https or ftp on 127.0.0.1.
 
 usage: netserver.py KIND ROOT STATE
-  KIND   http, https, https-untrusted or ftp
+  KIND   http, https, https-untrusted, ftp or ftp-slow (which sends each
+         file at about SLOW_FTP_BYTES bytes a second, steadily)
   ROOT   the directory whose files are served, read-only
   STATE  a directory of the test's own, where the server writes
            port         the port it listens on, once it does
@@ -46,6 +47,7 @@ TRICKLE_SECONDS = 0.2
 SILENT_SECONDS = 60
 ENDLESS_BYTES = 64 * 1024 * 1024
 ENDLESS_SECONDS = 120
+SLOW_FTP_BYTES = 8
 
 
 def write_atomically(path, text):
@@ -221,11 +223,11 @@ def http_server(kind, root, state, log):
     return server.server_address[1], server.shutdown, None
 
 
-def ftp_server(root, state, log):
+def ftp_server(root, state, log, slow=False):
     import logging
     try:
         from pyftpdlib.authorizers import DummyAuthorizer
-        from pyftpdlib.handlers import FTPHandler
+        from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
         from pyftpdlib.servers import FTPServer
     except ImportError:
         unavailable(state, "pyftpdlib is not installed for /usr/bin/python3 (package python3-pyftpdlib)")
@@ -239,6 +241,10 @@ def ftp_server(root, state, log):
     authorizer = DummyAuthorizer()
     authorizer.add_anonymous(root, perm="elr")
     Handler.authorizer = authorizer
+    if slow:
+        class Slow(ThrottledDTPHandler):
+            write_limit = SLOW_FTP_BYTES
+        Handler.dtp_handler = Slow
     Handler.passive_ports = None
     Handler.masquerade_address = None
     server = FTPServer(("127.0.0.1", 0), Handler)
@@ -255,8 +261,8 @@ def main():
     log = RequestLog(state)
     if kind in ("http", "https", "https-untrusted"):
         port, stop, step = http_server(kind, root, state, log)
-    elif kind == "ftp":
-        port, stop, step = ftp_server(root, state, log)
+    elif kind in ("ftp", "ftp-slow"):
+        port, stop, step = ftp_server(root, state, log, slow=(kind == "ftp-slow"))
     else:
         sys.exit("unknown kind " + kind)
     write_atomically(os.path.join(state, "port"), str(port))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "abi/errors.h"
+#include "abi/netfailure.h"
 #include "fileio/fileobject.h"
 #include "fileio/localfile.h"
 #include "fileio/network.h"
@@ -34,11 +35,13 @@ TEST(InternetAbsent, OneFailedLoadKeepsEveryLaterOpenOffTheNetwork) {
     platform::InternetUseLibraryForTesting(MissingLibrary);
     EXPECT_EQ(Open(http.Url(u"a.bin")), KavErrOpen);
     EXPECT_TRUE(InternetUnavailable());
+    EXPECT_EQ(LastNetworkFailure(), NetFailureNoService);
 
     // The service is there again, but nothing tries it any more.
     platform::InternetUseLibraryForTesting("");
     EXPECT_EQ(Open(http.Url(u"a.bin")), KavErrOpen);
     EXPECT_EQ(Open(u"a.bin", http.Url().c_str()), KavErrOpen);
+    EXPECT_EQ(LastNetworkFailure(), NetFailureNoService);
     EXPECT_TRUE(InternetUnavailable());
     EXPECT_EQ(http.Requests("/a.bin"), 0);
 

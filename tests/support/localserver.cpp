@@ -27,6 +27,7 @@ const char *KindName(LocalServer::Kind kind) {
     case LocalServer::Kind::Https: return "https";
     case LocalServer::Kind::HttpsUntrusted: return "https-untrusted";
     case LocalServer::Kind::Ftp: return "ftp";
+    case LocalServer::Kind::FtpSlow: return "ftp-slow";
     }
     return "";
 }
@@ -36,7 +37,8 @@ const char *Scheme(LocalServer::Kind kind) {
     case LocalServer::Kind::Http: return "http";
     case LocalServer::Kind::Https:
     case LocalServer::Kind::HttpsUntrusted: return "https";
-    case LocalServer::Kind::Ftp: return "ftp";
+    case LocalServer::Kind::Ftp:
+    case LocalServer::Kind::FtpSlow: return "ftp";
     }
     return "";
 }

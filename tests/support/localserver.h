@@ -15,7 +15,8 @@
 
 class LocalServer {
 public:
-    enum class Kind { Http, Https, HttpsUntrusted, Ftp };
+    // FtpSlow sends every file at a few bytes a second, steadily.
+    enum class Kind { Http, Https, HttpsUntrusted, Ftp, FtpSlow };
 
     // Serves the files of `root` (which must outlive the server) and waits
     // until it listens. A server that cannot start for a reason outside the
@@ -74,7 +75,7 @@ public:
 
 private:
     const TempDir &root_;
-    std::unique_ptr<LocalServer> servers_[4];
+    std::unique_ptr<LocalServer> servers_[5];
 };
 
 // A suite whose servers serve the files of one directory, made when the

@@ -16,7 +16,7 @@ rm -rf "$work" && mkdir -p "$work/served" && cd "$work" || exit 1
 limits=() pids=()
 
 stop_servers() {
-  for kind in http https ftp; do [ -d "state-$kind" ] && : > "state-$kind/stop"; done
+  for kind in http https ftp ftp-slow; do [ -d "state-$kind" ] && : > "state-$kind/stop"; done
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
 }
 trap stop_servers EXIT
@@ -63,6 +63,7 @@ windows=0
 [ ${#emulator[@]} -ne 0 ] && windows=1
 
 if start_server http; then
+  http_port=$port
   if [ $windows -eq 1 ]; then
     limits+=("http: wine's WININET cannot position within http resources (InternetSetFilePointer always fails)")
   else
@@ -72,6 +73,7 @@ if start_server http; then
   fi
 fi
 if start_server https; then
+  https_port=$port
   if [ $windows -eq 1 ]; then
     limits+=("https: wine's WININET verifies against the host's own authorities, to which the test's cannot be added")
   else
@@ -88,8 +90,85 @@ if start_server https; then
   fi
 fi
 if start_server ftp; then
+  ftp_port=$port
   expect_served ftp 3 "ftp://127.0.0.1:$port/net.gif"
   expect_served ftp 3 --base "ftp://127.0.0.1:$port/" net.gif
+fi
+
+# expect_cause WORDS [NAME=VALUE...] -- ARGS...: kavgif info ARGS, with
+# those variables set, fails with -4515 and names the cause in WORDS.
+expect_cause() {
+  local words=$1 settings=() out
+  shift
+  while [ "$1" != "--" ]; do settings+=("$1"); shift; done
+  shift
+  out=$(env "${settings[@]}" "${emulator[@]}" "$kavgif" info "$@" 2>&1)
+  local rc=$?
+  out=$(tr -d '\r' <<<"$out")
+  if [ $rc -eq 0 ]; then
+    fail "info $*: opened, where it should fail naming '$words'"
+  elif grep -qF "error -4515: open failed ($words" <<<"$out"; then
+    echo "ok: info $*: $words"
+  elif [ $windows -eq 1 ] && grep -qF "error -1: a read of the network source failed ($words" <<<"$out"; then
+    # wine's service reads from the network as the source is read: a
+    # limit ends a read in the open, whose code is the read's.
+    echo "ok: info $*: $words (in a read)"
+  else
+    fail "info $*: expected -4515 naming '$words', got: $out"
+  fi
+}
+
+if [ -n "${http_port:-}" ]; then
+  url="http://127.0.0.1:$http_port"
+  expect_cause "the server answered 404 Not Found" -- "$url/missing.gif"
+  expect_cause "more than 10 redirects" -- "$url/hops/11/net.gif"
+  expect_cause "no connection to the server" -- "http://127.0.0.1:1/net.gif"
+  # A trickle that passes the stall check (one byte a window is enough
+  # here) is ended by the whole transfer's time, across a redirect too.
+  for trickle in "$url/trickle" "$url/redirect?to=http%3A%2F%2F127.0.0.1%3A$http_port%2Ftrickle"; do
+    expect_cause "the download took longer than the 2 seconds KAVGIF_NET_TOTAL_SECONDS allows in all" \
+      KAVGIF_NET_STALL_BYTES=1 KAVGIF_NET_TOTAL_SECONDS=2 -- "$trickle"
+  done
+  expect_cause "the download stalled" KAVGIF_NET_STALL_SECONDS=1 -- "$url/trickle"
+  expect_cause "the resource is larger than the 10 bytes KAVGIF_NET_MAX_BYTES allows" KAVGIF_NET_MAX_BYTES=10 \
+    -- "$url/unsized/net.gif"
+  expect_cause "no URL of its own" -- --base "$url/" "http:net.gif"
+  # A name of the file scheme stays local whatever the base: no request.
+  before=$(grep -c "net.gif" state-http/requests)
+  path="$work/served/net.gif"
+  local_url="file://$path"
+  if [ $windows -eq 1 ]; then
+    path=$(winepath -w "$path" 2>/dev/null | tr '\\' /)
+    local_url="file:///$path"
+  fi
+  if out=$(info --base "$url/" "$local_url") && grep -qx "  pages: 3" <<<"$out"; then
+    echo "ok: $local_url opens locally against an http base"
+  else
+    fail "info --base $url/ $local_url: $out"
+  fi
+  info --base "$url/" "file:/$path" >/dev/null && fail "file:/$path opened as a path"
+  if [ "$(grep -c "net.gif" state-http/requests)" = "$before" ]; then
+    echo "ok: no file: name, nor http:net.gif, was asked of the server"
+  else
+    fail "a local name reached the server: $(tail -3 state-http/requests)"
+  fi
+fi
+if [ -n "${https_port:-}" ]; then
+  expect_cause "the server's TLS certificate is not trusted" -- "https://127.0.0.1:$https_port/net.gif"
+  # (The test's authority cannot be given to wine's service.)
+  if [ -n "${http_port:-}" ] && [ $windows -eq 0 ]; then
+    expect_cause "a redirect from https to plain http, refused" CURL_CA_BUNDLE="$work/state-https/ca.pem" \
+      -- "https://127.0.0.1:$https_port/redirect?to=http%3A%2F%2F127.0.0.1%3A$http_port%2Fnet.gif"
+  fi
+fi
+if [ -n "${ftp_port:-}" ]; then
+  expect_cause "the FTP server answered 550" -- "ftp://127.0.0.1:$ftp_port/missing.gif"
+  # An ftp server that sends a few bytes a second, steadily, is held to
+  # the whole transfer's time as well.
+  if start_server ftp-slow; then
+    expect_cause "the download took longer than the 2 seconds KAVGIF_NET_TOTAL_SECONDS allows in all" \
+      KAVGIF_NET_STALL_BYTES=1 KAVGIF_NET_TOTAL_SECONDS=2 -- "ftp://127.0.0.1:$port/net.gif"
+  fi
 fi
 
 [ "$failures" -eq 0 ] && [ ${#limits[@]} -ne 0 ] && printf 'not shown on this leg: %s\n' "${limits[@]}"

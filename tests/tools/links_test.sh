@@ -175,7 +175,7 @@ fi
 
 # --- a network name's failed open: no local file of that name is opened to
 # explain it (a pipe would hold the tool forever), and no local reason is
-# given.
+# given: the reason is the network's own.
 if [ -x "$python" ]; then
   port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
   rm -f fifo.gif && mkfifo fifo.gif
@@ -184,7 +184,8 @@ if [ -x "$python" ]; then
   [ $rc -eq 124 ] && fail "info of a network name held by a local pipe of its name did not end"
   [ $rc -eq 1 ] || fail "info of a network name that fails: exit $rc: $out"
   grep -qF "fifo.gif: cannot open: error -4515: open failed" <<<"$out" || fail "the network failure says: $out"
-  grep -qE "open failed \(" <<<"$out" && fail "the network failure has a local reason: $out"
+  grep -qF "open failed (no connection to the server)" <<<"$out" \
+    || fail "the network failure has another reason than the network's: $out"
   [ -p fifo.gif ] || fail "the pipe went"
 else
   skipped+=("a network name's failure (needs $python)")

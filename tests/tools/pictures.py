@@ -18,6 +18,10 @@ ImageMagick's convert where it is there), never with kavgif itself.
                                 PNG's indexes is exported at
   pictures.py ihdr PNG TYPE DEPTH
                                 PNG's colour type and bit depth are TYPE, DEPTH
+  pictures.py formats DIR       the pictures of import_formats_test.sh: Netpbm
+                                of each kind, each good one beside NAME.want.png,
+                                its pixels at 8 bits as worked out here; JPEGs
+                                and PNGs of Pillow's, good and broken
 """
 import os
 import random
@@ -25,6 +29,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import zlib
 
 from PIL import Image
 
@@ -94,6 +99,112 @@ def make(out):
     tall.putpalette([k * 3 % 256 for k in range(3 * 64)])
     tall.putdata([(x + 17 * y) % 64 for y in range(43) for x in range(17)])
     tall.save(os.path.join(out, "tall.gif"), optimize=False, interlace=True)
+
+
+def scaled(value, maxval):
+    """A Netpbm sample as 8 bits, rounded to nearest."""
+    return (2 * value * 255 + maxval) // (2 * maxval)
+
+
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def formats(out):
+    def put(name, data):
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(data)
+
+    def netpbm(name, kind, size, maxval, levels, plain=False, comment=b""):
+        """levels: one tuple of samples a pixel, row by row."""
+        w, h = size
+        head = b"P%d\n%s%d %d\n%d\n" % (kind, comment, w, h, maxval)
+        flat = [v for pixel in levels for v in pixel]
+        if plain:
+            body = b"\n".join(b" ".join(b"%d" % v for v in flat[k:k + 12]) for k in range(0, len(flat), 12))
+        elif maxval > 255:
+            body = b"".join(struct.pack(">H", v) for v in flat)
+        else:
+            body = bytes(flat)
+        put(name, head + body + (b"\n" if plain else b""))
+        want = Image.new("RGB", size)
+        want.putdata([tuple(scaled(v, maxval) for v in (p if len(p) == 3 else p * 3)) for p in levels])
+        want.save(os.path.join(out, name + ".want.png"))
+
+    # 200 levels spread over the whole range (the top one is the maxval):
+    # fewer colours than a page holds, every sample a different 8 bits.
+    def spread(maxval, k):
+        return (k % 200) * maxval // 199
+
+    size = (64, 64)
+    at = [(x, y) for y in range(size[1]) for x in range(size[0])]
+    netpbm("grey16.pgm", 5, size, 65535, [(spread(65535, x * 3 + y * 5),) for x, y in at])
+    netpbm("rgb16.ppm", 6, size, 65535,
+           [(spread(65535, x + 3 * y), spread(65535, 7 * (x + 3 * y)), 65535 - spread(65535, x + 3 * y))
+            for x, y in at])
+    netpbm("rgb1000.ppm", 6, (21, 10), 1000, [(spread(1000, k), 999, k % 3) for k in range(210)],
+           comment=b"# made by pictures.py\n")
+    netpbm("grey100.pgm", 5, (30, 7), 100, [(k % 101,) for k in range(210)])
+    netpbm("rgb255.ppm", 6, (17, 5), 255, [(k, 255 - k, k * 7 % 256) for k in range(85)])
+    netpbm("plain300.pgm", 2, (11, 6), 300, [(k * 5 % 301,) for k in range(66)], plain=True)
+    netpbm("plain7.ppm", 3, (9, 4), 7, [(k % 8, k // 8 % 8, 7) for k in range(36)], plain=True)
+    # Bitmaps: a set bit is black; raw rows are padded to whole bytes.
+    bits = [(x * y + x) % 3 == 0 for y in range(5) for x in range(13)]
+    put("plain.pbm", b"P1\n# bits\n13 5\n" + b"\n".join(
+        b" ".join(b"1" if b else b"0" for b in bits[y * 13:(y + 1) * 13]) for y in range(5)) + b"\n")
+    rows = b""
+    for y in range(5):
+        row = bits[y * 13:(y + 1) * 13]
+        rows += bytes(sum(1 << (7 - k) for k, b in enumerate(row[at:at + 8]) if b) for at in (0, 8))
+    put("raw.pbm", b"P4\n13 5\n" + rows)
+    for name in ("plain.pbm", "raw.pbm"):
+        want = Image.new("RGB", (13, 5))
+        want.putdata([(0, 0, 0) if b else (255, 255, 255) for b in bits])
+        want.save(os.path.join(out, name + ".want.png"))
+
+    # Netpbm files that cannot be pictures.
+    head16 = b"P6\n64 64\n65535\n"
+    with open(os.path.join(out, "rgb16.ppm"), "rb") as f:
+        good16 = f.read()
+    put("short16.ppm", good16[:-1])
+    put("huge16.ppm", b"P6\n2147483647 2147483647\n65535\n" + good16[len(head16):len(head16) + 600])
+    put("wide.pgm", b"P5\n4294967297 1\n255\n" + bytes(64))
+    put("zero.pgm", b"P5\n0 4\n255\n")
+    put("maxval0.pgm", b"P5\n2 2\n0\n" + bytes(4))
+    put("maxval70000.pgm", b"P5\n2 2\n70000\n" + bytes(8))
+    put("above.pgm", b"P5\n2 1\n1000\n" + struct.pack(">HH", 1000, 65535))
+    put("cut.ppm", b"P6\n12")
+    put("letter.pgm", b"P2\n2 1\n255\n1 x\n")
+    put("bits.pbm", b"P1\n2 1\n1 2\n")
+
+    # PNGs of no pixels, truecolour and palette.
+    for name, kind, extra in (("zero-rgb.png", 2, b""), ("zero-palette.png", 3, png_chunk(b"PLTE", bytes(3)))):
+        ihdr = png_chunk(b"IHDR", struct.pack(">IIBBBBB", 0, 4, 8, kind, 0, 0, 0))
+        put(name, b"\x89PNG\r\n\x1a\n" + ihdr + extra + png_chunk(b"IDAT", zlib.compress(b"\0" * 4)) +
+            png_chunk(b"IEND", b""))
+    # A truecolour PNG with an empty IDAT chunk before its data: a good one.
+    im = Image.new("RGB", (5, 3))
+    im.putdata([(k * 40, 255 - k * 9, 7) for k in range(15)])
+    im.save(os.path.join(out, "empty-idat.png.want.png"))
+    with open(os.path.join(out, "empty-idat.png.want.png"), "rb") as f:
+        png = f.read()
+    at = png.index(b"IDAT") - 4
+    put("empty-idat.png", png[:at] + png_chunk(b"IDAT", b"") + png[at:])
+
+    # JPEGs of Pillow's (fewer pixels than a page has colours), one of
+    # width 0, and one whose first Huffman table has more codes of 1 bit
+    # than 1 bit holds.
+    im = Image.new("RGB", (16, 16))
+    im.putdata([(x * 16, y * 16, (x ^ y) * 16) for y in range(16) for x in range(16)])
+    im.save(os.path.join(out, "baseline.jpg"), quality=90)
+    im.save(os.path.join(out, "progressive.jpg"), progressive=True)
+    with open(os.path.join(out, "baseline.jpg"), "rb") as f:
+        jpeg = bytearray(f.read())
+    sof = jpeg.index(b"\xff\xc0")
+    put("zero-width.jpg", bytes(jpeg[:sof + 7] + b"\0\0" + jpeg[sof + 9:]))
+    counts = jpeg.index(b"\xff\xc4") + 5
+    jpeg[counts] = 3
+    put("codespace.jpg", bytes(jpeg))
 
 
 def rgb(path):
@@ -221,6 +332,9 @@ def main(argv):
         return indexed(argv[2], argv[3], argv[4])
     if argv[1] == "depth":
         print(png_depth(argv[2]))
+        return 0
+    if argv[1] == "formats":
+        formats(argv[2])
         return 0
     if argv[1] == "ihdr":
         return check_ihdr(argv[2], argv[3], argv[4])

@@ -80,6 +80,9 @@ kav_tool_test(tool_full_disk full_disk_test.sh SKIPPABLE)
 # kavgif import and export: Pillow's images in and out, checked with Pillow
 # and ImageMagick; skipped without Pillow.
 kav_tool_test(tool_pictures picture_test.sh SKIPPABLE)
+# kavgif import of Netpbm of every kind, of pictures of no pixels and of
+# JPEGs whose tables are unsafe to decode; skipped without Pillow.
+kav_tool_test(tool_import_formats import_formats_test.sh SKIPPABLE)
 # export all -j N: the files and messages of -j 1, damaged and refused pages
 # among them.
 kav_tool_test(tool_export_jobs export_jobs_test.sh SKIPPABLE)

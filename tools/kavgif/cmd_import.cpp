@@ -1,5 +1,5 @@
-// kavgif import OUT.gif IN [IN ...]: each image (PNG, or whatever else
-// stb_image reads but Radiance HDR) becomes one page of the new GIF file
+// kavgif import OUT.gif IN [IN ...]: each image (PNG, Netpbm, or whatever
+// else stb_image reads but Radiance HDR) becomes one page of the new GIF file
 // OUT, written through the driver with the tags a host sets: the image's
 // exact colours as the palette, the fewest bits that hold them, the
 // image's size. A palette PNG keeps its palette and indexes as they are.
@@ -188,19 +188,9 @@ bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, s
 int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) {
     std::vector<uint8_t> file;
     std::string reason;
-    if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason)) {
-        IndexedImage indexed;
-        switch (DecodePalettePng(file, indexed, reason)) {
-        case PaletteRead::Read:
-            return IndexedToPage(in, indexed, page);
-        case PaletteRead::NotPalette: {
-            RgbaImage image;
-            if (DecodeImage(file, image, reason)) return ImageToPage(in, image, page);
-            break;
-        }
-        case PaletteRead::Failed:
-            break;
-        }
+    Picture picture;
+    if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason) && ReadPicture(file, picture, reason)) {
+        return picture.isIndexed ? IndexedToPage(in, picture.indexed, page) : ImageToPage(in, picture.colours, page);
     }
     std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
     return 1;

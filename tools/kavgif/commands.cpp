@@ -114,7 +114,7 @@ const std::vector<Command> Commands = {
      "error.",
      {FollowLinksOption}, 1},
     {"import", "OUT IN...", 2, Unlimited, CommandImport,
-     "Write each image IN (PNG, or any other image stb_image reads but Radiance HDR) as one page of the "
+     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) as one page of the "
      "new GIF file OUT, through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
      "the page size.",
      "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "

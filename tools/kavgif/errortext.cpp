@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "abi/errors.h"
 #include "abi/gifformat.h"
+#include "abi/netfailure.h"
 #include "filetable.h"
 #include "hostfiles.h"
 #include "partfile.h"
@@ -25,6 +27,8 @@ struct ErrorText {
 };
 
 constexpr ErrorText ErrorTexts[] = {
+    // What a network source's read returns when it fails (no driver code).
+    {-1, "a read of the network source failed"},
     {KavErrShortRead, "fewer bytes read than requested"},
     {KavErrNotGif, "not a GIF file, or a request the driver does not support"},
     {KavErrNoMemory, "out of memory"},
@@ -70,6 +74,44 @@ int ErrnoOf(uint32_t error) {
         default: return 0;
     }
 }
+
+// The reason phrases of the HTTP error statuses (RFC 9110 and its kin).
+struct StatusText {
+    int status;
+    const char *reason;
+};
+constexpr StatusText StatusTexts[] = {
+    {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+    {304, "Not Modified"}, {305, "Use Proxy"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"},
+    {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"},
+    {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
+    {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Content Too Large"},
+    {414, "URI Too Long"}, {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"}, {418, "I'm a teapot"}, {421, "Misdirected Request"},
+    {422, "Unprocessable Content"}, {423, "Locked"}, {424, "Failed Dependency"}, {425, "Too Early"},
+    {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+    {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
+    {510, "Not Extended"}, {511, "Network Authentication Required"},
+};
+
+std::string StatusWords(int status) {
+    for (const StatusText &t : StatusTexts) {
+        if (t.status == status) return std::to_string(status) + " " + t.reason;
+    }
+    return std::to_string(status);
+}
+
+std::string LimitValue(const platform::TransferLimitVariable &limit) {
+    return std::to_string(platform::TransferLimitValue(limit));
+}
+
+// Why the driver's network attempt for a name failed, by the name as the
+// user gave it; set by every open of a document on the name.
+std::vector<std::pair<std::string, int32_t>> networkFailures;
 
 // What kinds of files users give as a GIF by mistake start with.
 struct Signature {
@@ -193,6 +235,48 @@ bool IsDirectory(const char *file) {
 
 }  // namespace
 
+void NoteNetworkFailure(const char *file, int32_t cause) {
+    if (!file) return;
+    for (auto it = networkFailures.begin(); it != networkFailures.end(); ++it) {
+        if (it->first == file) {
+            networkFailures.erase(it);
+            break;
+        }
+    }
+    if (cause != NetFailureNone) networkFailures.emplace_back(file, cause);
+}
+
+std::string NetworkFailureText(int32_t cause) {
+    const int32_t code = cause & NetFailureCodeMask;
+    switch (cause & NetFailureKindMask) {
+    case NetFailureHttpStatus: return "the server answered " + StatusWords(code);
+    case NetFailureFtpReply: return "the FTP server answered " + std::to_string(code);
+    default: break;
+    }
+    switch (cause) {
+    case NetFailureNone: return {};
+    case NetFailureNoService: return "the system's internet service cannot be used";
+    case NetFailureBadName: return "no URL of its own, or on the base location's host, can be made of the name";
+    case NetFailureConnect: return "no connection to the server";
+    case NetFailureCertificate: return "the server's TLS certificate is not trusted";
+    case NetFailureSecureChannel: return "the TLS connection to the server failed";
+    case NetFailureTooManyRedirects: return "more than 10 redirects";
+    case NetFailureDowngrade: return "a redirect from https to plain http, refused";
+    case NetFailureRedirectRefused: return "a redirect to a scheme that is not served, refused";
+    case NetFailureDeadline:
+        return "the download took longer than the " + LimitValue(platform::TotalSecondsVariable) + " seconds " +
+               platform::TotalSecondsVariable.variable + " allows in all";
+    case NetFailureSizeLimit:
+        return "the resource is larger than the " + LimitValue(platform::MaxBytesVariable) + " bytes " +
+               platform::MaxBytesVariable.variable + " allows";
+    case NetFailureStall:
+        return "the download stalled: fewer than " + LimitValue(platform::StallBytesVariable) + " bytes came in " +
+               LimitValue(platform::StallSecondsVariable) + " seconds, the pace " +
+               platform::StallBytesVariable.variable + " and " + platform::StallSecondsVariable.variable + " ask for";
+    default: return "the transfer failed";
+    }
+}
+
 const char *DriverErrorMeaning(int code) {
     for (const ErrorText &e : ErrorTexts) {
         if (e.code == code) return e.meaning;
@@ -224,7 +308,11 @@ std::string ReadChangeReason(const char *file) {
 
 std::string ErrorMessage(int code, const char *file) {
     if (!file) return DriverErrorMeaning(code);
-    std::string reason = LocalOpenReason(file);
+    std::string reason;
+    for (const auto &failure : networkFailures) {
+        if (failure.first == file) reason = NetworkFailureText(failure.second);
+    }
+    if (reason.empty()) reason = LocalOpenReason(file);
     if (reason.empty()) reason = ReadChangeReason(file);
     if (reason.empty() && (code == KavErrShortRead || code == KavErrNotGif)) reason = ContentReason(file);
     return ErrorMessageWithReason(code, reason);

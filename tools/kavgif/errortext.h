@@ -20,13 +20,22 @@ std::string SystemErrorText(uint32_t error);
 // location, or --direct). The name is not opened again to find out.
 std::string LocalOpenReason(const char *file);
 
+// Keeps why the driver's network attempt for the user's `file` failed
+// (abi/netfailure.h; 0: it did not), as the document's open reported it,
+// for the messages about that file.
+void NoteNetworkFailure(const char *file, int32_t cause);
+// The words for a network failure's cause ("the server answered 404 Not
+// Found"); empty for none.
+std::string NetworkFailureText(int32_t cause);
+
 // "the file changed while it was read" for a local file that the tool's
 // table found shorter than it was when the document opened it (another
 // program truncated it); empty otherwise.
 std::string ReadChangeReason(const char *file);
 
 // The code's meaning, followed by the system's reason in parentheses when a
-// file is given and LocalOpenReason has one ("a directory, not a file" for
+// file is given and its network open failed (NoteNetworkFailure) or
+// LocalOpenReason has one ("a directory, not a file" for
 // a directory), or else ReadChangeReason; for a file too short or no GIF,
 // what its first bytes say it is: "an empty file", "not a GIF file: it
 // starts with \x89PNG\r\n\x1a\n, a PNG image".

@@ -74,10 +74,16 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     }
     TagList *tags = Tags();
     // Every document the tool opens, read or written, carries the GIF's own
-    // details (positions, graphic control, loop count, comment).
+    // details (positions, graphic control, loop count, comment), and asks
+    // why a network open failed: the failure itself says it, kept for the
+    // message, and the name is never opened again to find out.
     int rc = SetLongTag(tags, TagReportGifDetails, 1);
+    if (rc == 0) rc = SetLongTag(tags, TagNetworkFailure, 0);
     if (rc == 0) rc = SetOpenTags(tags, name, openFlags);
-    return rc != 0 ? rc : SessionCode(driver.Entry<DocProc>(SlotDocOpen)(doc_));
+    if (rc != 0) return rc;
+    rc = SessionCode(driver.Entry<DocProc>(SlotDocOpen)(doc_));
+    NoteNetworkFailure(file, rc < 0 ? TagValueOr(tags, TagNetworkFailure, 0) : 0);
+    return rc;
 }
 
 int HostDocument::OpenForReading(const char *file) {

@@ -145,6 +145,11 @@ PaletteRead DecodePalettePng(const std::vector<uint8_t> &file, IndexedImage &ima
     const uint8_t *ihdr = file.data() + 8;
     if (BigEndian(ihdr) != 13 || std::memcmp(ihdr + 4, "IHDR", 4) != 0) return PaletteRead::NotPalette;
     const uint8_t *head = ihdr + 8;
+    // stb_image calls a PNG of no pixels corrupt, whatever its colours.
+    if (BigEndian(head) == 0 || BigEndian(head + 4) == 0) {
+        reason = NoPixels(BigEndian(head), BigEndian(head + 4));
+        return PaletteRead::Failed;
+    }
     const int depth = head[8];
     if (head[9] != 3 || (depth != 1 && depth != 2 && depth != 4 && depth != 8) || head[10] != 0 || head[11] != 0 ||
         head[12] != 0) {
@@ -158,7 +163,7 @@ PaletteRead DecodePalettePng(const std::vector<uint8_t> &file, IndexedImage &ima
     image.height = BigEndian(head + 4);
     // A GIF page is at most 65535 pixels either way; larger is refused
     // before room is made for it.
-    if (image.width == 0 || image.height == 0 || image.width > 65535 || image.height > 65535) {
+    if (image.width > 65535 || image.height > 65535) {
         return failed(std::to_string(image.width) + " x " + std::to_string(image.height) +
                       " pixels is larger than a GIF page holds (65535 x 65535)");
     }
