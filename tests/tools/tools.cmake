@@ -93,9 +93,11 @@ kav_tool_test(tool_budget budget_test.sh)
 # --composite against Pillow's frames, tRNS, import --delay and --loop.
 kav_tool_test(tool_details details_test.sh SKIPPABLE)
 if(CMAKE_CROSSCOMPILING)
-  # The Windows tool's exports are compared with the native build's.
-  set(KAV_NATIVE_KAVGIF ${CMAKE_SOURCE_DIR}/build/native/bin/kavgif CACHE FILEPATH
-      "the native kavgif whose exports the Windows tool's must equal")
+  # The Windows tool's exports are compared with those of a native build of
+  # the tool, which this build does not make: the windows preset points this
+  # at build/native's; left empty, tool_pictures skips that comparison.
+  set(KAV_NATIVE_KAVGIF "" CACHE FILEPATH
+      "the native kavgif whose exports the Windows tool's must equal (empty: not compared)")
   set_tests_properties(tool_pictures PROPERTIES ENVIRONMENT "KAV_NATIVE_KAVGIF=${KAV_NATIVE_KAVGIF}")
 endif()
 
