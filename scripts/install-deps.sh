@@ -3,9 +3,9 @@
 # usage: install-deps.sh [main|all]
 set -eu
 what=${1:-all}
-need=(cmake g++ make libboost-dev googletest libgtest-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev zlib1g-dev)
+need=(cmake g++ make libboost-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev zlib1g-dev)
 if [ "$what" = all ]; then
-  need+=(clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386
+  need+=(googletest libgtest-dev clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386
          python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools gifsicle netpbm
          help2man zip unzip pkg-config libbenchmark-dev strace)
 fi

@@ -6,7 +6,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh main
-cmake --preset native >/dev/null
+# The tests are off here, so the main job needs no test framework; the
+# native preset turns them on again for a full build in the same tree.
+cmake --preset native -DKAV_BUILD_TESTS=OFF >/dev/null
 cmake --build --preset native --target kavgif_main
 build/native/bin/kavgif info build/native/sample.gif
 build/native/bin/kavgif copy build/native/sample.gif build/native/sample-copy.gif
