@@ -33,8 +33,8 @@ while [ $# -gt 0 ]; do
   esac
   shift
 done
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS_RELEASE=-O2 \
-  -DKAV_BUILD_BENCH=ON -DKAV_BUILD_TESTS=OFF >/dev/null
+# The bench preset holds the settings; KAV_BENCH_BUILD only moves the tree.
+cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j 4 --target kavgif_bench
 report=$build/report
 mkdir -p "$report"

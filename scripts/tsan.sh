@@ -7,11 +7,10 @@
 set -eu
 cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
-flags="-fsanitize=thread -fno-omit-frame-pointer"
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build "$dir" -j "${KAV_JOBS:-4}" --target kavgif_tests process_prefix_threads_test kavgif_tool makesample
-cd "$dir"
-TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" \
-  ctest --output-on-failure -R '^(PrefixDriverThreads|Memio\.|FileObjects\.|HostTags\.ListsOfManyThreads|tool_export_jobs$)'
+# The tsan presets hold the flags, the targets and the tests; another
+# directory gets the same build, its targets named by the build preset.
+targets=$(python3 -c 'import json, sys
+print(" ".join(next(p["targets"] for p in json.load(open("CMakePresets.json"))["buildPresets"] if p["name"] == "tsan")))')
+cmake --preset tsan -B "$dir" >/dev/null
+cmake --build "$dir" -j "${KAV_JOBS:-4}" --target $targets
+ctest --preset tsan --test-dir "$dir"
