@@ -13,17 +13,17 @@
 #include <random>
 #include <system_error>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "cases.h"
 #include "fixtures.h"
+#include "platform/platform.h"
 
 namespace {
 
 constexpr double MiB = 1024.0 * 1024.0;
-// The -j of the parallel side: the cores, but no more than a shared
+// The -j of the parallel side: the processors this process may use, but no more than a shared
 // machine's builds are given.
 constexpr unsigned MaxJobs = 8;
 
@@ -109,7 +109,7 @@ std::string ScaledPhotosGif(int pages, int width, int height) {
 void RegisterExportCases(const std::string &programDirectory) {
     const std::string tool = programDirectory + "kavgif";
     const std::string peakRun = programDirectory + "peak_run";
-    const unsigned jobs = std::clamp(std::thread::hardware_concurrency(), 1u, MaxJobs);
+    const unsigned jobs = std::min(platform::UsableProcessorCount(), MaxJobs);
     const char *pillowScript =
         "import sys\n"
         "from PIL import Image, ImageSequence\n"

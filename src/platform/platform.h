@@ -147,6 +147,10 @@ bool VersionInfoRead(const char *path, uint32_t size, void *block);
 bool VersionInfoQuery(const void *block, uint32_t size, const char *valuePath, const void **value,
                       uint32_t *length);
 
+// The processors this process may run on (its affinity, which taskset or a
+// container may narrow), not all the machine has; at least 1.
+unsigned UsableProcessorCount();
+
 // Warnings for the user. Shows the message under the caption and returns
 // once the user has closed it: a message box with no owner window and the
 // given Windows message-box style on Windows, one line on standard error on

@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "abi/errors.h"
@@ -31,6 +30,7 @@
 #include "outputbatch.h"
 #include "outputfile.h"
 #include "pixelbudget.h"
+#include "platform/platform.h"
 #include "pngwriter.h"
 #include "showntext.h"
 #include "workerpool.h"
@@ -716,7 +716,7 @@ int ParseExportOptions(const Arguments &args, ExportOptions &options) {
         }
         options.level = level[0] - '0';
     }
-    options.jobs = std::max(1u, std::thread::hardware_concurrency());
+    options.jobs = std::min(platform::UsableProcessorCount(), MaxJobs);
     if (const char *jobs = args.Value("-j")) {
         char *end = nullptr;
         const unsigned long n = std::strtoul(jobs, &end, 10);

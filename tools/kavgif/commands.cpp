@@ -99,7 +99,7 @@ const std::vector<Command> Commands = {
        "deflate level, 0 (stored, fastest) to 9 (smallest, slowest); the default 2 is fast and near the "
        "smallest for palette pictures"},
       {"-j", "N",
-       "with all, decode and compress N pages at a time on N threads (default: the number of cores); "
+       "with all, decode and compress N pages at a time on N threads (default: the processors it may run on); "
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
        "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
        "holds together"},
