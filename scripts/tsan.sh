@@ -7,10 +7,28 @@
 set -eu
 cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
-# The tsan presets hold the flags, the targets and the tests; another
-# directory gets the same build, its targets named by the build preset.
-targets=$(python3 -c 'import json, sys
-print(" ".join(next(p["targets"] for p in json.load(open("CMakePresets.json"))["buildPresets"] if p["name"] == "tsan")))')
+jobs=${KAV_JOBS:-4}
+if [ "$dir" = build/tsan ]; then
+  # The tsan presets hold the flags, the targets, the tests and TSAN_OPTIONS.
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j "$jobs"
+  ctest --preset tsan
+  exit
+fi
+# Another directory: a build and test preset is bound to its own directory,
+# so their targets and tests are read from them.
+preset() {  # preset KIND KEY...: a value of the tsan preset of that kind
+  python3 - "$@" <<'PY'
+import json, sys
+value = next(p for p in json.load(open("CMakePresets.json"))[sys.argv[1]] if p["name"] == "tsan")
+for key in sys.argv[2:]:
+    value = value[key]
+print(" ".join(value) if isinstance(value, list) else value)
+PY
+}
+targets=$(preset buildPresets targets)
+tests=$(preset testPresets filter include name)
 cmake --preset tsan -B "$dir" >/dev/null
-cmake --build "$dir" -j "${KAV_JOBS:-4}" --target $targets
-ctest --preset tsan --test-dir "$dir"
+cmake --build "$dir" -j "$jobs" --target $targets
+cd "$dir"
+TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" ctest --output-on-failure --no-tests=error -R "$tests"
