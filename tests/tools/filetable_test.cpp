@@ -73,6 +73,8 @@ std::string CaseName(const ToolFaultCase &c) {
            (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
 }
 
+void PrintTo(const ToolFaultCase &c, std::ostream *os) { *os << CaseName(c); }
+
 std::vector<ToolFaultCase> AllCases() {
     std::vector<ToolFaultCase> cases;
     for (FaultSession session : FaultSessions) {
