@@ -103,6 +103,8 @@ struct PaletteCase {
     std::vector<uint8_t> expected;  // the first 3 x 2^bits bytes; the rest of the area is black
 };
 
+void PrintTo(const PaletteCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint8_t> Grey(std::initializer_list<int> levels) {
     std::vector<uint8_t> out;
     for (int v : levels) out.insert(out.end(), 3, static_cast<uint8_t>(v));
@@ -224,6 +226,8 @@ struct LimitCase {
     int32_t value;
 };
 
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
+
 class Limits : public testing::TestWithParam<LimitCase> {};
 
 // Refused before anything is written, on the first page as on a later one.
@@ -296,6 +300,8 @@ struct WriteFailure {
     int32_t code;         // lastError
     bool descriptorDone;  // the descriptor step had succeeded
 };
+
+void PrintTo(const WriteFailure &c, std::ostream *os) { *os << c.name; }
 
 class WriteFailures : public testing::TestWithParam<WriteFailure> {};
 

@@ -65,6 +65,8 @@ struct HostileCase {
     std::vector<uint32_t> rowCounts;
 };
 
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint8_t> FullImage() { return LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(); }
 
 std::vector<HostileCase> HostileCases() {
@@ -182,6 +184,8 @@ struct StreamCase {
     size_t clearEvery;  // 0: the table fills and stays full
     bool moves;         // long enough for the decoder's window to move on
 };
+
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
 
 class LzwAgainstPlain : public testing::TestWithParam<StreamCase> {};
 

@@ -147,6 +147,8 @@ struct OpenFailure {
     int32_t code;  // expected lastError
 };
 
+void PrintTo(const OpenFailure &c, std::ostream *os) { *os << c.name; }
+
 class ReadPageOpenFailure : public testing::TestWithParam<OpenFailure> {};
 
 TEST_P(ReadPageOpenFailure, ReturnsMinusOneAndKeepsNothing) {

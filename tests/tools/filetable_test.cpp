@@ -277,6 +277,8 @@ struct CutCase {
     uint32_t cutTo;     // the size the file is cut to after the first read
 };
 
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
 class ToolFileTableCut : public ::testing::TestWithParam<CutCase> {};
 
 // Another program truncates a file the table reads. The table's file shares
@@ -354,6 +356,8 @@ struct FlushCase {
     bool closes;
 };
 
+void PrintTo(const FlushCase &c, std::ostream *os) { *os << c.name; }
+
 class ToolFileTableFlush : public ::testing::TestWithParam<FlushCase> {};
 
 // Whichever call writes the buffer out, the first write that fails stays in
@@ -422,6 +426,8 @@ struct ShortWriteCase {
     bool held;       // written into the buffer and flushed by a read; else written straight through
     int32_t result;  // of the call that writes
 };
+
+void PrintTo(const ShortWriteCase &c, std::ostream *os) { *os << c.name; }
 
 class ToolFileTableShortWrite : public ::testing::TestWithParam<ShortWriteCase> {};
 
