@@ -90,6 +90,8 @@ struct NumberCase {
     int32_t mode;
 };
 
+void PrintTo(const NumberCase &c, std::ostream *os) { *os << "page " << c.page << ", mode " << c.mode; }
+
 class RefusedPageNumbers : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(RefusedPageNumbers, NothingIsTouched) {

@@ -198,6 +198,8 @@ struct HostFailure {
     int skip;
 };
 
+void PrintTo(const HostFailure &c, std::ostream *os) { *os << c.operation << ", after " << c.skip; }
+
 class HostFailureOnOpen : public testing::TestWithParam<HostFailure> {};
 
 TEST_P(HostFailureOnOpen, PageIsDiscardedWithTheHostsCode) {
