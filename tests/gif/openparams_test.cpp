@@ -164,6 +164,10 @@ struct HostFailure {
     bool unicodeName;
 };
 
+void PrintTo(const HostFailure &c, std::ostream *os) {
+    *os << c.operation << ", after " << c.skip << (c.unicodeName ? ", unicode name" : "");
+}
+
 class HostFailures : public OpenParams, public ::testing::WithParamInterface<HostFailure> {};
 
 TEST_P(HostFailures, AreReturnedUnchanged) {

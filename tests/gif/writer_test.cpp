@@ -201,6 +201,10 @@ struct ScreenCase {
     int32_t w1, h1, w2, h2, w, h;
 };
 
+void PrintTo(const ScreenCase &c, std::ostream *os) {
+    *os << c.w1 << "x" << c.h1 << " then " << c.w2 << "x" << c.h2 << " gives " << c.w << "x" << c.h;
+}
+
 class Screens : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(Screens, GrowNeverShrink) {

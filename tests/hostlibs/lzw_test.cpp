@@ -245,6 +245,10 @@ struct RoundTripCase {
     int runs;  // 0: noise; n: a new value one pixel in n
 };
 
+void PrintTo(const RoundTripCase &c, std::ostream *os) {
+    *os << "code size " << c.codeSize << ", " << c.width << "x" << c.height << ", runs " << c.runs;
+}
+
 class LzwRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(LzwRoundTrip, DecodesToThePixelsWhateverThePieces) {
