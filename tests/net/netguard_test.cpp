@@ -90,6 +90,10 @@ struct ChainCase {
     bool followed;
 };
 
+void PrintTo(const ChainCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.kinds) << (c.followed ? ", followed" : ", not followed");
+}
+
 class RedirectChains : public NetworkGuards, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(RedirectChains, NoHopHandsWhatCameOverHttpsToPlainHttp) {
