@@ -266,6 +266,9 @@ TEST(FloorCallsRefused, AStreamThatDoesNotParseLeavesNothingOpen) {
 
 }  // namespace
 
+// Found by gtest beside the bench's own type.
+void PrintTo(const Shape &s, std::ostream *os) { *os << s.name; }
+
 namespace {
 
 // Pages of the bench's shape, their data cut to a size a test writes in a

@@ -104,6 +104,8 @@ struct DefaultsCase {
     uint32_t photometric;
 };
 
+void PrintTo(const DefaultsCase &c, std::ostream *os) { *os << c.name; }
+
 class TagDefaults : public ::testing::TestWithParam<DefaultsCase> {};
 
 TEST_P(TagDefaults, FillsTheSevenPairsForTheSelection) {
@@ -188,6 +190,8 @@ struct NameCase {
     uint32_t bitsPerSample;
     uint32_t photometric;
 };
+
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.name; }
 
 class CatalogNames : public ::testing::TestWithParam<NameCase> {};
 

@@ -22,6 +22,10 @@ struct ParseCase {
     int32_t minor;
 };
 
+void PrintTo(const ParseCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.text) << " in " << c.length << " gives major " << c.major << ", minor " << c.minor;
+}
+
 class HostVersionParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(HostVersionParse, CountsEveryCharacterUpToTheDots) {

@@ -14,6 +14,10 @@ struct ConversionCase {
     bool same;
 };
 
+void PrintTo(const ConversionCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.a) << (c.same ? " fits " : " does not fit ") << ::testing::PrintToString(c.b);
+}
+
 class Conversions : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(Conversions, CompareNumberKindAndOrder) {

@@ -16,6 +16,10 @@ struct SlotCase {
     bool slot23, slot24, slot25;
 };
 
+void PrintTo(const SlotCase &c, std::ostream *os) {
+    *os << c.slotCount << " slots, writes 23 " << c.slot23 << ", 24 " << c.slot24 << ", 25 " << c.slot25;
+}
+
 class SetupExSlots : public ::testing::TestWithParam<SlotCase> {};
 
 TEST_P(SetupExSlots, WritesExactlyTheSlotsTheCountAllows) {

@@ -12,6 +12,8 @@ struct ErrorCase {
     int32_t code;
 };
 
+void PrintTo(const ErrorCase &c, std::ostream *os) { *os << "system error " << c.systemError << " gives " << c.code; }
+
 class SystemErrorMapping : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(SystemErrorMapping, ListedErrorsIgnoreTheFallback) {

@@ -97,12 +97,15 @@ TEST_P(FailingSystem, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     ExpectSoundLocalFile(s, c.session, outcome);
 }
 
+std::string CaseName(const SystemFaultCase &c) {
+    return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call) + "_" +
+           (c.partial ? "Short" : "") + FileCallName(c.kind);
+}
+
+void PrintTo(const SystemFaultCase &c, std::ostream *os) { *os << CaseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(EachCall, FailingSystem, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<SystemFaultCase> &i) {
-                             return std::string(FaultSessionName(i.param.session)) + "_" +
-                                    std::to_string(i.param.call) + "_" + (i.param.partial ? "Short" : "") +
-                                    FileCallName(i.param.kind);
-                         });
+                         [](const ::testing::TestParamInfo<SystemFaultCase> &i) { return CaseName(i.param); });
 
 // The two deaths no restore can follow, at each system call of each session
 // in turn: the process killed when it asks for the call (a real kill of a

@@ -72,6 +72,8 @@ struct VersionCase {
     bool wide;
 };
 
+void PrintTo(const VersionCase &c, std::ostream *os) { *os << "version " << c.version << (c.wide ? ", wide" : ", narrow"); }
+
 class IoWrapperNames : public ::testing::TestWithParam<VersionCase> {
 protected:
     void SetUp() override {

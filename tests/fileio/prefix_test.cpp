@@ -24,6 +24,10 @@ struct NameCase {
     bool routed;
 };
 
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.name) << (c.routed ? ", routed" : ", not routed");
+}
+
 class PrefixMatch : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(PrefixMatch, OnlyNamesBeginningWithTheExactPrefix) {

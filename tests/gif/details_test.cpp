@@ -217,6 +217,8 @@ struct BlockCase {
     std::optional<int32_t> loop;
 };
 
+void PrintTo(const BlockCase &c, std::ostream *os) { *os << c.name; }
+
 const BlockCase BlockCases[] = {
     {"ControlRightBefore", [](GifBuilder &g) { g.GraphicControl(0, 5); }, 5, std::nullopt},
     {"TheLastOfTwoControls", [](GifBuilder &g) { g.GraphicControl(0, 5).GraphicControl(0, 6); }, 6, std::nullopt},
@@ -539,6 +541,8 @@ struct RefusedCase {
     int32_t value;
 };
 
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.name; }
+
 const RefusedCase RefusedCases[] = {
     {"DelayPast16Bits", false, TagDelay, 65536},
     {"NegativeDelay", false, TagDelay, -1},
@@ -587,6 +591,8 @@ struct ScreenCase {
     std::pair<int, int> asked, notAsked;
 };
 
+void PrintTo(const ScreenCase &c, std::ostream *os) { *os << c.name; }
+
 const ScreenCase ScreenCases[] = {
     {"OnePageAtAnOffset", {{{{TagXPosition, 2}, {TagYPosition, 3}}}}, {6, 7}, {4, 4}},
     // Grown as the later pages are closed, never shrunk.
@@ -629,6 +635,8 @@ struct AskedScreenCase {
     std::vector<DetailPage> pages;  // each 4 x 4
     std::pair<int, int> screen;
 };
+
+void PrintTo(const AskedScreenCase &c, std::ostream *os) { *os << c.name; }
 
 const AskedScreenCase AskedScreenCases[] = {
     {"LargerThanEveryPage", {{TagScreenWidth, 20}, {TagScreenHeight, 12}}, {{{}}, {{{TagXPosition, 3}}}}, {20, 12}},

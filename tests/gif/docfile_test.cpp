@@ -44,6 +44,11 @@ private:
 
 enum class NameForm { Narrow, Wide, FilePrefix, NarrowTable };
 
+void PrintTo(NameForm form, std::ostream *os) {
+    static const char *const names[] = {"Narrow", "Wide", "FilePrefix", "NarrowTable"};
+    *os << names[static_cast<int>(form)];
+}
+
 class ExistingGif : public ::testing::TestWithParam<NameForm> {};
 
 TEST_P(ExistingGif, OpensWithItsPageCountAndStaysUnchanged) {

@@ -104,6 +104,8 @@ struct NotOpenableCase {
     bool refused;
 };
 
+void PrintTo(const NotOpenableCase &c, std::ostream *os) { *os << c.name; }
+
 class NotOpenableTag : public ::testing::TestWithParam<NotOpenableCase> {};
 
 TEST_P(NotOpenableTag, RefusesOnlyANonZeroValue) {

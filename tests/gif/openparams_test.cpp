@@ -34,6 +34,8 @@ struct FlagCase {
     int creates;
 };
 
+void PrintTo(const FlagCase &c, std::ostream *os) { *os << c.name; }
+
 constexpr int32_t Missing = KavErrNotFound;  // what the table's open says of a missing name
 
 const FlagCase FlagCases[] = {
@@ -162,6 +164,10 @@ struct HostFailure {
     bool unicodeName;
 };
 
+void PrintTo(const HostFailure &c, std::ostream *os) {
+    *os << c.operation << ", after " << c.skip << (c.unicodeName ? ", unicode name" : "");
+}
+
 class HostFailures : public OpenParams, public ::testing::WithParamInterface<HostFailure> {};
 
 TEST_P(HostFailures, AreReturnedUnchanged) {
@@ -214,6 +220,8 @@ struct FailedOpenCase {
     int32_t expected;
     bool replaced;
 };
+
+void PrintTo(const FailedOpenCase &c, std::ostream *os) { *os << c.name; }
 
 class FailedOpenOfAnExistingFile : public ::testing::TestWithParam<FailedOpenCase> {};
 

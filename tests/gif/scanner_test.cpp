@@ -57,6 +57,8 @@ struct ScanCase {
     int32_t expected;
 };
 
+void PrintTo(const ScanCase &c, std::ostream *os) { *os << c.name; }
+
 constexpr int32_t ReadCode = KavErrInvalidHandle;  // what the failing read says
 constexpr int32_t SeekCode = -9;                   // what the failing seek says
 

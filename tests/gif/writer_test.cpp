@@ -103,6 +103,8 @@ struct PaletteCase {
     std::vector<uint8_t> expected;  // the first 3 x 2^bits bytes; the rest of the area is black
 };
 
+void PrintTo(const PaletteCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint8_t> Grey(std::initializer_list<int> levels) {
     std::vector<uint8_t> out;
     for (int v : levels) out.insert(out.end(), 3, static_cast<uint8_t>(v));
@@ -199,6 +201,10 @@ struct ScreenCase {
     int32_t w1, h1, w2, h2, w, h;
 };
 
+void PrintTo(const ScreenCase &c, std::ostream *os) {
+    *os << c.w1 << "x" << c.h1 << " then " << c.w2 << "x" << c.h2 << " gives " << c.w << "x" << c.h;
+}
+
 class Screens : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(Screens, GrowNeverShrink) {
@@ -223,6 +229,8 @@ struct LimitCase {
     int tag;
     int32_t value;
 };
+
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.name; }
 
 class Limits : public testing::TestWithParam<LimitCase> {};
 
@@ -296,6 +304,8 @@ struct WriteFailure {
     int32_t code;         // lastError
     bool descriptorDone;  // the descriptor step had succeeded
 };
+
+void PrintTo(const WriteFailure &c, std::ostream *os) { *os << c.name; }
 
 class WriteFailures : public testing::TestWithParam<WriteFailure> {};
 

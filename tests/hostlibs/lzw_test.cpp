@@ -65,6 +65,8 @@ struct HostileCase {
     std::vector<uint32_t> rowCounts;
 };
 
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint8_t> FullImage() { return LzwCodeWriter(2).Codes({Clear, 1, 2, 3, 0, 1, 2, 3, 0, End}).Bytes(); }
 
 std::vector<HostileCase> HostileCases() {
@@ -183,6 +185,8 @@ struct StreamCase {
     bool moves;         // long enough for the decoder's window to move on
 };
 
+void PrintTo(const StreamCase &c, std::ostream *os) { *os << c.name; }
+
 class LzwAgainstPlain : public testing::TestWithParam<StreamCase> {};
 
 // Random streams of valid codes, held to the plain decoder: strings copied
@@ -240,6 +244,10 @@ struct RoundTripCase {
     uint32_t height;
     int runs;  // 0: noise; n: a new value one pixel in n
 };
+
+void PrintTo(const RoundTripCase &c, std::ostream *os) {
+    *os << "code size " << c.codeSize << ", " << c.width << "x" << c.height << ", runs " << c.runs;
+}
 
 class LzwRoundTrip : public testing::TestWithParam<RoundTripCase> {};
 

@@ -47,6 +47,10 @@ struct ConversionCase {
     uint32_t expected;
 };
 
+void PrintTo(const ConversionCase &c, std::ostream *os) {
+    *os << "type " << c.storeType << " " << c.stored << " read as type " << c.readType << " gives " << c.expected;
+}
+
 class HostTagConversion : public ::testing::TestWithParam<ConversionCase> {};
 
 TEST_P(HostTagConversion, ValuesConvertBetweenIntegerTypes) {

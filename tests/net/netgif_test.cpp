@@ -126,6 +126,10 @@ struct NetGifCase {
     Naming naming;
 };
 
+void PrintTo(const NetGifCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.server) << (c.naming == Naming::Url ? ", by URL" : ", by base and relative name");
+}
+
 class NetGif : public ::testing::TestWithParam<NetGifCase> {};
 
 TEST_P(NetGif, PagesTagsAndBytesEqualTheLocalRead) {

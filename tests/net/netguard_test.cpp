@@ -90,6 +90,10 @@ struct ChainCase {
     bool followed;
 };
 
+void PrintTo(const ChainCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.kinds) << (c.followed ? ", followed" : ", not followed");
+}
+
 class RedirectChains : public NetworkGuards, public ::testing::WithParamInterface<ChainCase> {};
 
 TEST_P(RedirectChains, NoHopHandsWhatCameOverHttpsToPlainHttp) {
@@ -546,6 +550,8 @@ struct CauseCase {
     bool posixOnly;     // needs the test's authority, which wine cannot be given
 };
 
+void PrintTo(const CauseCase &c, std::ostream *os) { *os << c.label; }
+
 class FailureCauses : public NetworkGuards, public ::testing::WithParamInterface<CauseCase> {};
 
 TEST_P(FailureCauses, NameWhyTheOpenFailed) {
@@ -633,6 +639,8 @@ struct EndlessCase {
     const char *path;
     bool drainedByWine;  // wine's WININET reads the rest of it when the handle is closed
 };
+
+void PrintTo(const EndlessCase &c, std::ostream *os) { *os << c.path; }
 
 constexpr EndlessCase EndlessCases[] = {
     {"endless?unsized", false},

@@ -101,12 +101,15 @@ TEST_P(FailingTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
     ExpectSoundFile(c.session, outcome, after, ReadBackOf(after));
 }
 
+std::string CaseName(const FaultCase &c) {
+    return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call) + "_" +
+           (c.shortTransfer ? "Short" : "") + KindName(c.kind);
+}
+
+void PrintTo(const FaultCase &c, std::ostream *os) { *os << CaseName(c); }
+
 INSTANTIATE_TEST_SUITE_P(EachCall, FailingTable, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<FaultCase> &i) {
-                             return std::string(FaultSessionName(i.param.session)) + "_" +
-                                    std::to_string(i.param.call) + "_" + (i.param.shortTransfer ? "Short" : "") +
-                                    KindName(i.param.kind);
-                         });
+                         [](const ::testing::TestParamInfo<FaultCase> &i) { return CaseName(i.param); });
 
 // The two deaths no restore can follow, at each call of each session in
 // turn: the process killed before the call (nothing from it on reaches the

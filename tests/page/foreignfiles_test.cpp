@@ -42,6 +42,8 @@ struct CodeSizeCase {
     std::vector<uint32_t> colorMap;
 };
 
+void PrintTo(const CodeSizeCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<CodeSizeCase> CodeSizeCases() {
     return {
         {"FourBitGlobalCodeSize8", 0xB3, Colors(16), 0, {}, 8, 3, 8, ColorMapOf(Colors(16), 256)},
@@ -99,6 +101,8 @@ struct CopyCase {
     int entries;
     uint8_t codeSize;
 };
+
+void PrintTo(const CopyCase &c, std::ostream *os) { *os << c.name; }
 
 class CodeSizeCopy : public testing::TestWithParam<CopyCase> {};
 

@@ -90,6 +90,8 @@ struct NumberCase {
     int32_t mode;
 };
 
+void PrintTo(const NumberCase &c, std::ostream *os) { *os << "page " << c.page << ", mode " << c.mode; }
+
 class RefusedPageNumbers : public testing::TestWithParam<NumberCase> {};
 
 TEST_P(RefusedPageNumbers, NothingIsTouched) {
@@ -146,6 +148,8 @@ struct OpenFailure {
     int skip;      // which read (or seek) fails
     int32_t code;  // expected lastError
 };
+
+void PrintTo(const OpenFailure &c, std::ostream *os) { *os << c.name; }
 
 class ReadPageOpenFailure : public testing::TestWithParam<OpenFailure> {};
 

@@ -202,6 +202,8 @@ struct ReadFailure {
     int32_t filePos;  // expected afterwards; 0: not checked
 };
 
+void PrintTo(const ReadFailure &c, std::ostream *os) { *os << c.name; }
+
 class PageReadFailure : public testing::TestWithParam<ReadFailure> {};
 
 TEST_P(PageReadFailure, MinusOneWithTheCode) {

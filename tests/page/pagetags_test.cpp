@@ -48,6 +48,8 @@ struct TagCase {
     std::vector<uint32_t> colorMap;
 };
 
+void PrintTo(const TagCase &c, std::ostream *os) { *os << c.name; }
+
 std::vector<uint8_t> OneImage(const std::string &signature, uint16_t sw, uint16_t sh, uint8_t screenPacked,
                               const std::vector<uint8_t> &global, uint16_t left, uint16_t top, uint16_t w,
                               uint16_t h, uint8_t imagePacked, const std::vector<uint8_t> &local) {
@@ -195,6 +197,8 @@ struct HostFailure {
     const char *operation;
     int skip;
 };
+
+void PrintTo(const HostFailure &c, std::ostream *os) { *os << c.operation << ", after " << c.skip; }
 
 class HostFailureOnOpen : public testing::TestWithParam<HostFailure> {};
 

@@ -34,6 +34,8 @@ struct FramingCase {
     std::vector<int> blocks;  // then the terminator
 };
 
+void PrintTo(const FramingCase &c, std::ostream *os) { *os << c.name; }
+
 class Framing : public testing::TestWithParam<FramingCase> {};
 
 TEST_P(Framing, EveryCallFramesItsOwnData) {
@@ -367,6 +369,8 @@ struct CloseFailure {
     bool pageKept;  // page 2 is in the file all the same
 };
 
+void PrintTo(const CloseFailure &c, std::ostream *os) { *os << c.name; }
+
 class PageCloseFailures : public testing::TestWithParam<CloseFailure> {};
 
 TEST_P(PageCloseFailures, FirstCodeIsTheResultAndThePagesBeforeStay) {
@@ -425,6 +429,8 @@ struct AppendFailure {
     int skip;         // which write of the first call fails
     bool retry;       // the host writes the same data again
 };
+
+void PrintTo(const AppendFailure &c, std::ostream *os) { *os << c.name; }
 
 class AppendFailures : public testing::TestWithParam<AppendFailure> {};
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
@@ -295,6 +296,8 @@ std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession)) {
 std::string DeathCaseName(const DeathCase &c) {
     return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call);
 }
+
+void PrintTo(const DeathCase &c, std::ostream *os) { *os << DeathCaseName(c); }
 
 SessionOutcome KilledOutcome(const SessionOutcome &clean, int call) {
     SessionOutcome o;

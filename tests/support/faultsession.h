@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ struct DeathCase {
 // undisturbed; and a case's name for test names.
 std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession));
 std::string DeathCaseName(const DeathCase &c);
+// Shown for a case by gtest: its name, the same in every build, not a dump
+// of its bytes.
+void PrintTo(const DeathCase &c, std::ostream *os);
 
 // What must hold of a file whose process was killed before its I/O call
 // `call` (0: the first) of a session that runs as `clean` ran undisturbed:

@@ -168,3 +168,8 @@ TrustedAuthority::TrustedAuthority(const std::string &authority) {
 }
 
 TrustedAuthority::~TrustedAuthority() { platform::SetEnvironmentValue(CaBundleVariable, nullptr); }
+
+void PrintTo(LocalServer::Kind kind, std::ostream *os) {
+    static const char *const names[] = {"Http", "Https", "HttpsUntrusted", "Ftp", "FtpSlow"};
+    *os << names[static_cast<int>(kind)];
+}

@@ -54,6 +54,7 @@ private:
     int port_ = 0;
     std::string unavailable_;
 };
+void PrintTo(LocalServer::Kind kind, std::ostream *os);
 
 // Ends the running test unless the server runs: skipped when the reason
 // lies outside the project (LocalServer::Unavailable), failed otherwise.

@@ -73,6 +73,8 @@ std::string CaseName(const ToolFaultCase &c) {
            (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
 }
 
+void PrintTo(const ToolFaultCase &c, std::ostream *os) { *os << CaseName(c); }
+
 std::vector<ToolFaultCase> AllCases() {
     std::vector<ToolFaultCase> cases;
     for (FaultSession session : FaultSessions) {
@@ -275,6 +277,8 @@ struct CutCase {
     uint32_t cutTo;     // the size the file is cut to after the first read
 };
 
+void PrintTo(const CutCase &c, std::ostream *os) { *os << c.name; }
+
 class ToolFileTableCut : public ::testing::TestWithParam<CutCase> {};
 
 // Another program truncates a file the table reads. The table's file shares
@@ -352,6 +356,8 @@ struct FlushCase {
     bool closes;
 };
 
+void PrintTo(const FlushCase &c, std::ostream *os) { *os << c.name; }
+
 class ToolFileTableFlush : public ::testing::TestWithParam<FlushCase> {};
 
 // Whichever call writes the buffer out, the first write that fails stays in
@@ -420,6 +426,8 @@ struct ShortWriteCase {
     bool held;       // written into the buffer and flushed by a read; else written straight through
     int32_t result;  // of the call that writes
 };
+
+void PrintTo(const ShortWriteCase &c, std::ostream *os) { *os << c.name; }
 
 class ToolFileTableShortWrite : public ::testing::TestWithParam<ShortWriteCase> {};
 

@@ -28,6 +28,8 @@ struct HeadCase {
     size_t kept;  // bytes of the file's start the head then holds
 };
 
+void PrintTo(const HeadCase &c, std::ostream *os) { *os << c.name; }
+
 const HeadCase HeadCases[] = {
     {"HeaderInTwoReads", {{Op::Read, 6}, {Op::Read, 7}}, GifHeaderSize},
     {"OneLongRead", {{Op::Read, 40}}, GifHeaderSize},
