@@ -115,14 +115,7 @@ for way in "-j 1" "-j 4" "--composite"; do
     skipped+=("the folder swap (no inotify)")
     break
   fi
-  [ "$(ls -A else)" == page-005.png ] || fail "export all $way wrote into the link's folder: $(ls -A else | tr '\n' ' ')"
-  [ "$(cat else/page-005.png)" == "a page of root" ] || fail "export all $way replaced a page in the link's folder"
-  if [ $rc -eq 0 ]; then
-    [ "$(ls -A $held | wc -l)" -eq 20 ] || fail "export all $way exits 0 with $(ls -A $held | wc -l) pages"
-    continue
-  fi
-  grep -qF "shared/pages: no longer names the directory the pages go to" <<<"$out" \
-    || fail "export all $way exits $rc and says: $out"
+  swap_seen "$way" "a page of root" || continue
   [ -f $held/page-001.png ] || fail "export all $way: page 1 is not in the folder it was written to"
   ls -A $held | grep -q '\.part$' && fail "export all $way left: $(ls -A $held | tr '\n' ' ')"
   said=$((said + 1))

@@ -102,3 +102,19 @@ export_during_swap() {  # WAY [COMMAND...]
   [ -d shared/pages.moved ] && held=shared/pages.moved
   return 0
 }
+
+# After export_during_swap: nothing reached the link's folder, which held
+# only page-005.png of the text KEPT; a run that exits 0 made all 20 pages,
+# and one that saw the swap says so. 0 when the run saw the swap.
+swap_seen() {  # WAY KEPT
+  local way=$1 kept=$2
+  [ "$(ls -A else)" == page-005.png ] || fail "export all $way wrote into the link's folder: $(ls -A else | tr '\n' ' ')"
+  [ "$(cat else/page-005.png)" == "$kept" ] || fail "export all $way replaced a page in the link's folder"
+  if [ $rc -eq 0 ]; then
+    [ "$(ls -A $held | wc -l)" -eq 20 ] || fail "export all $way exits 0 with $(ls -A $held | wc -l) files"
+    return 1
+  fi
+  grep -qF "shared/pages: no longer names the directory the pages go to" <<<"$out" \
+    || fail "export all $way exits $rc and says: $out"
+  return 0
+}

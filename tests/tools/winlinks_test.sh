@@ -67,14 +67,7 @@ if [ -x "$python" ]; then
       skipped+=("the folder swap (no inotify)")
       break
     fi
-    [ "$(ls -A else)" == page-005.png ] || fail "export all $way wrote into the link's folder: $(ls -A else | tr '\n' ' ')"
-    [ "$(cat else/page-005.png)" == "a page kept" ] || fail "export all $way replaced a page in the link's folder"
-    if [ $rc -eq 0 ]; then
-      [ "$(ls -A $held | wc -l)" -eq 20 ] || fail "export all $way exits 0 with $(ls -A $held | wc -l) files"
-      continue
-    fi
-    grep -qF "shared/pages: no longer names the directory the pages go to" <<<"$out" \
-      || fail "export all $way exits $rc and says: $out"
+    swap_seen "$way" "a page kept" || continue
     ls -A $held | grep -vqE '^page-0[0-9]{2}\.png(\.[0-9a-f]{16}\.part)?$' \
       && fail "export all $way made in the folder: $(ls -A $held | tr '\n' ' ')"
     said=$((said + 1))
