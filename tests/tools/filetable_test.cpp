@@ -18,7 +18,7 @@
 #include "abi/errors.h"
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
-#include "filetable.h"
+#include "io/filetable.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
