@@ -19,66 +19,12 @@
 #include "output/outputfile.h"
 #include "lzw/lzw.h"
 #include "io/memorytable.h"
+#include "pictures/colourreduce.h"
 #include "pictures/pictures.h"
 #include "pictures/pixelbudget.h"
 #include "os/showntext.h"
 
 namespace {
-
-constexpr size_t MaxColors = 256;
-
-uint32_t RgbOf(const RgbaImage &image, size_t k) {
-    const uint8_t *p = &image.rgba[4 * k];
-    return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-}
-
-// The image's distinct colours, one bit for each of the 2^24.
-size_t CountColors(const RgbaImage &image) {
-    std::vector<uint64_t> seen(size_t{1} << 18, 0);
-    size_t colors = 0;
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t rgb = RgbOf(image, k);
-        const uint64_t bit = uint64_t{1} << (rgb & 63);
-        colors += (seen[rgb >> 6] & bit) == 0;
-        seen[rgb >> 6] |= bit;
-    }
-    return colors;
-}
-
-// The index of each of at most 256 colours, looked up directly: an array
-// of 2^24 entries keyed by the colour, its index plus one, 0 for a colour
-// not seen. calloc leaves the pages of the array that no colour touches to
-// the system's zero pages, so the 32 MiB cost a page of memory a colour at
-// most.
-class ColourIndex {
-public:
-    ColourIndex() : slots_(static_cast<uint16_t *>(std::calloc(size_t{1} << 24, sizeof(uint16_t)))) {}
-    ~ColourIndex() { std::free(slots_); }
-    ColourIndex(const ColourIndex &) = delete;
-    ColourIndex &operator=(const ColourIndex &) = delete;
-
-    bool Made() const { return slots_ != nullptr; }
-    // The colour's index, given the next one if it is new; false when it is
-    // new and 256 are taken.
-    bool Find(uint32_t rgb, uint8_t &index) {
-        const uint16_t slot = slots_[rgb];
-        if (slot != 0) {
-            index = static_cast<uint8_t>(slot - 1);
-            return true;
-        }
-        if (colours.size() == MaxColors) return false;
-        index = static_cast<uint8_t>(colours.size());
-        colours.push_back(rgb);
-        slots_[rgb] = static_cast<uint16_t>(colours.size());
-        return true;
-    }
-
-    std::vector<uint32_t> colours;  // in the order they were first found
-
-private:
-    uint16_t *slots_;
-};
 
 // The page of `count` indexes and the colours they name: the fewest bits
 // that hold the colours, the colours as its map (black past them). 0, or 1
@@ -114,28 +60,17 @@ int ReportTranslucent(const char *in, size_t translucent) {
     return 1;
 }
 
-// An image of colours as a page: colour indexes in the order the colours
-// first appear. 0, or 1 after the reason was printed.
-int ImageToPage(const char *in, const RgbaImage &image, PageContent &page) {
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    size_t translucent = 0;
-    for (size_t k = 0; k < count; ++k) translucent += image.rgba[4 * k + 3] != 255;
-    if (translucent > 0) return ReportTranslucent(in, translucent);
-    ColourIndex index;
-    if (!index.Made()) {
-        std::fprintf(stderr, "kavgif: %s: not enough memory to index its colours\n", ShownName(in).c_str());
+// An image of colours as a page, its colours made what a page holds by
+// `reducer`. 0, or 1 after the reason was printed.
+int ImageToPage(const char *in, const RgbaImage &image, ColourReducer &reducer, PageContent &page) {
+    ReducedFrame frame;
+    std::string reason;
+    if (!reducer.Map(image, frame, reason)) {
+        std::fprintf(stderr, "kavgif: %s: %s\n", ShownName(in).c_str(), reason.c_str());
         return 1;
     }
-    std::vector<uint8_t> pixels(count);
-    for (size_t k = 0; k < count; ++k) {
-        if (!index.Find(RgbOf(image, k), pixels[k])) {
-            std::fprintf(stderr,
-                         "kavgif: %s: has %zu colours; a GIF page holds at most 256 (reduce its colours first)\n",
-                         ShownName(in).c_str(), CountColors(image));
-            return 1;
-        }
-    }
-    return IndexesToPage(in, image.width, image.height, index.colours, pixels, page);
+    if (frame.transparent >= 0) page.transparentIndex = frame.transparent;
+    return IndexesToPage(in, image.width, image.height, frame.colours, frame.indexes, page);
 }
 
 // A palette PNG as a page: its palette and indexes as they are. 0, or 1
@@ -190,7 +125,12 @@ int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) 
     std::string reason;
     Picture picture;
     if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason) && ReadPicture(file, picture, reason)) {
-        return picture.isIndexed ? IndexedToPage(in, picture.indexed, page) : ImageToPage(in, picture.colours, page);
+        if (picture.isIndexed) return IndexedToPage(in, picture.indexed, page);
+        // One picture a page, each with colours of its own.
+        ColourReducer reducer;
+        reducer.Survey(picture.colours);
+        reducer.Plan();
+        return ImageToPage(in, picture.colours, reducer, page);
     }
     std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
     return 1;
