@@ -102,3 +102,7 @@ set_tests_properties(tool_formats PROPERTIES PASS_REGULAR_EXPRESSION
 kav_tool_test(tool_memcopy memcopy_test.sh)
 # kavgif info on the sample served over http, https and ftp.
 kav_tool_test(tool_info_net info_net_test.sh SKIPPABLE ARGS ${CMAKE_SOURCE_DIR}/tests/net/netserver.py)
+# kavgif edit and join: frames chosen, timed, cropped, flipped, rotated and
+# resized, checked against a reference, Pillow and giflib, untouched
+# frames byte for byte; skipped without Pillow.
+kav_tool_test(tool_edit edit_test.sh SKIPPABLE)

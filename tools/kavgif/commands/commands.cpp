@@ -28,6 +28,36 @@ const CommandOption FollowLinksOption = {
     "SYSTEM, Administrators or TrustedInstaller); without it such a link is refused, and nothing is "
     "written"};
 
+// edit and join name the file they write with an option, as the inputs
+// of join are a list.
+const CommandOption OutputShort = {"-o", "OUT", "the file to write (- for standard output); it may be an input"};
+const CommandOption OutputLong = {"--output", "OUT", "the same as -o"};
+
+const std::vector<CommandOption> EditOptions = {
+    OutputShort, OutputLong,
+    {"--frames", "LIST",
+     "the frames to keep, in this order: numbers and ranges from 1 (3, 1-10, 5- to the last, 10-1 backwards), "
+     "a frame as often as named; reverse turns round the frames listed before it, or all of them when it comes "
+     "first"},
+    {"--drop", "LIST", "leave out these frames (numbers and ranges, as in IN), after --frames"},
+    {"--delay", "LIST",
+     "N gives every frame a delay of N hundredths of a second (0 to 65535), FRAMES:N (3:10, 2-5:0) the frames "
+     "of those numbers in IN; comma separated, a later item over an earlier one; a frame without a graphic "
+     "control block gets one"},
+    {"--loop", "N", "loop N times, 0 for ever (0 to 65535)"},
+    {"--no-loop", nullptr, "write no loop block: the animation plays once"},
+    {"--comment", "TEXT", "the file's comment (at most 65535 bytes)"},
+    {"--no-comment", nullptr, "write no comment"},
+    {"--crop", "X,Y,WxH",
+     "keep the box of W x H pixels at X,Y of the screen (also written WxH+X+Y), cut at the screen's edges; the "
+     "screen becomes the box; a frame wholly outside it becomes one transparent pixel that keeps its time"},
+    {"--flip", "h|v", "mirror every frame left to right (h) or top to bottom (v), on the screen"},
+    {"--rotate", "90|180|270", "turn the screen and its frames clockwise"},
+    {"--resize", "WxH",
+     "scale the screen to W x H, each frame with it, by nearest neighbour (the indexes are kept); Wx_ or _xH "
+     "keeps the screen's shape"},
+    FollowLinksOption};
+
 const std::vector<Command> Commands = {
     {"name", "", 0, 0, CommandName, "Print the driver's display name and interface version.", "", {}},
     {"formats", "", 0, 0, CommandFormats,
@@ -113,6 +143,25 @@ const std::vector<Command> Commands = {
      "file (not a FIFO, whose bytes can be read once) or - for standard input; OUT - writes to standard output, and the message goes to standard "
      "error.",
      {FollowLinksOption}, 1},
+    {"edit", "IN", 1, 1, CommandEdit,
+     "Write IN's frames chosen, ordered, timed, cropped, flipped, rotated or resized as the options say, and "
+     "its loop count and comment as given, as the new file OUT.",
+     "Frame numbers are those of IN. The geometric edits go in the order crop, flip, rotate, resize; each "
+     "frame they touch is decoded and coded again with its own colour map and indexes, and every other frame "
+     "keeps its LZW bytes as they are (as does a frame whose pixels come out the same). An interlaced frame "
+     "is coded again, progressive. OUT may be IN: every chosen frame is held in memory before OUT is made, "
+     "and OUT replaces IN only once it is whole. A bad value is a usage error (exit 2) and nothing is written; "
+     "so is a frame number past IN's last frame. A damaged frame that an edit would decode is refused (exit 1). "
+     "IN - reads standard input; -o - writes to standard output.",
+     EditOptions},
+    {"join", "IN...", 1, Unlimited, CommandJoin,
+     "Write the frames of every IN in turn, each with its colours and LZW bytes, as the new file OUT.",
+     "Every frame keeps its colour map: the first frame's becomes the global table and every later frame is "
+     "written with a local table, its own or its file's global one. The screen is the first file's, each side "
+     "grown to the largest of the files' (a frame stays where it was on its screen); the loop count, comment, "
+     "background and aspect are the first file's. Interlaced frames are coded again, progressive. Every IN is "
+     "read before OUT is made, so OUT may be one of them.",
+     {OutputShort, OutputLong, FollowLinksOption}},
     {"import", "OUT IN...", 2, Unlimited, CommandImport,
      "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) as one page of the "
      "new GIF file OUT, through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "

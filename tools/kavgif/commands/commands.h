@@ -55,6 +55,8 @@ int CommandFormats(const LoadedDriver &driver, const Arguments &args);
 int CommandExport(const LoadedDriver &driver, const Arguments &args);
 int CommandImport(const LoadedDriver &driver, const Arguments &args);
 int CommandRepair(const LoadedDriver &driver, const Arguments &args);
+int CommandEdit(const LoadedDriver &driver, const Arguments &args);
+int CommandJoin(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report` (null: none): the exit code.
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);

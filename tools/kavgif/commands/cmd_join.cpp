@@ -1,0 +1,45 @@
+// kavgif join -o OUT IN...: the frames of every IN in turn, each with its
+// colours and LZW bytes, as the new file OUT.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "commands/commands.h"
+#include "commands/editframes.h"
+#include "commands/editplan.h"
+
+int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
+    const char *out = OutputOption("join", args);
+    if (!out) return 2;
+    std::vector<EditFrame> frames;
+    DocumentDetails details;
+    int broken = 0;
+    for (size_t k = 0; k < args.operands.size(); ++k) {
+        const char *in = args.operands[k];
+        // Each source is read whole and closed before the next, and all
+        // before OUT is made, so OUT may be one of them.
+        GifSource source(driver);
+        if (source.Open(in) != 0) return 1;
+        const DocumentDetails &d = source.Details();
+        if (k == 0) {
+            details = d;
+        } else {
+            // The screen grows to the largest source's, each side.
+            details.screenWidth = std::max(details.screenWidth, d.screenWidth);
+            details.screenHeight = std::max(details.screenHeight, d.screenHeight);
+        }
+        const uint32_t count = source.FrameCount();
+        const size_t first = frames.size();
+        frames.resize(first + count);
+        for (uint32_t n = 1; n <= count; ++n) {
+            if (source.Read(n, frames[first + n - 1]) != 0) return 1;
+        }
+        broken |= NoteStream(source.Stream(), static_cast<int>(count), in);
+    }
+    // Frames of an interlaced source are coded again, progressive.
+    ScreenSize screen = ScreenOf(details, frames);
+    const int rc = EditGeometry(EditPlan{}, frames, screen);
+    if (rc != 0) return rc;
+    if (WriteFrames(driver, "join", out, frames, details) != 0) return 1;
+    return broken;
+}
