@@ -188,6 +188,17 @@ out=$(run edit f2.gif -o bad.gif --comment "$(head -c 65536 /dev/zero | tr '\0' 
 [ $? -eq 2 ] || fail "a comment of 65536 bytes was not refused: ${out:0:200}"
 [ "$(cat bad.gif)" = kept ] || fail "a refused comment wrote over bad.gif"
 
+# The pixel budget: a frame to decode, or the screen a resize makes, past
+# it is refused in words, nothing written.
+for case in "20|--flip h" "268435456|--resize 65535x65535"; do
+  read -ra words <<<"${case#*|}"
+  out=$(KAVGIF_PIXEL_BUDGET=${case%|*} run edit f2.gif -o bad.gif "${words[@]}")
+  [ $? -eq 1 ] || fail "edit ${case#*|} past the budget did not exit with 1: $out"
+  grep -qE "f2.gif: page 1: .* is more than the pixel budget of [0-9]+; set KAVGIF_PIXEL_BUDGET to raise it" <<<"$out" \
+    || fail "edit ${case#*|} past the budget says: $out"
+  [ "$(cat bad.gif)" = kept ] || fail "edit ${case#*|} past the budget wrote over bad.gif"
+done
+
 # --- OUT as IN, standard input and output.
 cp f7.gif inplace.gif
 run edit f7.gif -o reversed.gif --frames reverse --rotate 180 >/dev/null || fail "edit f7.gif"

@@ -33,7 +33,8 @@ int CommandEdit(const LoadedDriver &driver, const Arguments &args) {
     const char *in = args.operands[0];
     const char *out = OutputOption("edit", args);
     EditPlan plan;
-    if (!out || !ParseEditPlan("edit", args, plan)) return 2;
+    PixelBudget budget;
+    if (!out || !ParseEditPlan("edit", args, plan) || !budget.Load("edit")) return 2;
     std::vector<EditFrame> frames;
     DocumentDetails details;
     StreamReport stream;
@@ -58,7 +59,7 @@ int CommandEdit(const LoadedDriver &driver, const Arguments &args) {
         }
     }
     ScreenSize screen = ScreenOf(details, frames);
-    const int rc = EditGeometry(plan, frames, screen);
+    const int rc = EditGeometry(plan, budget, frames, screen);
     if (rc != 0) return rc;
     if (plan.ChangesPixels()) {
         details.screenWidth = static_cast<int32_t>(screen.width);

@@ -10,7 +10,8 @@
 
 int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
     const char *out = OutputOption("join", args);
-    if (!out) return 2;
+    PixelBudget budget;
+    if (!out || !budget.Load("join")) return 2;
     std::vector<EditFrame> frames;
     DocumentDetails details;
     int broken = 0;
@@ -38,7 +39,7 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
     }
     // Frames of an interlaced source are coded again, progressive.
     ScreenSize screen = ScreenOf(details, frames);
-    const int rc = EditGeometry(EditPlan{}, frames, screen);
+    const int rc = EditGeometry(EditPlan{}, budget, frames, screen);
     if (rc != 0) return rc;
     if (WriteFrames(driver, "join", out, frames, details) != 0) return 1;
     return broken;

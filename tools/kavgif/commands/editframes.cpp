@@ -111,7 +111,7 @@ int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels) {
     return 0;
 }
 
-int EditGeometry(const EditPlan &plan, std::vector<EditFrame> &frames, ScreenSize &screen) {
+int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<EditFrame> &frames, ScreenSize &screen) {
     std::optional<CropBox> crop = plan.crop;
     if (crop) {
         if (crop->x >= screen.width || crop->y >= screen.height) {
@@ -124,37 +124,40 @@ int EditGeometry(const EditPlan &plan, std::vector<EditFrame> &frames, ScreenSiz
         crop->width = std::min(crop->width, screen.width - crop->x);
         crop->height = std::min(crop->height, screen.height - crop->y);
     }
-    ScreenSize last = screen;
+    // The screen each edit works on: the same for every frame.
+    const ScreenSize cropped = crop ? ScreenSize{crop->width, crop->height} : screen;
+    ScreenSize turned = cropped;
+    if (plan.rotate == 90 || plan.rotate == 270) std::swap(turned.width, turned.height);
+    const ScreenSize resized = plan.resize ? ResizeTarget(*plan.resize, turned) : turned;
     for (EditFrame &frame : frames) {
         if (!plan.ChangesPixels() && !frame.interlaced) continue;
+        // A resized frame is at most the new screen.
+        const ScreenSize grown = plan.resize ? resized : ScreenSize{};
+        std::string refusal;
+        if (!budget.Allows({{static_cast<uint64_t>(std::max(frame.page.width, 0)),
+                             static_cast<uint64_t>(std::max(frame.page.height, 0))},
+                            {grown.width, grown.height}},
+                           refusal)) {
+            std::fprintf(stderr, "kavgif: %s: page %u: %s\n", ShownName(frame.file).c_str(), frame.number,
+                         refusal.c_str());
+            return 1;
+        }
         IndexedFrame pixels;
         if (DecodeFrame(frame, pixels) != 0) return 1;
         const IndexedFrame before = pixels;
         // A frame of no pixels shows nothing, as does one transparent pixel,
         // which the edits can move.
         if (plan.ChangesPixels() && pixels.indexes.empty()) EmptyFrame(pixels, frame);
-        ScreenSize s = screen;
-        if (crop) {
-            if (!CropFrame(pixels, *crop)) EmptyFrame(pixels, frame);
-            s = {crop->width, crop->height};
-        }
-        if (plan.flip != Flip::None) FlipFrame(pixels, plan.flip == Flip::Horizontal, s);
-        if (plan.rotate != 0) {
-            RotateFrame(pixels, plan.rotate, s);
-            if (plan.rotate != 180) std::swap(s.width, s.height);
-        }
-        if (plan.resize) {
-            const ScreenSize to = ResizeTarget(*plan.resize, s);
-            ResizeFrame(pixels, s, to);
-            s = to;
-        }
-        last = s;
+        if (crop && !CropFrame(pixels, *crop)) EmptyFrame(pixels, frame);
+        if (plan.flip != Flip::None) FlipFrame(pixels, plan.flip == Flip::Horizontal, cropped);
+        if (plan.rotate != 0) RotateFrame(pixels, plan.rotate, cropped);
+        if (plan.resize) ResizeFrame(pixels, turned, resized);
         PlaceFrame(pixels, frame);
         const bool same = pixels.width == before.width && pixels.height == before.height &&
                           pixels.indexes == before.indexes;
         if ((!same || frame.interlaced) && EncodeFrame(pixels, frame) != 0) return 1;
     }
-    screen = last;
+    screen = resized;
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "commands/editplan.h"
 #include "host/gifpages.h"
 #include "host/hostdoc.h"
+#include "pictures/pixelbudget.h"
 
 struct EditFrame {
     PageContent page;
@@ -49,9 +50,10 @@ int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels);
 // Codes every interlaced frame again as a progressive one and gives every
 // frame the plan's crop, flip, rotation and resize, in that order; a frame
 // whose size and pixels come out as they were keeps its LZW bytes.
-// `screen` is the screen before and after. 0, 1 after the reason was
+// `screen` is the screen before and after. A frame is decoded only where
+// it and what it may become fit the budget. 0, 1 after the reason was
 // printed, 2 for a crop that misses the screen.
-int EditGeometry(const EditPlan &plan, std::vector<EditFrame> &frames, ScreenSize &screen);
+int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<EditFrame> &frames, ScreenSize &screen);
 
 // The frames as pages written through the driver as the new file `out`,
 // `details` its document's: said on the report stream as done. 0, or 1
