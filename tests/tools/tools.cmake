@@ -106,3 +106,5 @@ kav_tool_test(tool_info_net info_net_test.sh SKIPPABLE ARGS ${CMAKE_SOURCE_DIR}/
 # resized, checked against a reference, Pillow and giflib, untouched
 # frames byte for byte; skipped without Pillow.
 kav_tool_test(tool_edit edit_test.sh SKIPPABLE)
+# The frame edits of kavgif edit, in the suite binary.
+target_link_libraries(kavgif_tests PRIVATE kavgif_pictures)
