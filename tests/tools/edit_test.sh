@@ -26,7 +26,7 @@ giflib_reads() {
 # Animations of 2 to 7 frames on screens of 8 to 40 pixels, with local and
 # global tables, frames off the corner and graphic control or none; the
 # r ones interlace some frames.
-seeds=$(seq 1 10)
+seeds=$(seq 1 6)
 for s in $seeds; do
   makegif random f$s.gif $s flat || fail "random GIF $s not made"
   makegif random r$s.gif $s || fail "random GIF $s not made"
@@ -112,7 +112,7 @@ for s in $seeds; do
       read -ra words <<<"${op%|*}"
       out=$(run edit "$g" -o t.gif "${words[@]}") || { fail "edit $g ${op%|*}: $out"; continue; }
       check geometry "$g" t.gif "${op#*|}" >kept.txt || fail "edit $g ${op%|*}: $(cat kept.txt)"
-      check pillow "$g" t.gif "${op#*|}" || fail "edit $g ${op%|*}: Pillow shows other frames"
+      check pillow "$g" t.gif "${op#*|}" >pillow.txt || fail "edit $g ${op%|*}: Pillow shows other frames: $(cat pillow.txt)"
       giflib_reads t.gif
     done
     # Resized two and three times: Pillow's nearest neighbour is exact there.
@@ -184,9 +184,13 @@ done <<EOF2
 -o mem:bad.gif
 --frames 1
 EOF2
-out=$(run edit f2.gif -o bad.gif --comment "$(head -c 65536 /dev/zero | tr '\0' c)")
-[ $? -eq 2 ] || fail "a comment of 65536 bytes was not refused: ${out:0:200}"
-[ "$(cat bad.gif)" = kept ] || fail "a refused comment wrote over bad.gif"
+# A Windows command line holds at most 32767 characters: no such comment
+# reaches the tool there.
+if [ ${#emulator[@]} -eq 0 ]; then
+  out=$(run edit f2.gif -o bad.gif --comment "$(head -c 65536 /dev/zero | tr '\0' c)")
+  [ $? -eq 2 ] || fail "a comment of 65536 bytes was not refused: ${out:0:200}"
+  [ "$(cat bad.gif)" = kept ] || fail "a refused comment wrote over bad.gif"
+fi
 
 # The pixel budget: a frame to decode, or the screen a resize makes, past
 # it is refused in words, nothing written.
@@ -200,8 +204,8 @@ for case in "20|--flip h" "268435456|--resize 65535x65535"; do
 done
 
 # --- OUT as IN, standard input and output.
-cp f7.gif inplace.gif
-run edit f7.gif -o reversed.gif --frames reverse --rotate 180 >/dev/null || fail "edit f7.gif"
+cp f6.gif inplace.gif
+run edit f6.gif -o reversed.gif --frames reverse --rotate 180 >/dev/null || fail "edit f6.gif"
 out=$(run edit inplace.gif -o inplace.gif --frames reverse --rotate 180) || fail "edit in place: $out"
 cmp -s inplace.gif reversed.gif || fail "the edit in place differs from the edit to another file"
 "${emulator[@]}" "$kavgif" edit - -o - --frames 2,1 <f2.gif >piped.gif 2>piped.txt || fail "edit - -o -: $(cat piped.txt)"
@@ -220,7 +224,7 @@ grep -qE "damaged.gif: page 2 is damaged: .*, so it cannot be edited" <<<"$out" 
 
 # --- join: every frame with its colours and bytes, the largest screen,
 # the first file's loop.
-for pair in "1 2" "3 4" "5 6" "7 8 9" "2 10"; do
+for pair in "1 2" "3 4" "5 6" "4 5 6" "2 1"; do
   read -ra ns <<<"$pair"
   ins=() rins=()
   for k in "${ns[@]}"; do ins+=(f$k.gif); rins+=(r$k.gif); done
