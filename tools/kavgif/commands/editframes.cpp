@@ -40,7 +40,10 @@ void PlaceFrame(const IndexedFrame &pixels, EditFrame &frame) {
 // screen: one pixel of its transparent index, in the corner, left in place.
 void EmptyFrame(IndexedFrame &pixels, EditFrame &frame) {
     PageContent &p = frame.page;
-    if (!p.transparentIndex) p.transparentIndex = 0;
+    // An index past what the frame's code size holds cannot be coded.
+    if (!p.transparentIndex || *p.transparentIndex < 0 || *p.transparentIndex >= (1 << LzwCodeSizeForBits(p.bits))) {
+        p.transparentIndex = 0;
+    }
     if (!p.control) p.control = GraphicControl{};
     // Its own disposal restored only what lay outside the crop.
     if (p.control->disposal == 2 || p.control->disposal == 3) p.control->disposal = 1;
@@ -112,6 +115,11 @@ int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels) {
 }
 
 int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<EditFrame> &frames, ScreenSize &screen) {
+    if (plan.ChangesPixels() && (screen.width == 0 || screen.height == 0)) {
+        std::fprintf(stderr, "kavgif: edit: %s: its screen is %u x %u, and no frame has a pixel to edit\n",
+                     frames.empty() ? "" : ShownName(frames[0].file).c_str(), screen.width, screen.height);
+        return 1;
+    }
     std::optional<CropBox> crop = plan.crop;
     if (crop) {
         if (crop->x >= screen.width || crop->y >= screen.height) {
