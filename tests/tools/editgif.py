@@ -15,8 +15,11 @@ kavgif itself) and through Pillow, for edit_test.sh.
   editgif.py geometry IN OUT OP    each frame of OUT is IN's frame with OP
                                    done to its indexes and place (flip-h,
                                    flip-v, rot90, rot180, rot270,
-                                   crop:X,Y,W,H, resize:W,H), its colours
-                                   kept, its LZW bytes kept where its pixels
+                                   crop:X,Y,W,H, resize:W,H), its colours,
+                                   delay, disposal and transparent index
+                                   kept (a frame the crop cuts away one
+                                   transparent pixel that leaves nothing),
+                                   its LZW bytes kept where its pixels
                                    and size come out the same (and not
                                    interlaced); OUT's screen the one OP gives
   editgif.py pillow IN OUT OP      Pillow's RGBA frames of OUT are those of IN
@@ -203,6 +206,12 @@ def scale_span(start, length, old, new):
     return inside[0], len(inside)
 
 
+def misses(f, box):
+    """Whether the frame has no pixel in the box X, Y, W, H."""
+    x, y, w, h = box
+    return f["left"] >= x + w or f["left"] + f["width"] <= x or f["top"] >= y + h or f["top"] + f["height"] <= y
+
+
 def apply(op, frame, pixels, screen):
     """(left, top, width, height, pixels, screen) after op."""
     x, y, w, h = frame["left"], frame["top"], frame["width"], frame["height"]
@@ -262,6 +271,16 @@ def geometry(src, out, op):
             bad.append("frame %d: its indexes are not IN's after %s" % (k + 1, op))
         if not same_colours(f, g):
             bad.append("frame %d: its colours differ" % (k + 1))
+        fc, gc = f["gce"] or {}, g["gce"] or {}
+        if gc.get("delay", 0) != fc.get("delay", 0):
+            bad.append("frame %d: delay %r, not %r" % (k + 1, gc.get("delay"), fc.get("delay")))
+        if op.startswith("crop") and misses(f, [int(v) for v in op[5:].split(",")]):
+            # Cut away: it must show nothing and leave nothing behind.
+            if transparent(g) != pixels[0] or gc.get("disposal") in (2, 3):
+                bad.append("frame %d: cut away, but transparent index %r, disposal %r" %
+                           (k + 1, transparent(g), gc.get("disposal")))
+        elif transparent(g) != transparent(f) or gc.get("disposal", 0) != fc.get("disposal", 0):
+            bad.append("frame %d: its transparent index or disposal changed" % (k + 1))
         unchanged = (w, h) == (f["width"], f["height"]) and pixels == before and not f["interlaced"]
         if unchanged:
             kept_count += 1
@@ -288,9 +307,7 @@ def pillow(src, out, op):
         # Pillow shows the screen a first frame leaves uncovered in its
         # colour 0, or see-through where it has a transparent index: a
         # first frame cut away (one transparent pixel) changes all that.
-        f = read_gif(src)["frames"][0]
-        if (f["left"] >= nums[0] + nums[2] or f["left"] + f["width"] <= nums[0] or
-                f["top"] >= nums[1] + nums[3] or f["top"] + f["height"] <= nums[1]):
+        if misses(read_gif(src)["frames"][0], nums):
             print("the crop leaves nothing of the first frame: not compared in Pillow")
             return []
     want = [ops[name](im) for im in frames_rgba(src)]
