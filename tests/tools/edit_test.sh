@@ -96,10 +96,13 @@ for k in range(im.n_frames):
     im.seek(k)
     assert im.info.get("duration") == 90, (k, im.info)
 PY
-# Nothing asked: every frame, detail and byte of a frame as it was.
-out=$(run edit f3.gif -o same.gif) || fail "edit with no option: $out"
-check kept f3.gif same.gif "$(seq -s, 1 "$(frames_of f3.gif)")" || fail "edit with no option changed frames"
-/usr/bin/python3 "$here/details.py" same-frames f3.gif same.gif || fail "edit with no option shows another animation"
+# Nothing asked: every frame, detail and byte of a frame as it was (a
+# file without a global table among them, whose background names nothing).
+for s in $seeds; do
+  out=$(run edit f$s.gif -o same.gif) || fail "edit f$s.gif with no option: $out"
+  check kept f$s.gif same.gif "$(seq -s, 1 "$(frames_of f$s.gif)")" || fail "edit f$s.gif with no option changed frames"
+  /usr/bin/python3 "$here/details.py" same-frames f$s.gif same.gif || fail "edit f$s.gif with no option shows another animation"
+done
 
 # --- crop, flip, rotate, resize: the indexes moved as the reference moves
 # them, Pillow's frames turned as Pillow turns them, unchanged frames'

@@ -9,6 +9,7 @@
 #include "abi/tags.h"
 #include "files/hostfiles.h"
 #include "host/errortext.h"
+#include "io/headtable.h"
 #include "lzw/lzw.h"
 #include "os/showntext.h"
 
@@ -68,10 +69,15 @@ ScreenSize ResizeTarget(ScreenSize asked, ScreenSize from) {
 
 int GifSource::Open(const char *in) {
     in_ = in;
+    doc_.KeepFileHead();
     int rc = doc_.OpenForReading(in);
     if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
     rc = ReadDocumentDetails(doc_.Tags(), details_);
-    return rc != 0 ? ReportFailure(in, "cannot read the document's tags", rc) : 0;
+    if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
+    const FileHead &head = KeptFileHead();
+    GifHeader header;
+    if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) details_.background = 0;
+    return 0;
 }
 
 int GifSource::Read(uint32_t number, EditFrame &frame) const {

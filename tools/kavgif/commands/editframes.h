@@ -25,6 +25,9 @@ public:
     // 0, or 1 after the reason was printed.
     int Open(const char *in);
     uint32_t FrameCount() const { return static_cast<uint32_t>(doc_.PageCount()); }
+    // Its details; without a global colour table the background index
+    // names nothing and viewers take 0, so it says 0, as the new file's
+    // first frame's table becomes global.
     const DocumentDetails &Details() const { return details_; }
     // What the driver found of a source that breaks or holds more images
     // than it indexes.
