@@ -364,8 +364,8 @@ struct DetailPage {
     std::vector<std::pair<int, int32_t>> tags;  // also 286 and 287
 };
 
-GifPageSpec SmallPage(int seed) {
-    GifPageSpec p;
+PageData SmallPage(int seed) {
+    PageData p;
     p.bits = 2;
     p.width = 4;
     p.height = 4;
@@ -471,7 +471,7 @@ TEST(DetailsWritten, EveryDetailGoesWhereItBelongs) {
     r.SetName("a.gif");
     r.SetValue(2314, 0);
     ASSERT_EQ(KavGifDocOpen(r.doc), 0);
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     ASSERT_EQ(ReadOpenedGifDocument(r.doc, pages), 0);
     ASSERT_EQ(pages.size(), 3u);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(pages[static_cast<size_t>(k) - 1], SmallPage(k)) << "page " << k;

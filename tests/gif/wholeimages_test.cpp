@@ -64,9 +64,9 @@ Opened OpenKeeping(const std::vector<uint8_t> &file, bool keep) {
     o.result = KavGifDocOpen(d.doc);
     if (o.result != 0) return o;
     o.pages = KavGifDocPageCount(d.doc);
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     EXPECT_EQ(ReadOpenedGifDocument(d.doc, pages), 0);
-    for (const GifPageSpec &p : pages) o.data.push_back(p.data);
+    for (const PageData &p : pages) o.data.push_back(p.data);
     o.images = TagValue(d.Tags(), TagImagesInStream);
     o.wholeEnd = TagValue(d.Tags(), TagWholeImagesEnd);
     o.streamBreak = TagValue(d.Tags(), TagStreamBreak);
