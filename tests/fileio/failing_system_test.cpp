@@ -35,7 +35,7 @@ struct LocalSession {
         EXPECT_EQ(KavGifNew(&doc), 0);
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
     }
     ~LocalSession() {
         if (doc) KavGifFree(doc);

@@ -83,7 +83,7 @@ Opened Open(const std::vector<uint8_t> &file, std::optional<int32_t> ask) {
     RecordedDocument d;
     d.io.files["a.gif"] = file;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);  // read only
+    d.SetValue(TagOpenFlags, 0);  // read only
     if (ask) AskForDetails(d, *ask);
     o.result = KavGifDocOpen(d.doc);
     o.calls = d.io.calls;
@@ -326,7 +326,7 @@ TEST(Details, ADocumentReopenedOnAnotherFileLosesTheOldOnes) {
     GifBuilder plain;
     plain.Header("GIF89a", 4, 4, 0x80).ColorTable(2).SimpleImage(4, 4, PatternBytes(5)).Trailer();
     d.io.files["b.gif"] = plain.Get();
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     AskForDetails(d);
     d.SetName("a.gif");
     ASSERT_EQ(KavGifDocOpen(d.doc), 0);
@@ -350,7 +350,7 @@ TEST(Details, AFailedReadOfABlockFailsTheOpen) {
         RecordedDocument d;
         d.io.files["a.gif"] = file;
         d.SetName("a.gif");
-        d.SetValue(2314, 0);
+        d.SetValue(TagOpenFlags, 0);
         AskForDetails(d);
         d.io.Fail(IoCall::Read, KavErrAccessDenied, skip);
         EXPECT_LT(KavGifDocOpen(d.doc), 0);
@@ -469,7 +469,7 @@ TEST(DetailsWritten, EveryDetailGoesWhereItBelongs) {
     RecordedDocument r;
     r.io.files["a.gif"] = file;
     r.SetName("a.gif");
-    r.SetValue(2314, 0);
+    r.SetValue(TagOpenFlags, 0);
     ASSERT_EQ(KavGifDocOpen(r.doc), 0);
     std::vector<PageData> pages;
     ASSERT_EQ(ReadOpenedGifDocument(r.doc, pages), 0);

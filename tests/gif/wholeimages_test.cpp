@@ -59,7 +59,7 @@ Opened OpenKeeping(const std::vector<uint8_t> &file, bool keep) {
     RecordedDocument d;
     d.io.files["a.gif"] = file;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);  // read only: a refused file is not replaced by a new one
+    d.SetValue(TagOpenFlags, 0);  // read only: a refused file is not replaced by a new one
     if (keep) AskForWholeImages(d);
     o.result = KavGifDocOpen(d.doc);
     if (o.result != 0) return o;
@@ -153,7 +153,7 @@ TEST(WholeImages, AFailedReadIsNotABreak) {
     RecordedDocument d;
     d.io.files["a.gif"] = s.bytes;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     AskForWholeImages(d);
     d.io.Fail(IoCall::Read, KavErrRead, 30);
     EXPECT_LT(KavGifDocOpen(d.doc), 0);

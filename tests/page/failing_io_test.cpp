@@ -75,7 +75,7 @@ ReadBack ReadBackOf(const std::vector<uint8_t> &file) {
     RecordedDocument reader;
     reader.io.files[FileName] = file;
     reader.SetName(FileName);
-    reader.SetValue(2314, 0);  // read only: nothing is created
+    reader.SetValue(TagOpenFlags, 0);  // read only: nothing is created
     back.result = KavGifDocOpen(reader.doc);
     if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages, &back.compressions);
     return back;

@@ -195,7 +195,7 @@ void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, cons
     RecordedDocument d;
     d.io.files["after.gif"] = after;
     d.SetName("after.gif");
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     ASSERT_EQ(SetValueAdding(d.Tags(), TagReportGifDetails, 1), 0);
     ASSERT_EQ(KavGifDocOpen(d.doc), 0) << "the file reads without the details, not with them";
     const int pages = KavGifDocPageCount(d.doc);
