@@ -118,7 +118,9 @@ std::vector<uint32_t> ColorMapColours(const std::vector<uint16_t> &map) {
     const size_t entries = map.size() / 3;
     std::vector<uint32_t> colours(entries);
     for (size_t k = 0; k < entries; ++k) {
-        for (size_t c = 0; c < 3; ++c) colours[k] |= uint32_t{static_cast<uint8_t>(map[c * entries + k] >> 8)} << (16 - 8 * c);
+        for (size_t c = 0; c < 3; ++c) {
+            colours[k] |= uint32_t{static_cast<uint8_t>(map[c * entries + k] >> 8)} << (16 - 8 * c);
+        }
     }
     return colours;
 }
@@ -126,7 +128,9 @@ std::vector<uint32_t> ColorMapColours(const std::vector<uint16_t> &map) {
 std::vector<uint16_t> ColorMapOf(const std::vector<uint32_t> &colours, size_t entries) {
     std::vector<uint16_t> map(3 * entries, 0);
     for (size_t k = 0; k < colours.size() && k < entries; ++k) {
-        for (size_t c = 0; c < 3; ++c) map[c * entries + k] = static_cast<uint16_t>(((colours[k] >> (16 - 8 * c)) & 0xFF) * 257);
+        for (size_t c = 0; c < 3; ++c) {
+            map[c * entries + k] = static_cast<uint16_t>(((colours[k] >> (16 - 8 * c)) & 0xFF) * 257);
+        }
     }
     return map;
 }
