@@ -39,7 +39,7 @@ struct ToolTableSession {
         EXPECT_EQ(KavGifNew(&doc), 0);
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
         const IoFunctionTable table = FileTableOver(BuiltinIoTable());
         EXPECT_EQ(KavGifSetIOFns(doc, &table), 0);
     }
@@ -332,7 +332,7 @@ TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
     const std::u16string name = s.dir.File(Leaf);
     FileTableForget(name.c_str());
     ASSERT_EQ(KavGifDocOpen(s.doc), 0);
-    const GifPageSpec spec = SessionWrittenPages(FaultSession::NewFile)[0];
+    const PageData spec = SessionWrittenPages(FaultSession::NewFile)[0];
     GifPage *page = nullptr;
     ASSERT_EQ(KavGifPageOpen(s.doc, &page, 1, 1), 0);
     ASSERT_EQ(SetGifPageTags(page, spec), 0);
@@ -448,7 +448,7 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     const std::u16string name = s.dir.File(Leaf);
     FileTableForget(name.c_str());
     FileTableServe(name.c_str(), {MovedFile::Handle, &held});
-    std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
+    std::vector<PageData> pages = SessionWrittenPages(FaultSession::NewFile);
     ASSERT_GE(pages.size(), 2u);
     pages.push_back(pages[0]);  // within the screen the others made
     size_t unchangedScreens = 0;
@@ -481,16 +481,16 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
             if (i > 0 && !grown) ++unchangedScreens;
             // What the file holds now, read from a copy of it.
             ASSERT_TRUE(s.dir.Write(u"now.gif", fileNow));
-            std::vector<GifPageSpec> back;
+            std::vector<PageData> back;
             ASSERT_EQ(ReadGifDocument(s.dir.File(u"now.gif"), back), 0) << "after page " << i + 1;
-            EXPECT_EQ(back, std::vector<GifPageSpec>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
+            EXPECT_EQ(back, std::vector<PageData>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
         }
     }
     EXPECT_GT(unchangedScreens, 0u) << "every page grew the screen";
     EXPECT_EQ(KavGifDocClose(s.doc), 0);
     FileTableUnserve(name.c_str());
     FileTableForget(name.c_str());
-    std::vector<GifPageSpec> back;
+    std::vector<PageData> back;
     ASSERT_EQ(ReadGifDocument(held.scratch.real, back), 0);
     EXPECT_EQ(back, pages);
 }

@@ -46,7 +46,7 @@ int CheckPage(const HostPage &page, const char *in, int k) {
 }
 
 // When OUT is IN itself, every page is held before the file is made again.
-int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> &pages) {
+int HoldPages(const HostDocument &doc, const char *in, std::vector<PageData> &pages) {
     pages.resize(static_cast<size_t>(doc.PageCount()));
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
@@ -67,7 +67,7 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
     if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened());
     int rc = CheckPage(from, in, k);
     if (rc != 0) return rc;
-    PageContent tags;
+    PageData tags;
     rc = ReadPageTags(from.Tags(), tags);
     if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
     HostPage to(copy, k, 1);
@@ -91,7 +91,7 @@ int StreamPage(const HostDocument &source, const char *in, const HostDocument &c
 // The copy, page by page, read back and put in place. 0, or 1 after the
 // reason was printed.
 int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out,
-               const DocumentDetails &details) {
+               const DocumentData &details) {
     const int pageCount = source.PageCount();
     OutputFile file(out);
     {
@@ -112,8 +112,8 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 // images than it indexes.
 int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
              StreamReport &stream) {
-    std::vector<PageContent> held;
-    DocumentDetails details;
+    std::vector<PageData> held;
+    DocumentData details;
     {
         HostDocument source(driver);
         source.KeepFileHead();
@@ -121,7 +121,7 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
         pageCount = static_cast<size_t>(source.PageCount());
         stream = source.Stream();
-        rc = ReadDocumentDetails(source.Tags(), details);
+        rc = ReadDocumentTags(source.Tags(), details);
         if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
         // Without a global colour table the background index names
         // nothing, and viewers take 0; the copy, whose first page's table

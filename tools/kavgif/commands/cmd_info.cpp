@@ -191,7 +191,7 @@ struct FileReport {
     // The logical screen descriptor.
     int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
     int pageCount = 0;
-    DocumentDetails details;
+    DocumentData details;
     std::vector<std::vector<Field>> pages;
     StreamReport stream;  // a stream that breaks, or more images than the index
     std::string note;     // what the user is told of it
@@ -296,7 +296,7 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     const int rc = doc.OpenForReading(report.file);
     if (rc != 0) return Refuse(report, "cannot open", rc, true);
     TakeHeader(report);
-    const int details = ReadDocumentDetails(doc.Tags(), report.details);
+    const int details = ReadDocumentTags(doc.Tags(), report.details);
     if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);
     const int pages = ReadPages(driver, doc.Doc(), report);
     if (pages != 0) return Refuse(report, "cannot read", pages, false);

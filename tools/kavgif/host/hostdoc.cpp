@@ -13,6 +13,7 @@
 #include "files/hostfiles.h"
 #include "loader/hostimports.h"
 #include "io/memorytable.h"
+#include "pagetags/pagetags.h"
 
 #include "abi/hosttags.h"
 
@@ -176,23 +177,10 @@ int32_t ParsePageNumber(const char *text) {
     return static_cast<int32_t>(value);
 }
 
-int SetLongTag(TagList *tags, int number, int32_t value) {
-    Tag *tag = TagListFind(tags, number);
-    if (!tag) {
-        tag = TagNew(number, TagTypeLong, 0);
-        if (!tag) return KavErrNoMemory;
-        const int rc = TagListAdd(tags, tag);  // a refused tag is the list's to free
-        if (rc != 0) return rc;
-    }
-    return TagSetValue(tag, value);
-}
+int SetLongTag(TagList *tags, int number, int32_t value) { return SetOrAddTagValue(tags, number, value); }
 
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
     return OptionalTagValue(tags, number).value_or(fallback);
 }
 
-std::optional<int32_t> OptionalTagValue(TagList *tags, int number) {
-    int32_t value = 0;
-    if (TagGetValue(TagListFind(tags, number), &value) != 0) return std::nullopt;
-    return value;
-}
+std::optional<int32_t> OptionalTagValue(TagList *tags, int number) { return FindTagValue(tags, number); }
