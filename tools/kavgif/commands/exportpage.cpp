@@ -18,7 +18,7 @@ namespace exporting {
 
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
                     PagePicture &info, const std::function<void()> &report) {
-    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened());
+    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened(), page.FileNote());
     TagList *tags = page.Tags();
     const int32_t bits = TagValueOr(tags, TagBitsPerSample, 0);
     const int32_t width = TagValueOr(tags, TagImageWidth, 0);
@@ -32,7 +32,7 @@ int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const Ex
     }
     std::vector<uint16_t> colorMap;
     const int mapRc = ReadColorMap(tags, colorMap);
-    if (mapRc != 0) return report(), ReportFailure(in, "cannot read a page", mapRc);
+    if (mapRc != 0) return report(), ReportFailure(in, "cannot read a page", mapRc, page.FileNote());
     info.number = pageNumber;
     info.bits = bits;
     info.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
@@ -149,7 +149,7 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     for (;;) {
         size_t got = 0;
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
-        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc, page.FileNote());
         if (got == 0) break;
         if (!encoder.Feed(piece.data(), got, reason)) return Speak(batch), WriteFailed(out, reason);
     }

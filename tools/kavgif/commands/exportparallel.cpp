@@ -133,7 +133,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, const char *out, int
             const int rc = page.ReadAll(job->lzw);
             if (rc != 0) {
                 writeAll();
-                result |= ReportFailure(in, "cannot read a page", rc);
+                result |= ReportFailure(in, "cannot read a page", rc, page.FileNote());
                 continue;
             }
         }
