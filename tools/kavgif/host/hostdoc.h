@@ -36,7 +36,7 @@ int NoteStream(const HostDocument &doc, const char *file);
 // A document of the driver with the tool's I/O tables in front of its own
 // (io/filetable.h, io/memorytable.h, io/headtable.h): the tables, their
 // handles and what they noted are the document's alone, so that documents
-// open at once, on one thread or several, share nothing but the driver.
+// open at once, on one thread or several, share none of their I/O state.
 class HostDocument {
 public:
     explicit HostDocument(const LoadedDriver &driver);
