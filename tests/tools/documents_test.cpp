@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -267,6 +268,52 @@ TEST_F(ToolDocuments, TwoThreadsCopyAtOnceAsEachAlone) {
             EXPECT_EQ(made[d][r], alone[d]) << "thread " << d << " round " << r;
         }
     }
+}
+
+// Tables are made until the process has no more: the one past the last
+// installs in no document, with a clear code, and touches nothing; one let
+// go makes room for another, which serves its document; the functions of a
+// table let go fail whatever they are asked.
+TEST_F(ToolDocuments, ATablePastTheLastFailsCleanlyAndOneLetGoMakesRoom) {
+    IoFunctionTable builtin;
+    {
+        GifDocument *doc = nullptr;
+        ASSERT_EQ(KavGifNew(&doc), 0);
+        ASSERT_EQ(KavGifGetIOFnsW(doc, &builtin), 0);
+        KavGifFree(doc);
+    }
+    std::vector<std::unique_ptr<FileTable>> tables;
+    for (;;) {
+        auto table = std::make_unique<FileTable>();
+        if (!table->Over(builtin).open) break;
+        tables.push_back(std::move(table));
+        ASSERT_LT(tables.size(), 100000u) << "tables without end";
+    }
+    ASSERT_GE(tables.size(), 4u) << "too few documents could be open at once";
+    {
+        ToolDocument past(driver, sources[0], ForReading);
+        EXPECT_EQ(past.opened, KavErrNoMemory);
+    }
+    const IoFunctionTable gone = tables.back()->Over(builtin);
+    tables.pop_back();
+    const std::u16string name = sources[0];
+    EXPECT_EQ(gone.open(name.c_str(), GifFileFormat, 0, nullptr, 0), KavErrNotAvailable);
+    EXPECT_EQ(gone.read(1, nullptr, 0), KavErrNotAvailable);
+    {
+        ToolDocument from(driver, sources[0], ForReading);
+        ToolDocument to(driver, dir.File(u"room.gif"), NewForWriting);
+        EXPECT_EQ(from.opened, 0);
+        EXPECT_EQ(to.opened, KavErrNoMemory) << "two documents in the room of one";
+    }
+    tables.pop_back();
+    {
+        ToolDocument from(driver, sources[0], ForReading);
+        ToolDocument to(driver, dir.File(u"room.gif"), NewForWriting);
+        ASSERT_EQ(from.opened, 0);
+        ASSERT_EQ(to.opened, 0);
+        ASSERT_EQ(CopyInTurn({{&from, &to}}), 0);
+    }
+    EXPECT_EQ(dir.Read(u"room.gif"), alone[0]);
 }
 
 }  // namespace

@@ -544,8 +544,9 @@ int32_t FileTable::Seek(IoHandle handle, int32_t distance, int32_t method) {
 }
 
 IoFunctionTable FileTable::Over(const IoFunctionTable &table) {
-    if (!TableStamps<FileTable>::IsStamp(table)) state_->behind = table;
-    return state_->stamp.Functions(this);
+    const IoFunctionTable own = state_->stamp.Functions(this);
+    if (table.open != own.open) state_->behind = table;
+    return own;
 }
 
 FileTableNote FileTable::NoteOf(const char16_t *name) const {

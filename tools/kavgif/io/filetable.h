@@ -91,8 +91,9 @@ public:
     FileTable &operator=(const FileTable &) = delete;
 
     // The table's functions, with `behind` as the table it passes other
-    // names to (a table of this class is never put behind another); null
-    // functions when the process has too many tables open to make another.
+    // names to (the table's own functions leave it as it was: it is never
+    // behind itself); null functions when the process has too many tables
+    // open to make another.
     IoFunctionTable Over(const IoFunctionTable &behind);
     // Puts the table in the document, in front of the table it has: 0 or
     // the driver's negative code.

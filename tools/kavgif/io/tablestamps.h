@@ -39,13 +39,6 @@ public:
     }
     // The functions of a claimed stamp, as the driver takes them.
     static const IoFunctionTable &Functions(int stamp) { return tables_[static_cast<size_t>(stamp)]; }
-    // Whether `table` is one of the stamps' (no table goes behind one of its kind).
-    static bool IsStamp(const IoFunctionTable &table) {
-        for (const IoFunctionTable &t : tables_) {
-            if (t.open == table.open) return true;
-        }
-        return false;
-    }
 
 private:
     template <size_t K>
