@@ -41,8 +41,8 @@ OutputFile::~OutputFile() {
 
 void OutputFile::Serve() { served_ = WideName(writeName_); }
 
-// Once the temporary file is committed or removed its name is served no
-// more: a document that opens it then finds no file.
+// Once the temporary file is committed or removed, no document served from
+// then on reaches it by its name.
 void OutputFile::Unserve() { served_.clear(); }
 
 void OutputFile::ServeIn(FileTable &files, MemoryTable &memory) {
