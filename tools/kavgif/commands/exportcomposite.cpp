@@ -77,7 +77,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             }
             std::vector<uint8_t> data;
             const int rc = page.ReadAll(data);
-            if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+            if (rc != 0) return ReportFailure(in, "cannot read a page", rc, page.FileNote());
             LzwPicture picture(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height,
                                info.interlaced);
             picture.Feed(data.data(), data.size());

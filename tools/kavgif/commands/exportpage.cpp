@@ -17,9 +17,9 @@ namespace exporting {
 
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
                     PagePicture &info, const std::function<void()> &report, PageData &tags) {
-    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened());
+    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened(), page.FileNote());
     const int rc = ReadPageTags(page.Tags(), tags);
-    if (rc != 0) return report(), ReportFailure(in, "cannot read a page", rc);
+    if (rc != 0) return report(), ReportFailure(in, "cannot read a page", rc, page.FileNote());
     if (tags.bits < 1 || tags.bits > 8 || tags.width < 1 || tags.height < 1 || tags.width > 65535 ||
         tags.height > 65535) {
         report();
@@ -148,7 +148,7 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     for (;;) {
         size_t got = 0;
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
-        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc, page.FileNote());
         if (got == 0) break;
         if (!encoder.Feed(piece.data(), got, reason)) return Speak(batch), WriteFailed(out, reason);
     }

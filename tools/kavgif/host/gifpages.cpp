@@ -46,8 +46,8 @@ std::string UnwritableReason(size_t number, const PageData &p) {
 
 }  // namespace
 
-int ReportPageWriteFailure(const char *out, size_t number, const PageData &p, int code) {
-    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out);
+int ReportPageWriteFailure(const char *out, size_t number, const PageData &p, int code, const FileTableNote &note) {
+    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out, note);
     std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", ShownName(out).c_str(), code,
                  ErrorMessageWithReason(code, reason).c_str());
     return 1;
@@ -65,18 +65,20 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
         return 1;
     }
     int rc = details ? SetDocumentTags(doc.Tags(), *details) : 0;
+    doc.Serve(file);
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
     std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), rc,
-                 ErrorMessage(rc, file.Name().c_str()).c_str());
+                 ErrorMessage(rc, file.Name().c_str(), doc.FileNote()).c_str());
     return 1;
 }
 
 int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *out, size_t pageCount) {
     {
         HostDocument doc(driver);
+        doc.Serve(file);
         const int rc = doc.Open(DriverFileName(file.Name().c_str(), true), OpenExistingForReading);
-        if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
+        if (rc != 0) return ReportFailure(out, "the new file does not open", rc, doc.FileNote());
         if (static_cast<size_t>(doc.PageCount()) != pageCount) {
             std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", ShownName(out).c_str(),
                          doc.PageCount(), pageCount);
@@ -100,14 +102,14 @@ int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector
         if (CreateGifDocument(doc, file, out, details) != 0) return 1;
         for (size_t k = 0; k < pages.size(); ++k) {
             HostPage page(doc, static_cast<int32_t>(k + 1), 1);
-            if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
+            if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened(), doc.FileNote());
             int rc = SetPageTags(page.Tags(), pages[k]);
             if (rc == 0) rc = page.Write(pages[k].data);
             if (rc == 0) rc = page.Close();
-            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc);
+            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc, doc.FileNote());
         }
         const int rc = doc.Close();
-        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc, doc.FileNote());
     }
     return FinishGifDocument(driver, file, out, pages.size());
 }

@@ -13,13 +13,15 @@
 
 class HostDocument;
 class OutputFile;
+struct FileTableNote;
 struct TagList;
 
 // That writing the page `number` to `out` failed with the driver's
 // `code`, and for -4453 what of the page the driver refuses, where its
 // tags tell (a page that reaches past the 65535 pixels of a logical
 // screen). 1, the exit code.
-int ReportPageWriteFailure(const char *out, size_t number, const PageData &p, int code);
+// `note` is the writing document's (HostDocument::FileNote).
+int ReportPageWriteFailure(const char *out, size_t number, const PageData &p, int code, const FileTableNote &note);
 // Makes the output file and opens the new document on it, the driver
 // creating it. 0, or 1 after the reason was printed, `out` named: the
 // driver's code beside the system's reason.
