@@ -104,7 +104,7 @@ void SetControlTags(Input &in, GifPage *page) {
 }
 
 // With the details: the document's own, for a new file.
-FuzzDetails DocumentData(Input &in) {
+FuzzDetails DocumentDetails(Input &in) {
     FuzzDetails d;
     const uint8_t which = in.Byte();
     if (which & 1) d.loopCount = TagNumber(in);
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         io.WritableMissing();
     }
     const bool details = (mode & 0x20) != 0;
-    const FuzzDetails documentDetails = details ? DocumentData(in) : FuzzDetails{};
+    const FuzzDetails documentDetails = details ? DocumentDetails(in) : FuzzDetails{};
 
     // After the failing call the host stops, as a careful one does, and
     // closes what it has open. A negative code since that call says the
