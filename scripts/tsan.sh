@@ -8,7 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
-jobs=${KAV_JOBS:-4}
+jobs=${KAV_JOBS:-$(nproc)}
 if [ "$dir" = build/tsan ]; then
   # The tsan presets hold the flags, the targets, the tests and TSAN_OPTIONS.
   cmake --preset tsan >/dev/null
