@@ -14,12 +14,10 @@ namespace {
 
 // The delays, loop and comment of the plan, given to the frames (by their
 // numbers in IN) and the document.
-void ApplyTiming(const EditPlan &plan, std::vector<EditFrame> &frames, DocumentDetails &details) {
+void ApplyTiming(const EditPlan &plan, std::vector<EditFrame> &frames, DocumentData &details) {
+    // A delay given to a frame without a graphic control block makes one.
     for (EditFrame &f : frames) {
-        const std::optional<int32_t> delay = DelayFor(plan, f.number);
-        if (!delay) continue;
-        if (!f.page.control) f.page.control = GraphicControl{};
-        f.page.control->delay = *delay;
+        if (const std::optional<int32_t> delay = DelayFor(plan, f.number)) f.page.delay = *delay;
     }
     if (plan.loop) details.loopCount = plan.loop;
     if (plan.noLoop) details.loopCount.reset();
@@ -36,7 +34,7 @@ int CommandEdit(const LoadedDriver &driver, const Arguments &args) {
     PixelBudget budget;
     if (!out || !ParseEditPlan("edit", args, plan) || !budget.Load("edit")) return 2;
     std::vector<EditFrame> frames;
-    DocumentDetails details;
+    DocumentData details;
     StreamReport stream;
     uint32_t count = 0;
     {

@@ -13,7 +13,7 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
     PixelBudget budget;
     if (!out || !budget.Load("join")) return 2;
     std::vector<EditFrame> frames;
-    DocumentDetails details;
+    DocumentData details;
     int broken = 0;
     for (size_t k = 0; k < args.operands.size(); ++k) {
         const char *in = args.operands[k];
@@ -21,13 +21,13 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
         // before OUT is made, so OUT may be one of them.
         GifSource source(driver);
         if (source.Open(in) != 0) return 1;
-        const DocumentDetails &d = source.Details();
+        const DocumentData &d = source.Details();
         if (k == 0) {
             details = d;
         } else {
             // The screen grows to the largest source's, each side.
-            details.screenWidth = std::max(details.screenWidth, d.screenWidth);
-            details.screenHeight = std::max(details.screenHeight, d.screenHeight);
+            if (d.screenWidth > details.screenWidth) details.screenWidth = d.screenWidth;
+            if (d.screenHeight > details.screenHeight) details.screenHeight = d.screenHeight;
         }
         const uint32_t count = source.FrameCount();
         const size_t first = frames.size();

@@ -40,14 +40,13 @@ void PlaceFrame(const IndexedFrame &pixels, EditFrame &frame) {
 // A frame that the crop leaves nothing of still takes its time on the
 // screen: one pixel of its transparent index, in the corner, left in place.
 void EmptyFrame(IndexedFrame &pixels, EditFrame &frame) {
-    PageContent &p = frame.page;
+    PageData &p = frame.page;
     // An index past what the frame's code size holds cannot be coded.
     if (!p.transparentIndex || *p.transparentIndex < 0 || *p.transparentIndex >= (1 << LzwCodeSizeForBits(p.bits))) {
         p.transparentIndex = 0;
     }
-    if (!p.control) p.control = GraphicControl{};
     // Its own disposal restored only what lay outside the crop.
-    if (p.control->disposal == 2 || p.control->disposal == 3) p.control->disposal = 1;
+    if (p.disposal == 2 || p.disposal == 3) p.disposal = 1;
     pixels.left = pixels.top = 0;
     pixels.width = pixels.height = 1;
     pixels.indexes.assign(1, static_cast<uint8_t>(*p.transparentIndex));
@@ -71,10 +70,10 @@ int GifSource::Open(const char *in) {
     in_ = in;
     doc_.KeepFileHead();
     int rc = doc_.OpenForReading(in);
-    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
-    rc = ReadDocumentDetails(doc_.Tags(), details_);
-    if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
-    const FileHead &head = KeptFileHead();
+    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, doc_.FileNote());
+    rc = ReadDocumentTags(doc_.Tags(), details_);
+    if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc, doc_.FileNote());
+    const FileHead &head = doc_.KeptFileHead();
     GifHeader header;
     if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) details_.background = 0;
     return 0;
@@ -82,17 +81,18 @@ int GifSource::Open(const char *in) {
 
 int GifSource::Read(uint32_t number, EditFrame &frame) const {
     HostPage page(doc_, static_cast<int32_t>(number), 0);
-    if (page.Opened() != 0) return ReportFailure(in_, "cannot open a page", page.Opened());
+    if (page.Opened() != 0) return ReportFailure(in_, "cannot open a page", page.Opened(), doc_.FileNote());
     frame.file = in_;
     frame.number = number;
     frame.interlaced = TagValueOr(page.Tags(), TagCompression, CompressionLzw) == CompressionLzwInterlaced;
     int rc = ReadPageTags(page.Tags(), frame.page);
     if (rc == 0) rc = page.ReadAll(frame.page.data);
-    return rc != 0 ? ReportFailure(in_, "cannot read a page", rc) : 0;
+    return rc != 0 ? ReportFailure(in_, "cannot read a page", rc, doc_.FileNote()) : 0;
 }
 
-ScreenSize ScreenOf(const DocumentDetails &details, const std::vector<EditFrame> &frames) {
-    int64_t width = std::max(details.screenWidth, 0), height = std::max(details.screenHeight, 0);
+ScreenSize ScreenOf(const DocumentData &details, const std::vector<EditFrame> &frames) {
+    int64_t width = std::max(details.screenWidth.value_or(0), 0);
+    int64_t height = std::max(details.screenHeight.value_or(0), 0);
     for (const EditFrame &f : frames) {
         width = std::max<int64_t>(width, int64_t{f.page.left} + f.page.width);
         height = std::max<int64_t>(height, int64_t{f.page.top} + f.page.height);
@@ -101,7 +101,7 @@ ScreenSize ScreenOf(const DocumentDetails &details, const std::vector<EditFrame>
 }
 
 int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels) {
-    const PageContent &p = frame.page;
+    const PageData &p = frame.page;
     pixels.left = p.left;
     pixels.top = p.top;
     pixels.width = static_cast<uint32_t>(std::max(p.width, 0));
@@ -176,13 +176,13 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
 }
 
 int WriteFrames(const LoadedDriver &driver, const char *command, const char *out, std::vector<EditFrame> &frames,
-                const DocumentDetails &details) {
+                const DocumentData &details) {
     if (frames.size() > static_cast<size_t>(KavMaxPages)) {
         std::fprintf(stderr, "kavgif: %s: %zu frames; a GIF the driver writes holds at most %d pages\n", command,
                      frames.size(), KavMaxPages);
         return 1;
     }
-    std::vector<PageContent> pages;
+    std::vector<PageData> pages;
     pages.reserve(frames.size());
     for (EditFrame &f : frames) pages.push_back(std::move(f.page));
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;

@@ -12,7 +12,7 @@
 #include "pictures/pixelbudget.h"
 
 struct EditFrame {
-    PageContent page;
+    PageData page;
     bool interlaced = false;  // the writer never interlaces: such a frame is coded again
     const char *file = nullptr;  // its source, for what is said of it
     uint32_t number = 0;         // its page in that file
@@ -28,7 +28,7 @@ public:
     // Its details; without a global colour table the background index
     // names nothing and viewers take 0, so it says 0, as the new file's
     // first frame's table becomes global.
-    const DocumentDetails &Details() const { return details_; }
+    const DocumentData &Details() const { return details_; }
     // What the driver found of a source that breaks or holds more images
     // than it indexes.
     StreamReport Stream() const { return doc_.Stream(); }
@@ -39,12 +39,12 @@ public:
 private:
     HostDocument doc_;
     const char *in_ = nullptr;
-    DocumentDetails details_;
+    DocumentData details_;
 };
 
 // The screen that holds every frame: the details' own, grown to each
 // frame's far edges, as the writer grows it.
-ScreenSize ScreenOf(const DocumentDetails &details, const std::vector<EditFrame> &frames);
+ScreenSize ScreenOf(const DocumentData &details, const std::vector<EditFrame> &frames);
 
 // A frame's pixels as one index a pixel, decoded whole. 0, or 1 after the
 // reason was printed (a damaged frame, which cannot be edited).
@@ -62,4 +62,4 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
 // `details` its document's: said on the report stream as done. 0, or 1
 // after the reason was printed.
 int WriteFrames(const LoadedDriver &driver, const char *command, const char *out, std::vector<EditFrame> &frames,
-                const DocumentDetails &details);
+                const DocumentData &details);
