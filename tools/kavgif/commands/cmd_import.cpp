@@ -181,7 +181,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // Pass two: every frame mapped to its colours and made small. Frames of
     // different sizes have no one screen to be drawn on: each is written
     // whole at the top left.
-    const bool animation = survey.frames > 1;
     const int level = survey.sameSize ? options.optimize : 0;
     std::vector<PageContent> pages;
     std::vector<WrittenFrame> written;
@@ -206,14 +205,17 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
             return 1;
         }
     }
+    // Where a frame is disposed of, every frame says how it is: a viewer
+    // may carry one frame's disposal on to a later one that says none.
+    const bool disposing = std::any_of(written.begin(), written.end(),
+                                       [](const WrittenFrame &frame) { return frame.disposal != 1; });
     for (size_t k = 0; k < written.size(); ++k) {
         pages.push_back(PageOf(written[k]));
         std::vector<uint8_t>().swap(written[k].lzw);
         const std::optional<int32_t> delay = options.delays.empty() ? survey.ownDelays[k] : GivenDelay(options, k);
-        // Every frame of an animation says how it is disposed of: a viewer
-        // may carry one frame's disposal on to a later one that says none.
-        if (animation) pages.back().control = GraphicControl{delay.value_or(0), written[k].disposal, 0};
-        else if (delay) pages.back().control = GraphicControl{*delay, 0, 0};
+        if (delay || disposing) {
+            pages.back().control = GraphicControl{delay.value_or(0), disposing ? written[k].disposal : 0, 0};
+        }
     }
     DocumentDetails details;
     details.loopCount = options.loop;
