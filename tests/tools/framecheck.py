@@ -9,7 +9,14 @@ colour; every other pixel is to show its colour, opaque.
 
 usage: framecheck.py GIF PNG...        exit 0 when all three agree, else 1
        framecheck.py pages GIF         each page's "left top width height
-                                        disposal transparent" to stdout"""
+                                        disposal transparent" to stdout
+       framecheck.py make DIR          the animations the import tests use:
+  op1..op5.png  40 x 30, opaque, a box moving over a checkerboard, op4
+                the same as op3
+  tr1..tr4.png  palette PNGs whose entry 0 is fully transparent: see-through
+                pixels come, go and come back
+  in.gif        Pillow's GIF of op1, op2, op3 and op5, delays 100 to 400 ms,
+                and g1..g4.png its frames as Pillow shows them (RGBA)"""
 import re
 import shutil
 import subprocess
@@ -168,9 +175,48 @@ def pages(gif):
     return 0
 
 
+def make(out):
+    import os
+    width, height = 40, 30
+    boxes = [(255, 0, 0), (0, 128, 0), (0, 0, 255)]
+    opaque = []
+    for k, step in enumerate((0, 1, 2, 2, 4)):
+        im = Image.new("RGB", (width, height), (255, 255, 255))
+        for y in range(height):
+            for x in range(width):
+                if (x // 4 + y // 4) % 2:
+                    im.putpixel((x, y), (10, 20, 30))
+        for y in range(5 + step, 12 + step):
+            for x in range(3 + 3 * step, 13 + 3 * step):
+                im.putpixel((x, y), boxes[step % 3])
+        im.save(os.path.join(out, "op%d.png" % (k + 1)))
+        opaque.append(im)
+    palette = [0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 255, 0]
+    for k in range(4):
+        im = Image.new("P", (width, height), 1)
+        im.putpalette(palette)
+        for y in range(height):
+            for x in range(width):
+                if (k == 1 and x < 15) or (k == 2 and 20 < x < 30 and 5 < y < 25):
+                    im.putpixel((x, y), 0)
+                elif k == 3 and y > 20:
+                    im.putpixel((x, y), 2)
+        im.save(os.path.join(out, "tr%d.png" % (k + 1)), transparency=0)
+    frames = [opaque[k].convert("P") for k in (0, 1, 2, 4)]
+    gif = os.path.join(out, "in.gif")
+    frames[0].save(gif, save_all=True, append_images=frames[1:], duration=[100, 200, 300, 400], loop=0)
+    with Image.open(gif) as im:
+        for k in range(4):
+            im.seek(k)
+            im.convert("RGBA").save(os.path.join(out, "g%d.png" % (k + 1)))
+    return 0
+
+
 def main(argv):
     if len(argv) == 3 and argv[1] == "pages":
         return pages(argv[2])
+    if len(argv) == 3 and argv[1] == "make":
+        return make(argv[2])
     if len(argv) < 3:
         print(__doc__)
         return 2
