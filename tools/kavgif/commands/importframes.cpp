@@ -1,11 +1,11 @@
 #include "commands/importframes.h"
 
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "abi/gifformat.h"
+#include "commands/exportpages.h"
 #include "abi/tags.h"
 #include "files/hostfiles.h"
 #include "host/errortext.h"
@@ -15,7 +15,6 @@
 #include "lzw/lzw.h"
 #include "os/showntext.h"
 #include "pictures/composite.h"
-#include "pictures/pagepng.h"
 
 namespace {
 
@@ -29,15 +28,6 @@ bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, s
 int CannotRead(const char *in, const std::string &reason) {
     std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
     return 1;
-}
-
-// The colours a page's indexes name: its colour map, black past it; without
-// one the index as a grey level, as a viewer shows such a page.
-std::vector<uint8_t> PagePalette(const std::vector<uint16_t> &colorMap) {
-    if (!colorMap.empty()) return IndexColours(ColorMapColours(colorMap), 8, PhotometricPalette);
-    std::vector<uint8_t> rgb(3 * 256);
-    for (size_t k = 0; k < 256; ++k) std::memset(&rgb[3 * k], static_cast<int>(k), 3);
-    return rgb;
 }
 
 // Every page of the GIF file IN drawn on its screen, the screen after each
@@ -97,7 +87,7 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
                              ShownName(in).c_str(), k, LzwStatusText(status));
                 return 1;
             }
-            const std::vector<uint8_t> palette = PagePalette(tags.colorMap);
+            const std::vector<uint8_t> palette = exporting::CompositePalette(tags.colorMap);
             CompositeFrame frame;
             frame.left = tags.left;
             frame.top = tags.top;
