@@ -2,7 +2,8 @@
 # Builds the native leg with ThreadSanitizer and runs the tests of what
 # threads share: the first load of the prefix-driver rows by documents on
 # several threads, the memory I/O library, the file handles, the pool of
-# the tag library, and the worker threads of the tool's export all -j N.
+# the tag library, the tool's documents on two threads, and the worker
+# threads of the tool's export all -j N.
 # usage: tsan.sh [BUILD_DIR]   (default build/tsan)
 set -eu
 cd "$(dirname "$0")/.."

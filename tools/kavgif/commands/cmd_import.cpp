@@ -96,8 +96,8 @@ uint32_t FrameHeight(const ImportFrame &frame) {
 }
 
 // The page of a written frame.
-PageContent PageOf(const WrittenFrame &frame) {
-    PageContent page;
+PageData PageOf(const WrittenFrame &frame) {
+    PageData page;
     page.bits = frame.bits;
     page.width = static_cast<int32_t>(frame.width);
     page.height = static_cast<int32_t>(frame.height);
@@ -182,7 +182,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // different sizes have no one screen to be drawn on: each is written
     // whole at the top left.
     const int level = survey.sameSize ? options.optimize : 0;
-    std::vector<PageContent> pages;
+    std::vector<PageData> pages;
     std::vector<WrittenFrame> written;
     {
         FrameOptimizer optimizer(survey.width, survey.height, level);
@@ -214,10 +214,12 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
         std::vector<uint8_t>().swap(written[k].lzw);
         const std::optional<int32_t> delay = options.delays.empty() ? survey.ownDelays[k] : GivenDelay(options, k);
         if (delay || disposing) {
-            pages.back().control = GraphicControl{delay.value_or(0), disposing ? written[k].disposal : 0, 0};
+            pages.back().delay = delay.value_or(0);
+            pages.back().disposal = disposing ? written[k].disposal : 0;
+            pages.back().userInput = 0;
         }
     }
-    DocumentDetails details;
+    DocumentData details;
     details.loopCount = options.loop;
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),

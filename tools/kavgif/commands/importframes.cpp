@@ -38,9 +38,9 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
     HostDocument doc(driver);
     doc.KeepFileHead();
     const int rc = doc.OpenForReading(in);
-    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, doc.FileNote());
     GifHeader header;
-    const FileHead &head = KeptFileHead();
+    const FileHead &head = doc.KeptFileHead();
     if (!GifHeader::Parse(head.bytes, head.length, header)) {
         std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", ShownName(in).c_str());
         return 1;
@@ -61,8 +61,8 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
         ScreenCompositor compositor(screen.width, screen.height, screen.Table().present ? screen.background : 0);
         for (int32_t k = 1; k <= pages; ++k) {
             HostPage page(doc, k, 0);
-            if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
-            PageContent tags;
+            if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened(), page.FileNote());
+            PageData tags;
             int read = ReadPageTags(page.Tags(), tags);
             if (read == 0 && (tags.bits < 1 || tags.bits > 8 || tags.width < 1 || tags.height < 1)) {
                 std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture\n",
@@ -75,8 +75,8 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
             }
             std::vector<uint8_t> data;
             if (read == 0) read = page.ReadAll(data);
-            if (read != 0) return ReportFailure(in, "cannot read a page", read);
-            const bool interlaced = TagValueOr(page.Tags(), TagCompression, CompressionLzw) == CompressionLzwInterlaced;
+            if (read != 0) return ReportFailure(in, "cannot read a page", read, page.FileNote());
+            const bool interlaced = tags.compression == CompressionLzwInterlaced;
             const auto width = static_cast<uint32_t>(tags.width), height = static_cast<uint32_t>(tags.height);
             LzwPicture picture(LzwCodeSizeForBits(tags.bits), width, height, interlaced);
             picture.Feed(data.data(), data.size());
@@ -96,7 +96,7 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
             frame.indexes = picture.Pixels().data();
             frame.palette = palette.data();
             frame.transparent = tags.transparentIndex;
-            frame.disposal = tags.control ? tags.control->disposal : 0;
+            frame.disposal = tags.disposal.value_or(0);
             compositor.Draw(frame);
             ImportFrame shown;
             shown.in = in;
@@ -104,7 +104,7 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
             shown.colours.width = compositor.Width();
             shown.colours.height = compositor.Height();
             shown.colours.rgba = compositor.Rgba();
-            if (tags.control) shown.delay = tags.control->delay;
+            shown.delay = tags.delay;
             if (each(shown) != 0) return 1;
         }
     } catch (const std::bad_alloc &) {
