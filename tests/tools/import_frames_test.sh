@@ -104,4 +104,16 @@ cmp -s piped.gif frames.gif || fail "a GIF on standard input imports to another 
 out=$(run import --delay 5 -o mixed.gif op1.png in.gif op5.png) || fail "import of pictures and a GIF: $out"
 framecheck mixed.gif op1.png g1.png g2.png g3.png g4.png op5.png || fail "pictures and a GIF's frames show otherwise"
 
+# A GIF that breaks, or a picture that does not read, among the inputs:
+# refused in words, and OUT not made.
+head -c 900 in.gif > cut.gif
+printf 'not a picture' > text.png
+for bad in "cut.gif|a GIF that breaks is not imported" "text.png|cannot read the image"; do
+  out=$(run import -o refused.gif op1.png "${bad%%|*}")
+  [ $? -eq 1 ] || fail "import of ${bad%%|*} did not fail: $out"
+  grep -qF "${bad%%|*}: ${bad#*|}" <<<"$out" || fail "import of ${bad%%|*} does not say '${bad#*|}': $out"
+  [ -e refused.gif ] && fail "import of ${bad%%|*} wrote refused.gif"
+  rm -f refused.gif
+done
+
 finish

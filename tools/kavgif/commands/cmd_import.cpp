@@ -138,7 +138,8 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
             return 2;
         }
     }
-    // Where the colour options of the reducer are read, once there are any.
+    // The reducer's own options (dithering and the like) are to be read
+    // into `reduce` here, from the same command line, once it takes any.
     ReduceOptions reduce;
     PixelBudget budget;
     if (!budget.Load("import")) return 2;

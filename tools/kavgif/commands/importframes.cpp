@@ -45,7 +45,10 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
         std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", ShownName(in).c_str());
         return 1;
     }
-    if (NoteStream(doc, in) != 0) return 1;
+    if (NoteStream(doc, in) != 0) {
+        std::fprintf(stderr, "kavgif: %s: a GIF that breaks is not imported: repair it first\n", ShownName(in).c_str());
+        return 1;
+    }
     const GifScreenDescriptor &screen = header.screen;
     if (screen.width == 0 || screen.height == 0) {
         std::fprintf(stderr, "kavgif: %s: its logical screen is %d x %d pixels: no frames to draw\n",
