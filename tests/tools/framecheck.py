@@ -15,6 +15,7 @@ usage: framecheck.py GIF PNG...        exit 0 when all three agree, else 1
                 the same as op3
   tr1..tr4.png  palette PNGs whose entry 0 is fully transparent: see-through
                 pixels come, go and come back
+  many1..4.png  64 x 48 of some 190 colours, a stripe that widens
   in.gif        Pillow's GIF of op1, op2, op3 and op5, delays 100 to 400 ms,
                 and g1..g4.png its frames as Pillow shows them (RGBA)"""
 import re
@@ -86,7 +87,7 @@ def giflib_dump(gif):
         elif line in ("screen map", "image map"):
             colours = []
             while text[k].strip() != "end":
-                m = re.match(r"rgb (\d+) (\d+) (\d+) is", text[k].strip())
+                m = re.match(r"rgb (\d+) (\d+) (\d+)", text[k].strip())
                 if m:
                     colours.append(tuple(int(v) for v in m.groups()))
                 k += 1
@@ -202,6 +203,13 @@ def make(out):
                 elif k == 3 and y > 20:
                     im.putpixel((x, y), 2)
         im.save(os.path.join(out, "tr%d.png" % (k + 1)), transparency=0)
+    # Many colours: a frame's table of 8 bits, gifbuild's pixels in hex.
+    for k in range(4):
+        im = Image.new("RGB", (64, 48))
+        for y in range(48):
+            for x in range(64):
+                im.putpixel((x, y), ((x // 4) * 17 % 256, (y // 4) * 21 % 256, 40 * k if 10 < x < 20 + 8 * k else 0))
+        im.save(os.path.join(out, "many%d.png" % (k + 1)))
     frames = [opaque[k].convert("P") for k in (0, 1, 2, 4)]
     gif = os.path.join(out, "in.gif")
     frames[0].save(gif, save_all=True, append_images=frames[1:], duration=[100, 200, 300, 400], loop=0)

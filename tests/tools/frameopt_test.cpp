@@ -184,6 +184,29 @@ TEST(FrameOptimizer, LeavesUnchangedPixelsTransparentWhereSmaller) {
     ExpectShowsAsGiven(width, height, 2, {first, second}, "noise");
 }
 
+// A later frame's own colour table holds only what its pixels use; the
+// first frame keeps its colours as given, and so does every frame written
+// whole.
+TEST(FrameOptimizer, CutsALaterFramesColoursToThoseItUses) {
+    ReducedFrame first;
+    for (uint32_t k = 0; k < 200; ++k) first.colours.push_back(k * 0x010203u);
+    first.indexes.resize(20 * 10);
+    for (size_t k = 0; k < first.indexes.size(); ++k) first.indexes[k] = static_cast<uint8_t>(k % 200);
+    ReducedFrame second = first;
+    second.indexes[5] = 150;
+    second.indexes[6] = 150;
+    second.indexes[7] = 7;
+    for (int level = 1; level <= OptimizeLevels; ++level) {
+        const std::vector<WrittenFrame> written = Optimize(20, 10, level, {first, second});
+        ASSERT_EQ(written.size(), 2u);
+        EXPECT_EQ(written[0].colours, first.colours) << "level " << level;
+        EXPECT_LE(written[1].bits, 2) << "level " << level;
+        ExpectShowsAsGiven(20, 10, level, {first, second}, "cut colours");
+    }
+    const std::vector<WrittenFrame> whole = Optimize(20, 10, 0, {first, second});
+    EXPECT_EQ(whole[1].colours, second.colours);
+}
+
 // Pixels shown opaque that are to be see-through again: the frame before
 // is disposed of, its rectangle grown to reach them, and the first frame
 // is given a transparent index, as a viewer shows see-through pixels only

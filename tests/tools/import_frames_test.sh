@@ -78,6 +78,8 @@ for level in 0 1 2 3; do
   framecheck op-$level.gif "${opaque[@]}" || fail "--optimize $level: the decoders show other frames"
   out=$(run import --optimize $level -o tr-$level.gif "${clear[@]}") || { fail "import -O$level: $out"; continue; }
   framecheck tr-$level.gif "${clear[@]}" || fail "--optimize $level: see-through frames show otherwise"
+  out=$(run import --optimize $level -o many-$level.gif many?.png) || { fail "import -O$level: $out"; continue; }
+  framecheck many-$level.gif many?.png || fail "--optimize $level: frames of many colours show otherwise"
 done
 # Whole frames at 0; after the first only the changed rectangle above,
 # a frame that changes nothing 1 x 1.

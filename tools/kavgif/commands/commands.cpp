@@ -143,7 +143,8 @@ const std::vector<Command> Commands = {
        "at least 1 (--fps 30 gives 3, 33.3 frames a second)"},
       {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
       {"--optimize", "N",
-       "how small frames after the first are made: 0 every frame whole; 1 the rectangle that changed; "
+       "how small frames after the first are made: 0 every frame whole; 1 the rectangle that changed, "
+       "its colour table cut to the colours it uses; "
        "2 (the default) also the pixels in it that stay as they were transparent, where that makes "
        "the LZW data smaller; 3 also tries a mix of the two chosen pixel by pixel to lengthen runs. "
        "Every level shows the same frames. A frame after which pixels turn see-through again is "

@@ -1,6 +1,7 @@
 #include "pictures/frameopt.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "lzw/lzw.h"
@@ -47,6 +48,50 @@ bool Encode(const std::vector<uint8_t> &indexes, size_t colours, std::vector<uin
     return encoder.Put(indexes.data(), indexes.size()) && encoder.Finish();
 }
 
+// The colours cut to those the pixels use and the transparent index, in
+// their order, the indexes renumbered to match: a frame after the first
+// has a colour table of its own, which then takes no more bits than it
+// needs.
+void Compact(std::vector<uint8_t> &indexes, std::vector<uint32_t> &colours, int32_t &transparent) {
+    bool used[MaxColours] = {};
+    for (const uint8_t index : indexes) used[index] = true;
+    if (transparent >= 0) used[transparent] = true;
+    uint8_t renumbered[MaxColours] = {};
+    size_t kept = 0;
+    for (size_t k = 0; k < colours.size(); ++k) {
+        if (!used[k]) continue;
+        renumbered[k] = static_cast<uint8_t>(kept);
+        colours[kept++] = colours[k];
+    }
+    colours.resize(std::max<size_t>(kept, 1));
+    for (uint8_t &index : indexes) index = renumbered[index];
+    if (transparent >= 0) transparent = renumbered[transparent];
+}
+
+// What the frame costs in the file, cut to the colours it uses: its LZW
+// bytes and its colour table; SIZE_MAX where the encoder refuses it.
+size_t CodedSize(std::vector<uint8_t> indexes, std::vector<uint32_t> colours, int32_t transparent) {
+    Compact(indexes, colours, transparent);
+    std::vector<uint8_t> lzw;
+    if (!Encode(indexes, colours.size(), lzw)) return SIZE_MAX;
+    return lzw.size() + 3 * (size_t{1} << BitsFor(colours.size()));
+}
+
+// An index for the transparent pixels that keeps the frame's colours as
+// they are, so frames that share their colours can share one table: the
+// first entry no pixel that shows uses; where every entry shows, the one
+// after them, or -1 when 256 are taken.
+int32_t FreeIndex(const std::vector<uint8_t> &indexes, const std::vector<uint8_t> &shows, size_t colours) {
+    std::vector<bool> used(colours, false);
+    for (size_t r = 0; r < indexes.size(); ++r) {
+        if (shows.empty() || shows[r]) used[indexes[r]] = true;
+    }
+    for (size_t k = 0; k < colours; ++k) {
+        if (!used[k]) return static_cast<int32_t>(k);
+    }
+    return colours < MaxColours ? static_cast<int32_t>(colours) : -1;
+}
+
 // A frame's pixel as the screen shows it: 0 see-through, else 0xFFRRGGBB.
 uint32_t ShownOf(const ReducedFrame &frame, size_t k) {
     const uint8_t index = frame.indexes[k];
@@ -68,14 +113,14 @@ struct FrameOptimizer::Pending {
     // after its colours. False with the reason when all 256 are taken.
     bool GiveTransparent(std::string &reason) {
         if (transparent >= 0) return true;
-        if (colours.size() >= MaxColours) {
+        transparent = FreeIndex(indexes, {}, colours.size());
+        if (transparent < 0) {
             reason = "frame " + std::to_string(number) +
                      " uses all 256 colours, and a later frame's see-through pixels need it to have a "
                      "transparent index (reduce its colours first)";
             return false;
         }
-        transparent = static_cast<int32_t>(colours.size());
-        colours.push_back(0);
+        if (static_cast<size_t>(transparent) == colours.size()) colours.push_back(0);
         return true;
     }
 
@@ -180,24 +225,25 @@ bool FrameOptimizer::Add(const ReducedFrame &frame, std::string &reason) {
     }
     // The pixels that show as they did may as well be transparent: where a
     // transparent index is there to be had, the smallest of the codings.
-    const bool room = next->transparent >= 0 || next->colours.size() < MaxColours;
-    if (level_ >= 2 && anySame && room) {
-        const size_t coloursWith = next->colours.size() + (next->transparent < 0 ? 1 : 0);
-        const uint8_t clearIndex =
-            static_cast<uint8_t>(next->transparent >= 0 ? next->transparent : static_cast<int32_t>(next->colours.size()));
-        std::vector<uint8_t> best, lzw;
-        if (!Encode(next->indexes, next->colours.size(), best)) {
-            reason = "the LZW encoder refused the frame";
-            return false;
-        }
+    std::vector<uint8_t> changes(area);
+    for (size_t r = 0; r < area; ++r) changes[r] = !same[r];
+    const int32_t clearAt =
+        next->transparent >= 0 || level_ < 2 ? next->transparent : FreeIndex(next->indexes, changes, next->colours.size());
+    if (level_ >= 2 && anySame && clearAt >= 0) {
+        const size_t coloursWith = std::max(next->colours.size(), static_cast<size_t>(clearAt) + 1);
+        const auto clearIndex = static_cast<uint8_t>(clearAt);
+        std::vector<uint32_t> coloursClear(next->colours);
+        coloursClear.resize(coloursWith, 0);
+        size_t best = CodedSize(next->indexes, next->colours, next->transparent);
         std::vector<uint8_t> chosen;
         std::vector<uint8_t> trial(next->indexes);
         for (size_t r = 0; r < area; ++r) {
             if (same[r]) trial[r] = clearIndex;
         }
         auto consider = [&](std::vector<uint8_t> &candidate) {
-            if (Encode(candidate, coloursWith, lzw) && lzw.size() < best.size()) {
-                best.swap(lzw);
+            const size_t size = CodedSize(candidate, coloursClear, clearAt);
+            if (size < best) {
+                best = size;
                 chosen.swap(candidate);
             }
         };
@@ -216,8 +262,8 @@ bool FrameOptimizer::Add(const ReducedFrame &frame, std::string &reason) {
         if (!chosen.empty()) {
             next->indexes.swap(chosen);
             if (next->transparent < 0) {
-                next->transparent = clearIndex;
-                next->colours.push_back(0);
+                next->transparent = clearAt;
+                next->colours.resize(coloursWith, 0);
             }
         }
     }
@@ -234,6 +280,9 @@ bool FrameOptimizer::Release(Pending &frame, WrittenFrame &out, std::string &rea
     out.top = static_cast<int32_t>(frame.rect.y0);
     out.width = frame.rect.Width();
     out.height = frame.rect.Height();
+    // The first frame keeps its colours as given (a palette PNG's palette
+    // stays as it was); so do whole frames.
+    if (frame.number > 1 && level_ >= 1) Compact(frame.indexes, frame.colours, frame.transparent);
     out.bits = BitsFor(frame.colours.size());
     out.transparent = frame.transparent;
     out.disposal = frame.disposal;
