@@ -142,7 +142,7 @@ out=$(run export clear.gif 1 clear.png) || fail "export clear.gif: $out"
 details trns clear.png 5 || fail "clear.gif: the PNG does not mark index 5 alone"
 out=$(run export clear.gif 2 opaque.png) || fail "export clear.gif 2: $out"
 details trns opaque.png none || fail "a page without a transparent index got a tRNS"
-out=$(run import clear-again.gif clear.png opaque.png) || fail "import of the exports: $out"
+out=$(run import -o clear-again.gif clear.png opaque.png) || fail "import of the exports: $out"
 run info --json clear-again.gif > clear.json || fail "info --json clear-again.gif"
 details json clear.json pages.0.transparentIndex=5 pages.1.transparentIndex=null pages.1.delay=null \
   || fail "import did not take the tRNS as the transparent index"
@@ -150,7 +150,7 @@ out=$(run export clear-again.gif 1 clear-again.png) || fail "export clear-again.
 cmp -s clear.png clear-again.png || fail "export, import, export of a transparent page wrote another PNG"
 
 # --- import --delay and --loop, as Pillow reads them.
-out=$(run import --delay 25 --loop 0 anim.gif clear.png opaque.png) || fail "import --delay --loop: $out"
+out=$(run import --delay 25 --loop 0 -o anim.gif clear.png opaque.png) || fail "import --delay --loop: $out"
 details pillow-info anim.gif > anim.txt || fail "Pillow cannot read anim.gif"
 grep -qF "loop 0 " anim.txt || fail "import --loop 0: Pillow reads $(cat anim.txt)"
 [ "$(grep -c "duration 250 " anim.txt)" -eq 2 ] || fail "import --delay 25: Pillow reads $(cat anim.txt)"
@@ -159,7 +159,7 @@ details json anim.json loopCount=0 pages.0.delay=25 pages.1.delay=25 pages.0.tra
   pages.1.disposal=0 || fail "import --delay --loop"
 for bad in "--delay x" "--delay 65536" "--loop -1" "--loop 7x"; do
   read -r -a words <<<"$bad"
-  out=$(run import "${words[@]}" refused.gif opaque.png)
+  out=$(run import "${words[@]}" -o refused.gif opaque.png)
   [ $? -eq 2 ] || fail "import $bad was not a usage error: $out"
 done
 [ -e refused.gif ] && fail "a refused import option wrote a file"

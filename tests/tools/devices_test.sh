@@ -19,7 +19,7 @@ commands=(
   "memcopy sample.gif OUT"
   "export sample.gif 2 OUT"
   "extract sample.gif 2 OUT"
-  "import OUT one.png two.png"
+  "import -o OUT one.png two.png"
   "repair cut.gif OUT"
   "repair sample.gif OUT"
 )

@@ -60,15 +60,15 @@ out=$(run edit f2.gif -o first.gif --frames 1-2) || fail "edit --frames 1-2: $ou
 [ "$(frames_of first.gif)" = 2 ] || fail "Pillow sees $(frames_of first.gif) frames in first.gif"
 
 # --- delays, loop and comment: the frames' bytes stay as they were.
-/usr/bin/python3 - <<'PY' || fail "the pictures were not made"
-from PIL import Image
-for k in range(3):
-    im = Image.new("P", (5, 4))
-    im.putpalette([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255] + [0] * (3 * 252))
-    im.putdata([(x * y + k) % 4 for y in range(4) for x in range(5)])
-    im.save("p%d.png" % k)
+# plain.gif: three frames without a graphic control block, no loop, no
+# comment.
+PYTHONPATH=$here /usr/bin/python3 - <<'PY' || fail "plain.gif was not made"
+from detailsgif import write
+table = [(0, 0, 0), (255, 0, 0), (0, 255, 0), (0, 0, 255)]
+write("plain.gif", (5, 4), [{"left": 0, "top": 0, "width": 5, "height": 4,
+                             "pixels": [(x * y + k) % 4 for y in range(4) for x in range(5)]} for k in range(3)],
+      gct=table)
 PY
-out=$(run import plain.gif p0.png p1.png p2.png) || fail "import of the pictures: $out"
 while IFS='|' read -r source options want; do
   read -ra words <<<"$options"
   out=$(run edit "$source" -o timed.gif "${words[@]}") || { fail "edit $source $options: $out"; continue; }
@@ -168,6 +168,7 @@ done <<EOF2
 -o bad.gif --delay 3:
 -o bad.gif --delay a:5
 -o bad.gif --delay -1
+-o bad.gif --delay 4,4,10
 -o bad.gif --loop -1
 -o bad.gif --loop 65536
 -o bad.gif --loop 5 --no-loop

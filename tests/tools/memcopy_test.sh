@@ -38,7 +38,7 @@ run export sample.gif 1 one.png >/dev/null || fail "export of page 1 failed"
 for out in mem:o.gif mem:dir/x.png http://localhost/o.gif FTP://h/o.gif file:///o.gif; do
   for cmd in "copy missing.gif $out" "memcopy missing.gif $out" "repair missing.gif $out" \
              "extract missing.gif 1 $out" "export missing.gif 1 $out" "export missing.gif all $out" \
-             "import $out one.png" "import $out missing.png"; do
+             "import -o $out one.png" "import -o $out missing.png"; do
     out_said=$(run $cmd)
     rc=$?
     [ "$rc" -eq 2 ] || fail "$cmd exits $rc: $out_said"

@@ -68,7 +68,7 @@ for n in "${names[@]}"; do
     [ -s "$n dir/page-00$p.png" ] || fail "$n: export all did not write '$n dir/page-00$p.png'"
   done
 
-  out=$(run import "$n-imported.gif" "$n-2.png" "$n dir/page-003.png") || fail "$n: import failed: $out"
+  out=$(run import -o "$n-imported.gif" "$n-2.png" "$n dir/page-003.png") || fail "$n: import failed: $out"
   grep -qF "$n-imported.gif: 2 page(s) written from 2 image(s)" <<<"$out" || fail "$n: import says: $out"
   out=$(run info "$n-imported.gif") || fail "$n: the imported file does not read: $out"
   grep -qx "  pages: 2" <<<"$out" || fail "$n: the imported file has other pages: $out"
@@ -133,7 +133,7 @@ if [ ${#emulator[@]} -eq 0 ]; then
     cmp -s ../ref-copy.gif "$n-mem.gif" || fail "${shown[$k]}: memcopy wrote no copy"
     says "export N.gif 2 N-2.png" "S.gif: page 2: 16 x 16 written to S-2.png"
     says "export N.gif all N_dir" "S.gif: page 3: 16 x 16 written to S dir/page-003.png"
-    says "import N-imported.gif N-2.png N_dir/page-003.png" "S-imported.gif: 2 page(s) written from 2 image(s)"
+    says "import -o N-imported.gif N-2.png N_dir/page-003.png" "S-imported.gif: 2 page(s) written from 2 image(s)"
     says "info N-imported.gif" "  pages: 2"
     out=$(run repair "$n-cut.gif" "$n-fixed.gif") || fail "${shown[$k]}: repair failed: $out"
     grep -qF "${shown[$k]}-cut.gif: kept 3 whole images" <<<"$out" && grep -qF "written to ${shown[$k]}-fixed.gif" <<<"$out" ||

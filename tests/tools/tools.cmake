@@ -73,6 +73,10 @@ kav_tool_test(tool_pictures picture_test.sh SKIPPABLE)
 # kavgif import of Netpbm of every kind, of pictures of no pixels and of
 # JPEGs whose tables are unsafe to decode; skipped without Pillow.
 kav_tool_test(tool_import_formats import_formats_test.sh SKIPPABLE)
+# kavgif import of animations: -o, delays, a GIF's frames, and frames made
+# small at every level shown alike by Pillow, ImageMagick and giflib;
+# skipped without Pillow.
+kav_tool_test(tool_import_frames import_frames_test.sh SKIPPABLE)
 # export all -j N: the files and messages of -j 1, damaged and refused pages
 # among them.
 kav_tool_test(tool_export_jobs export_jobs_test.sh SKIPPABLE)

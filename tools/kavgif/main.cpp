@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "os/console.h"
@@ -88,8 +89,13 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
         PrintCommandUsage(stderr, command);
         return 2;
     }
-    if (command.output >= 0) {
-        const char *out = args.operands[static_cast<size_t>(command.output)];
+    std::vector<const char *> outputs;
+    if (command.output >= 0) outputs.push_back(args.operands[static_cast<size_t>(command.output)]);
+    for (size_t i = 0; i < args.given.size(); ++i) {
+        const char *name = args.given[i]->name;
+        if (std::strcmp(name, "-o") == 0 || std::strcmp(name, "--output") == 0) outputs.push_back(args.values[i]);
+    }
+    for (const char *out : outputs) {
         if (const char *reason = UnwritableReason(out)) {
             return UsageError(command, "cannot write " + ShownName(out) + ": " + reason +
                                            "; the tool writes local files and standard output (-)");

@@ -42,8 +42,8 @@ const std::vector<CommandOption> EditOptions = {
     {"--drop", "LIST", "leave out these frames (numbers and ranges, as in IN), after --frames"},
     {"--delay", "LIST",
      "N gives every frame a delay of N hundredths of a second (0 to 65535), FRAMES:N (3:10, 2-5:0) the frames "
-     "of those numbers in IN; comma separated, a later item over an earlier one; a frame without a graphic "
-     "control block gets one"},
+     "of those numbers in IN; comma separated (one N at most), a later item over an earlier one; a frame "
+     "without a graphic control block gets one"},
     {"--loop", "N", "loop N times, 0 for ever (0 to 65535)"},
     {"--no-loop", nullptr, "write no loop block: the animation plays once"},
     {"--comment", "TEXT", "the file's comment (at most 65535 bytes)"},
@@ -162,22 +162,43 @@ const std::vector<Command> Commands = {
      "background and aspect are the first file's. Interlaced frames are coded again, progressive. Every IN is "
      "read before OUT is made, so OUT may be one of them.",
      {OutputShort, OutputLong, FollowLinksOption}},
-    {"import", "OUT IN...", 2, Unlimited, CommandImport,
-     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) as one page of the "
-     "new GIF file OUT, through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
-     "the page size.",
-     "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
-     "indexes, so export then import gives back the page; any other image's colours are numbered in the "
-     "order they first appear. A palette PNG's fully transparent entry (tRNS) becomes the page's "
-     "transparent index. An image of more than 256 colours is refused with its colour count (reduce "
-     "its colours first), and so is one with any other pixel not fully opaque, or whose pixels use "
-     "several fully transparent entries; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
-     "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
-     "standard output.",
-     {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "
-                       "(0 to 65535)"},
+    {"import", "-o OUT IN...", 1, Unlimited, CommandImport,
+     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) and every "
+     "frame of each GIF IN as a frame of the new GIF file OUT, through the driver: its colours made a "
+     "page's, the fewest bits that hold them; each frame after the first only what changed.",
+     "OUT is named by -o (or --output) and is never one of the inputs: a name that reaches an input's "
+     "file is refused. A GIF IN gives every page as its screen shows after it (drawn as export "
+     "--composite draws it), and its pages' own delays unless a delay is given. A palette PNG (bit "
+     "depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its indexes, so export "
+     "then import of one page gives back the page; its fully transparent entry (tRNS) is the transparent "
+     "index. Any other picture's colours go through the colour reducer: today its exact colours, in the "
+     "order they first appear; one of more than 256 colours is refused with its colour count (reduce its "
+     "colours first), and so is one with a pixel not fully opaque. When every frame has the same size, "
+     "frames after the first are written as the rectangle that changed, with the disposal that makes "
+     "each show as given (see --optimize); frames of different sizes are written whole at the top left. "
+     "The inputs are read twice (every frame's colours surveyed, then mapped), so only a few frames' "
+     "pixels are held at a time. More than " + Pages + " frames are refused, as the driver indexes " +
+     Pages + " pages. Every input is read before OUT is made: a refused one leaves no file. IN - reads "
+     "standard input; -o - writes the GIF to standard output.",
+     {{"-o", "OUT", "the GIF file to write (required)"},
+      {"--output", "OUT", "the same as -o"},
+      {"--delay", "LIST",
+       "the frames' delays in hundredths of a second (0 to 65535): one for every frame, or a list "
+       "joined by commas, a value a frame from the first, the last repeated for the frames after it "
+       "(4,4,10); without a delay option a GIF's frames keep their own, other frames have none"},
+      {"--delay-file", "FILE", "the delays one a line, as for a --delay list"},
+      {"--fps", "F",
+       "frames a second: every frame's delay is 100/F hundredths of a second rounded to the nearest, "
+       "at least 1 (--fps 30 gives 3, 33.3 frames a second)"},
       {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
-      FollowLinksOption}, 0},
+      {"--optimize", "N",
+       "how small frames after the first are made: 0 every frame whole; 1 the rectangle that changed, "
+       "its colour table cut to the colours it uses; "
+       "2 (the default) also the pixels in it that stay as they were transparent, where that makes "
+       "the LZW data smaller; 3 also tries a mix of the two chosen pixel by pixel to lengthen runs. "
+       "Every level shows the same frames. A frame after which pixels turn see-through again is "
+       "disposed of (restore the background), and a frame that changes nothing is a 1 x 1 frame"},
+      FollowLinksOption}},
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "abi/tags.h"
-#include "files/localname.h"
 #include "os/showntext.h"
 
 namespace {
@@ -80,6 +79,11 @@ bool ParseDelays(const char *text, std::vector<DelayItem> &items) {
         if (!WholeNumber(part.c_str() + (colon == std::string::npos ? 0 : colon + 1), 0, 65535, delay)) return false;
         item.delay = static_cast<int32_t>(delay);
         if (colon == std::string::npos) {
+            // One delay for every frame; a list of bare delays would read
+            // as one a frame, which this is not.
+            for (const DelayItem &before : items) {
+                if (before.all) return false;
+            }
             item.all = true;
         } else {
             bool toEnd = false;
@@ -140,7 +144,8 @@ bool ParseEditPlan(const char *command, const Arguments &args, EditPlan &plan) {
         return Refuse(command, "--drop", v, "frame numbers and ranges, comma separated");
     }
     if ((v = args.Value("--delay")) && !ParseDelays(v, plan.delays)) {
-        return Refuse(command, "--delay", v, "N or FRAMES:N (N 0 to 65535 hundredths of a second), comma separated");
+        return Refuse(command, "--delay", v,
+                      "N for every frame and FRAMES:N items (N 0 to 65535 hundredths of a second), comma separated");
     }
     uint32_t n = 0;
     if ((v = args.Value("--loop"))) {
@@ -237,18 +242,13 @@ std::optional<int32_t> DelayFor(const EditPlan &plan, uint32_t number) {
 }
 
 const char *OutputOption(const char *command, const Arguments &args) {
+    // The command line already refused a name the tool cannot write.
     const char *out = nullptr;
     for (size_t i = 0; i < args.given.size(); ++i) {
         if (std::strcmp(args.given[i]->name, "-o") == 0 || std::strcmp(args.given[i]->name, "--output") == 0) {
             out = args.values[i];
         }
     }
-    const char *reason = nullptr;
-    if (!out) reason = "needs -o OUT, the file to write";
-    else if (NamesMemoryObject(out)) reason = "cannot write a \"mem:\" object, which is gone when the tool exits";
-    else if (NamesNetworkSource(out) || localname::BeginsWith(out, "file:", true)) reason = "writes no URL";
-    if (!reason) return out;
-    std::fprintf(stderr, "kavgif: %s: %s%s%s; it writes local files and standard output (-)\n", command, reason,
-                 out ? ": " : "", out ? ShownName(out).c_str() : "");
-    return nullptr;
+    if (!out) std::fprintf(stderr, "kavgif: %s: needs -o OUT, the file to write\n", command);
+    return out;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "abi/gifformat.h"
 #include "host/hostdoc.h"
@@ -103,6 +104,11 @@ int PlacePageFile(std::unique_ptr<OutputFile> file, const char *in, const Writte
 // Whether DIR of `export all` still names the folder its pages go to;
 // says so when it does not.
 bool FolderStays(const HeldFolder &folder, const char *out, int32_t next, OutputBatch *batch);
+
+// The colours a composited frame's indexes name: its colour map, black
+// past it; without one the index as a grey level, as Pillow shows such a
+// frame (import draws a GIF's frames so too).
+std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap);
 
 // One page to OUT as it is read (exportpage.cpp); every page to DIR with
 // `jobs` pages in flight (exportparallel.cpp); frames drawn on the logical
