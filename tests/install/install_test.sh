@@ -34,7 +34,7 @@ P=$work/moved
 out=$("$P/bin/kavgif" --version 2>&1) || fail "installed kavgif --version: $out"
 grep -qxF "driver library: $P/bin/../lib/libkavgif.so" <<<"$out" || fail "the installed tool did not load its own driver: $out"
 out=$("$P/bin/kavgif" info "$sample" 2>&1) || fail "installed kavgif info: $out"
-grep -qx "  pages: 3" <<<"$out" || fail "installed kavgif info: $out"
+grep -q ": GIF89a, screen 16 x 16, 3 frames, " <<<"$out" || fail "installed kavgif info: $out"
 out=$("$P/bin/kavgif" memcopy "$sample" mem.gif 2>&1) || fail "installed kavgif memcopy (the \"mem:\" library): $out"
 # The installed tool finds every library at its first try too.
 if command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null; then

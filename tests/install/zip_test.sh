@@ -42,7 +42,7 @@ export KAV_WINEPREFIX="$build/wineprefix"
 cd "unzipped/$name" || exit 1
 cp "../$name-sample.gif" sample.gif
 out=$(run info sample.gif) || fail "kavgif.exe info from the zip: $out"
-grep -qx "  pages: 3" <<<"$out" || fail "kavgif.exe info from the zip: $out"
+grep -q "^sample.gif: GIF89a, screen 16 x 16, 3 frames, " <<<"$out" || fail "kavgif.exe info from the zip: $out"
 out=$(run --version) || fail "kavgif.exe --version from the zip: $out"
 grep -qF "interface version 66" <<<"$out" || fail "kavgif.exe --version from the zip: $out"
 finish

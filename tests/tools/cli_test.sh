@@ -33,13 +33,16 @@ printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\
 
 # --- info: meanings, several files, one of them refused
 out=$(run info sample.gif bw.gif) || fail "info of two files: $out"
+[ "$(grep -c '^sample.gif: \|^bw.gif: ' <<<"$out")" -eq 2 ] || fail "two files are not each headed by their name: $out"
+grep -qxF "  frame 1: 2 x 2 at 0,0, no graphic control, opaque, global table" <<<"$out" || fail "bw.gif's frame: $out"
+out=$(run info --verbose sample.gif bw.gif) || fail "info --verbose of two files: $out"
 [ "$(grep -c '^[^ ]' <<<"$out")" -eq 2 ] || fail "two files are not each headed by their name: $out"
 grep -qx "sample.gif" <<<"$out" && grep -qx "bw.gif" <<<"$out" || fail "file headings missing: $out"
 for meaning in "photometric 3 (palette)" "compression 50005 (LZW)" "GIF version 0x890A (GIF89a)" \
                "colour map 4 entries" "photometric 1 (black is zero)" "colour map 2 entries"; do
   grep -qF "$meaning" <<<"$out" || fail "info does not say '$meaning': $out"
 done
-if out=$(run info sample.gif missing.gif bw.gif); then fail "a missing file among others gave exit 0: $out"; fi
+if out=$(run info -v sample.gif missing.gif bw.gif); then fail "a missing file among others gave exit 0: $out"; fi
 grep -qF "missing.gif: cannot open: error -4515: open failed (No such file or directory)" <<<"$out" \
   || fail "a missing file does not name the system's reason: $out"
 grep -qx "bw.gif" <<<"$out" || fail "the file after a refused one was not described: $out"
@@ -76,7 +79,7 @@ fi
 
 # --- "-" as standard input and output
 run_apart info - <sample.gif || fail "info -: $(cat err.txt)"
-tr -d '\r' <out.bin | grep -qx "  pages: 3" || fail "info - does not describe standard input: $(cat out.bin)"
+tr -d '\r' <out.bin | grep -q "^-: GIF89a, screen 16 x 16, 3 frames, " || fail "info - does not describe standard input: $(cat out.bin)"
 run_apart copy sample.gif named.gif || fail "copy to a file: $(cat err.txt)"
 run_apart copy - - <sample.gif || fail "copy - -: $(cat err.txt)"
 cmp -s out.bin named.gif || fail "copy - - wrote other bytes than copy to a file"
@@ -120,7 +123,7 @@ grep -qF "holds 257 whole images and the driver indexes the first 256, so 1 imag
   || fail "copy does not name the 256-image index: $(cat err.txt)"
 [ "$(grep -c "does not carry" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
 out=$(run info many-copy.gif) || fail "info of the 256-image copy: $out"
-grep -qx "  pages: 256" <<<"$out" || fail "the copy of 257 images does not hold 256: $out"
+grep -q "^many-copy.gif: .*, 256 frames, " <<<"$out" || fail "the copy of 257 images does not hold 256: $out"
 
 # --- --version, help, usage errors
 out=$(run --version) || fail "--version gave exit $?: $out"
@@ -130,7 +133,8 @@ grep -qF "driver: Compuserve Graphics Interchange Format (*.GIF), interface vers
 for form in "help info" "info --help" "info -h"; do
   # shellcheck disable=SC2086
   out=$(run $form) || fail "$form gave exit $?"
-  grep -q "^Usage: kavgif info \[--json\] \[--base URL\] \[--direct\] FILE\.\.\.$" <<<"$out" || fail "$form: $out"
+  grep -q "^Usage: kavgif info \[--verbose\] \[--json\] \[--base URL\] \[--direct\] FILE\.\.\.$" <<<"$out" || fail "$form: $out"
+  grep -q "^  -v, --verbose " <<<"$out" || fail "$form does not explain --verbose: $out"
   grep -q "^  --json " <<<"$out" || fail "$form does not explain --json: $out"
 done
 out=$(run --help) || fail "--help gave exit $?"

@@ -84,7 +84,7 @@ PY
     -d 12 --disposal previous --no-transparent --position 10,2 f1.gif \
     -d 0 --disposal asis --transparent 1 --position 0,0 f2.gif -o gs.gif || fail "gifsicle failed"
   "$gifsicle" --no-warnings f0.gif -o gs-plain.gif || fail "gifsicle failed"
-  out=$(run info gs.gif) || fail "info gs.gif: $out"
+  out=$(run info --verbose gs.gif) || fail "info gs.gif: $out"
   for line in "  loop count: 3" '  comment: "made by gifsicle"' \
     "  screen: 20 x 12, global colour table 4 entries, colour resolution 8 bits, background 2 (colour index), aspect 0 (not given)"; do
     grep -qxF "$line" <<<"$out" || fail "info gs.gif lacks '$line': $out"
@@ -100,7 +100,7 @@ PY
     pages.1.left=10 pages.1.top=2 pages.1.transparentIndex=null pages.1.delay=12 pages.1.disposal=3 \
     pages.2.transparentIndex=1 pages.2.delay=0 pages.2.disposal=1 || fail "info --json gs.gif"
   # A file without any: no loop block, no comment, no graphic control.
-  out=$(run info gs-plain.gif) || fail "info gs-plain.gif: $out"
+  out=$(run info --verbose gs-plain.gif) || fail "info gs-plain.gif: $out"
   grep -qxF "  loop count: none (no loop block: plays once)" <<<"$out" || fail "gs-plain.gif loop: $out"
   grep -qxF "  comment: none" <<<"$out" || fail "gs-plain.gif comment: $out"
   grep -qE "page 1: .*, graphic control none$" <<<"$out" || fail "gs-plain.gif graphic control: $out"

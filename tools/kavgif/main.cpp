@@ -22,6 +22,7 @@ const CommandOption *FindOption(const Command &command, const char *arg, const c
     const char *equals = std::strchr(arg, '=');
     const size_t length = equals ? static_cast<size_t>(equals - arg) : std::strlen(arg);
     for (const CommandOption &option : command.options) {
+        if (option.alias && std::strcmp(option.alias, arg) == 0) return &option;
         if (std::strlen(option.name) != length || std::strncmp(option.name, arg, length) != 0) continue;
         if (equals && !option.value) return nullptr;  // a flag takes no value
         if (equals) *inlineValue = equals + 1;

@@ -33,19 +33,28 @@ const std::vector<Command> Commands = {
     {"formats", "", 0, 0, CommandFormats,
      "Print the sub-formats the driver writes, their compressions and the tag defaults of each.", "", {}},
     {"info", "FILE...", 1, Unlimited, CommandInfo,
-     "Print what the driver reports of each GIF file: its version, logical screen, loop count, comment, "
-     "page count and, for every page, every tag with its meaning beside the number: size, colours, "
-     "place on the screen, and the transparent index, delay, disposal and user input flag of the "
-     "image's graphic control block (none without one).",
+     "Print each GIF file at a glance: a line of its version, screen, frames, total delay, loop and "
+     "size in bytes, then a line a frame of its size, place, delay, disposal, transparency, colour "
+     "table and interlacing.",
      "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
-     "standard input. Several files are described in turn, each headed by its name. A file the driver "
+     "standard input. Several files are described in turn, each line of one starting with its name. "
+     "Frame N is the PAGE N of export and extract. A frame's table is local where its colours are not "
+     "the global table's. The size is shown for local files and standard input. A file that breaks, "
+     "or holds more images than the driver indexes, is noted on standard error. A file the driver "
      "refuses gets the driver's error code and its meaning, and the system's reason when a local file "
      "cannot be opened; the other files are still described and the exit status is 1.",
-     {{"--json", nullptr,
+     {{"--verbose", nullptr,
+       "print every tag the driver reports, with its meaning beside the number: the version, the "
+       "logical screen's fields, loop count, comment, page count and, for every page, size, colours, "
+       "place, the values the driver always sets, and the transparent index, delay, disposal and user "
+       "input flag of the image's graphic control block (none without one)", "-v"},
+      {"--json", nullptr,
        "print one JSON document: an object for one file, an array of objects for several; a refused "
        "file has an \"error\" object with its \"code\" and \"message\"; \"loopCount\", \"comment\" and "
        "a page's \"transparentIndex\", \"delay\", \"disposal\" and \"userInput\" are null where the "
-       "file does not give them"},
+       "file does not give them; \"totalDelay\" is the sum of the delays in hundredths of a second, "
+       "\"fileSize\" the bytes (null where unknown), and each page says \"interlaced\" and "
+       "\"localColorTable\""},
       {"--base", "URL", "the base location that relative FILE names are resolved against"},
       DirectOption}},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,

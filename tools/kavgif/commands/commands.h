@@ -14,6 +14,7 @@ struct CommandOption {
     const char *name;   // "--json"
     const char *value;  // what follows it in the usage ("URL"), or null for a flag
     const char *help;
+    const char *alias = nullptr;  // a one-letter flag for the same ("-q"), or null
 };
 
 // The command line after the command's name, its options taken out.

@@ -61,7 +61,10 @@ void PrintItem(FILE *out, size_t indent, const std::string &term, const std::str
 }
 
 void PrintOptions(FILE *out, const Command &command, size_t indent) {
-    for (const CommandOption &option : command.options) PrintItem(out, indent, OptionForm(option), option.help, TextColumn);
+    for (const CommandOption &option : command.options) {
+        const std::string form = option.alias ? std::string(option.alias) + ", " + OptionForm(option) : OptionForm(option);
+        PrintItem(out, indent, form, option.help, TextColumn);
+    }
 }
 
 }  // namespace

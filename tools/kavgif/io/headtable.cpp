@@ -48,7 +48,7 @@ int32_t KAV_CALL HeadRead(IoHandle handle, void *buffer, uint32_t count) {
     }
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     // Only bytes that follow what is kept: the head has no holes.
-    for (int64_t k = 0; k < got && position + k < static_cast<int64_t>(GifHeaderSize); ++k) {
+    for (int64_t k = 0; k < got && position + k < static_cast<int64_t>(KeptHeadSize); ++k) {
         const auto at = static_cast<size_t>(position + k);
         if (at > head.length) break;
         if (at == head.length) head.bytes[head.length++] = bytes[k];
