@@ -110,18 +110,31 @@ if run_apart copy - - <text.txt; then fail "copy of a text on standard input suc
 grep -qF "error -4453" err.txt || fail "a text on standard input: $(cat err.txt)"
 [ -s out.bin ] && fail "a refused copy wrote to standard output"
 
-# --- copy says once what it does not carry; a full page index is named
+# --- copy says once what it does not carry, where the file has it; a full
+# page index is named
 run_apart copy sample.gif c.gif || fail "copy: $(cat err.txt)"
-[ "$(grep -c "does not carry plain text blocks or application blocks other than the loop count" err.txt)" -eq 1 ] \
-  || fail "copy's notice is not said exactly once: $(cat err.txt)"
-grep -qF "256" err.txt && fail "a 3-page copy speaks of 256 images: $(cat err.txt)"
+[ -s err.txt ] && fail "copy of a file with nothing it leaves behind says: $(cat err.txt)"
+# Two comments (one after the image), an XMP block and a plain text block.
+{ printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xfe\x02hi\x00!\xff\x0bXMP DataXMP\x02ab\x00'
+  printf '!\x01\x0c\x00\x00\x00\x00\x02\x00\x02\x00\x01\x01\x00\x00\x01x\x00'
+  printf ',\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00!\xfe\x02yo\x00;'; } >extra.gif
+notice="kavgif: copy: note: the source's 1 plain text block and 1 application block (XMP DataXMP) are not copied; its 2 comments become one block after the screen"
+for way in "copy extra.gif extra-copy.gif" "copy - extra-copy.gif" "memcopy extra.gif extra-copy.gif"; do
+  # shellcheck disable=SC2086
+  run_apart $way <extra.gif || fail "$way: $(cat err.txt)"
+  [ "$(grep -cxF "$notice" err.txt)" -eq 1 ] || fail "$way: the notice is not said exactly once: $(cat err.txt)"
+  [ "$(grep -c "note" err.txt)" -eq 1 ] || fail "$way: more than one note: $(cat err.txt)"
+done
+# One comment before the image and the loop block are carried: nothing said.
+run_apart copy extra-copy.gif again.gif || fail "copy of the copy: $(cat err.txt)"
+[ -s err.txt ] && fail "copy of a file whose comment and loop are carried says: $(cat err.txt)"
 { printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
   for _ in $(seq 1 257); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
   printf ';'; } >many.gif
 run_apart copy many.gif many-copy.gif || fail "copy of 257 images: $(cat err.txt)"
 grep -qF "holds 257 whole images and the driver indexes the first 256, so 1 image is not copied" err.txt \
   || fail "copy does not name the 256-image index: $(cat err.txt)"
-[ "$(grep -c "does not carry" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
+[ "$(grep -c "note" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
 out=$(run info many-copy.gif) || fail "info of the 256-image copy: $out"
 grep -q "^many-copy.gif: .*, 256 frames, " <<<"$out" || fail "the copy of 257 images does not hold 256: $out"
 
@@ -148,6 +161,29 @@ expect_usage() {
   [ $rc -eq 2 ] || fail "kavgif $*: exit $rc, not 2: $out"
   grep -q "^Usage: kavgif" <<<"$out" || fail "kavgif $*: no usage: $out"
 }
+# What is wrong, in words, before the usage.
+for c in "export sample.gif x.png|kavgif: export: missing OUT after sample.gif x.png" \
+         "export sample.gif|kavgif: export: missing PAGE and OUT after sample.gif" \
+         "export|kavgif: export: no IN, PAGE and OUT given" \
+         "info|kavgif: info: no FILE given" \
+         "import out.gif|kavgif: import: missing IN after out.gif" \
+         "copy a.gif b.gif c.gif|kavgif: copy: one operand too many: 'c.gif'" \
+         "name extra|kavgif: name: takes no operands, not 'extra'" \
+         "help bogus|kavgif: help: no command 'bogus'" \
+         "help info copy|kavgif: help: name one command" \
+         "export sample.gif 1 page.jpg|kavgif: export: page.jpg: export writes PNG files only: name OUT .png, or give it no extension" \
+         "export sample.gif 1 page.png.gif|kavgif: export: page.png.gif: export writes PNG files only: name OUT .png, or give it no extension"; do
+  read -ra words <<<"${c%%|*}"
+  out=$(run "${words[@]}")
+  rc=$?
+  [ $rc -eq 2 ] || fail "kavgif ${c%%|*}: exit $rc, not 2: $out"
+  [ "$(head -n 1 <<<"$out")" == "${c#*|}" ] || fail "kavgif ${c%%|*} says: $out"
+done
+[ -e page.jpg ] || [ -e page.png.gif ] && fail "a refused export wrote its file"
+for name in page.PNG page-no-extension .hidden; do
+  run export sample.gif 1 "$name" >/dev/null || fail "export to $name refused"
+  [ -s "$name" ] || fail "export to $name wrote nothing"
+done
 expect_usage info --frobnicate sample.gif
 expect_usage info
 expect_usage copy sample.gif
@@ -156,6 +192,45 @@ expect_usage frobnicate
 expect_usage help frobnicate
 expect_usage info --base
 out=$(run info -- sample.gif) || fail "info -- FILE: $out"
+
+# --- export all: --quiet, and the pages an earlier run left in the folder
+out=$(run export sample.gif all pages) || fail "export all: $out"
+[ "$(grep -c "written to pages/page-00[1-3].png" <<<"$out")" -eq 3 ] || fail "export all says: $out"
+for q in --quiet -q; do
+  out=$(run export $q sample.gif all pages) || fail "export all $q: $out"
+  [ -z "$out" ] || fail "export all $q says: $out"
+done
+run export sample.gif 1 one.png >/dev/null && run import one.gif one.png >/dev/null || fail "one.gif not made"
+: >pages/page-0007.png  # no name a run writes: not counted
+: >pages/page-012.txt
+run_apart export -q one.gif all pages || fail "export all of one page over three: $(cat err.txt)"
+[ "$(cat err.txt)" == "kavgif: pages: note: 2 page files of an earlier export left in it (page-002.png to page-003.png), past this file's 1 page" ] \
+  || fail "export all over an earlier run says: $(cat err.txt)"
+[ -s pages/page-002.png ] && [ -s pages/page-003.png ] || fail "export all removed a page of the earlier run"
+cp pages/page-002.png pages/page-009.png
+run_apart export one.gif all pages || fail "export all of one page over four: $(cat err.txt)"
+grep -qxF "kavgif: pages: note: 3 page files of an earlier export left in it (page-002.png to page-009.png, not all of them), past this file's 1 page" err.txt \
+  || fail "export all over a folder with a gap says: $(cat err.txt)"
+run_apart export -j 2 sample.gif all pages || fail "export all -j 2: $(cat err.txt)"
+grep -qxF "kavgif: pages: note: 1 page file of an earlier export left in it (page-009.png), past this file's 3 pages" err.txt \
+  || fail "export all -j 2 over an earlier run says: $(cat err.txt)"
+
+# --- a binary output to a terminal is refused (script gives the tool one)
+if command -v script >/dev/null; then
+  for c in "copy sample.gif -" "export sample.gif 2 -" "extract sample.gif 1 -" "memcopy sample.gif -" \
+           "repair sample.gif -" "import - one.png"; do
+    TERM=xterm script -qec "${emulator[*]} $kavgif $c; echo \"exit \$?\"" console.txt </dev/null >/dev/null 2>&1
+    said=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | tr -d '\r')
+    grep -qF "kavgif: ${c%% *}: standard output is a terminal: give an output file" <<<"$said" || fail "$c on a terminal: $said"
+    grep -qx "exit 2" <<<"$said" || fail "$c on a terminal does not exit 2: $said"
+  done
+  rm -f console.txt
+  # Not a terminal: written.
+  run_apart export sample.gif 2 - || fail "export to a file on standard output: $(cat err.txt)"
+  [ "$(head -c 4 out.bin | od -An -c | tr -d ' ')" == "211PNG" ] || fail "export - to a file wrote no PNG"
+else
+  skipped+=("the terminal checks (no script, package util-linux)")
+fi
 
 # --- open errors name the system's reason
 if out=$(run extract missing.gif 1 x.lzw); then fail "extract of a missing file: $out"; fi

@@ -55,7 +55,7 @@ for n in "${names[@]}"; do
   cmp -s ref-copy.gif "$n-stdout.gif" || fail "$n: copy to standard output wrote other bytes"
 
   out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "$n: memcopy failed: $out"
-  grep -qF "$n.gif: " <<<"$out" && grep -qF "from mem:copy.gif to $n-mem.gif" <<<"$out" ||
+  grep -qF "$n.gif: " <<<"$out" && grep -qF "bytes written to $n-mem.gif" <<<"$out" ||
     fail "$n: memcopy says: $out"
   cmp -s ref-copy.gif "$n-mem.gif" || fail "$n: memcopy did not write '$n-mem.gif' as the copy"
 
@@ -131,7 +131,7 @@ if [ ${#emulator[@]} -eq 0 ]; then
       cmp -s ../ref-copy.gif "$n-copy$direct.gif" || fail "${shown[$k]}: copy $direct wrote no copy"
     done
     out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "${shown[$k]}: memcopy failed: $out"
-    grep -qE "^${shown[$k]//\\/\\\\}\.gif: [0-9]+ bytes put in mem:source.gif, [0-9]+ bytes taken from mem:copy.gif to ${shown[$k]//\\/\\\\}-mem\.gif\$" <<<"$out" ||
+    grep -qE "^${shown[$k]//\\/\\\\}\.gif: [0-9]+ bytes copied in memory, [0-9]+ bytes written to ${shown[$k]//\\/\\\\}-mem\.gif\$" <<<"$out" ||
       fail "${shown[$k]}: memcopy says: $out"
     cmp -s ../ref-copy.gif "$n-mem.gif" || fail "${shown[$k]}: memcopy wrote no copy"
     says "export N.gif 2 N-2.png" "S.gif: page 2: 16 x 16 written to S-2.png"

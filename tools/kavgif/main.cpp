@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "commands/commands.h"
 #include "os/console.h"
@@ -55,6 +56,44 @@ const char *UnwritableReason(const char *name) {
     return nullptr;
 }
 
+// The operand names of the usage ("IN", "PAGE", "OUT"; "FILE" of "FILE...").
+std::vector<std::string> OperandNames(const Command &command) {
+    std::vector<std::string> names;
+    std::string word;
+    for (const char *c = command.operands;; ++c) {
+        if (*c == ' ' || *c == '\0') {
+            if (word.size() > 3 && word.compare(word.size() - 3, 3, "...") == 0) word.resize(word.size() - 3);
+            if (!word.empty()) names.push_back(word);
+            word.clear();
+            if (*c == '\0') break;
+        } else {
+            word += *c;
+        }
+    }
+    return names;
+}
+
+// What is wrong with the number of operands, in words: "missing OUT after
+// anim.gif x.png", "no FILE given", "one operand too many: 'z'".
+std::string OperandCountProblem(const Command &command, const std::vector<const char *> &operands) {
+    const std::vector<std::string> names = OperandNames(command);
+    const size_t n = operands.size();
+    if (n > command.maxOperands) {
+        if (command.maxOperands == 0) return "takes no operands, not '" + ShownName(operands[0]) + "'";
+        const size_t extra = n - command.maxOperands;
+        return (extra == 1 ? std::string("one operand too many: '") : std::to_string(extra) + " operands too many: '") +
+               ShownName(operands[command.maxOperands]) + "'" + (extra == 1 ? "" : "...");
+    }
+    std::string missing;
+    for (size_t k = n; k < command.minOperands && k < names.size(); ++k) {
+        missing += (missing.empty() ? "" : k + 1 == command.minOperands ? " and " : ", ") + names[k];
+    }
+    if (n == 0) return "no " + missing + " given";
+    std::string given;
+    for (const char *operand : operands) given += " " + ShownName(operand);
+    return "missing " + missing + " after" + given;
+}
+
 // Splits the command's arguments into options and operands: 0, or 2 after
 // the usage was shown; -1 when the command's help was asked for and shown.
 int ParseArguments(const Command &command, int argc, char **argv, Arguments &args) {
@@ -85,15 +124,17 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
         args.values.push_back(value);
     }
     const size_t n = args.operands.size();
-    if (n < command.minOperands || n > command.maxOperands) {
-        PrintCommandUsage(stderr, command);
-        return 2;
-    }
+    if (n < command.minOperands || n > command.maxOperands) return UsageError(command, OperandCountProblem(command, args.operands));
     if (command.output >= 0) {
         const char *out = args.operands[static_cast<size_t>(command.output)];
         if (const char *reason = UnwritableReason(out)) {
             return UsageError(command, "cannot write " + ShownName(out) + ": " + reason +
                                            "; the tool writes local files and standard output (-)");
+        }
+        // A GIF, PNG or LZW bytes are no text to show: shown on a terminal
+        // they would scramble it.
+        if (std::strcmp(out, "-") == 0 && WritesToConsole(stdout)) {
+            return UsageError(command, "standard output is a terminal: give an output file");
         }
     }
     return 0;
@@ -107,7 +148,8 @@ int Help(int argc, char **argv) {
     }
     const Command *command = argc == 1 ? FindCommand(argv[0]) : nullptr;
     if (!command) {
-        std::fprintf(stderr, "kavgif: help: %s\n", argc == 1 ? "no such command" : "name one command");
+        const std::string problem = argc == 1 ? "no command '" + ShownName(argv[0]) + "'" : "name one command";
+        std::fprintf(stderr, "kavgif: help: %s\n", problem.c_str());
         PrintUsage(stderr);
         return 2;
     }

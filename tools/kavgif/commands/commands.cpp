@@ -71,7 +71,7 @@ const std::vector<Command> Commands = {
      "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
      "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
      "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
+     "at most 256 images; copy says once on standard error what of these the file has. The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -90,7 +90,9 @@ const std::vector<Command> Commands = {
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
      "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
-     "a directory for all, is made if missing. A page whose data is short or damaged is written as far "
+     "a directory for all, is made if missing; a single page's OUT is named .png or has no extension. "
+     "Page files past the file's pages that an earlier export all left in the directory stay, and are "
+     "counted on standard error. A page whose data is short or damaged is written as far "
      "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
      "input; OUT - writes one page's PNG to standard output.",
      {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
@@ -112,6 +114,8 @@ const std::vector<Command> Commands = {
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
        "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
        "holds together"},
+      {"--quiet", nullptr, "say nothing of the pages written whole (damaged pages, notes and errors are still said)",
+       "-q"},
       FollowLinksOption}, 2},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "

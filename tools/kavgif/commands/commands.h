@@ -58,4 +58,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args);
 int CommandRepair(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report` (null: none): the exit code.
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);
+// `openAs`, where given, is the name the driver opens for `in`, which the
+// messages name and whose blocks are looked at.
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report,
+                 const char *openAs = nullptr);

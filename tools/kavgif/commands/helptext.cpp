@@ -100,7 +100,7 @@ void PrintHelp(FILE *out) {
     std::fprintf(out, "\n");
     PrintWrapped(out,
                  "A FILE or IN of - is standard input, read into memory and served to the driver by an "
-                 "in-memory I/O table; an OUT of - is standard output. An OUT that is a \"mem:\" name (an "
+                 "in-memory I/O table; an OUT of - is standard output, which must not be a terminal. An OUT that is a \"mem:\" name (an "
                  "object of the memory I/O library, which lives in the tool's process and ends with it) "
                  "or a URL (http:, https:, ftp:, file:) is refused before anything is done. -- ends the "
                  "options, so that a file whose name begins with - can be named.",
