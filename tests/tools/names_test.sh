@@ -175,9 +175,27 @@ out=$(kavgif=$moved run info -v "${names[0]}.gif") || fail "the tool in '$folder
 library=$(sed -n 's/^driver library: //p' <<<"$version")
 out=$(KAVGIF_DRIVER="$library" run --version)
 grep -qxF "driver library: $library" <<<"$out" || fail "KAVGIF_DRIVER=$library loads: $out"
-out=$(KAVGIF_DRIVER="${library%kavgif.*}none.dll" run --version) && fail "a missing KAVGIF_DRIVER loaded: $out"
-grep -qF "cannot load the driver library ${library%kavgif.*}none.dll (named by KAVGIF_DRIVER)" <<<"$out" ||
+# A library that does not load is named as the file tried, with the
+# loader's reason.
+prefix=${library%kavgif.*}
+if [ ${#emulator[@]} -eq 0 ]; then
+  prefix=${prefix%lib} tried="${prefix}libnone.so" reason="cannot open shared object file: No such file or directory"
+else
+  tried="${prefix}none.dll" reason="(system error 126): there is no such file"
+fi
+out=$(KAVGIF_DRIVER="${prefix}none.dll" run --version) && fail "a missing KAVGIF_DRIVER loaded: $out"
+grep -qF "kavgif: cannot load the driver library named by KAVGIF_DRIVER: $tried: " <<<"$out" && grep -qF "$reason" <<<"$out" ||
   fail "a missing KAVGIF_DRIVER is reported as: $out"
+for lib in vuzevir kavgif; do
+  rm -f "$folder/$lib.dll" "$folder/lib$lib.so"
+  out=$(kavgif=$moved run name) && fail "the tool without its $lib library ran: $out"
+  [ "$(grep -c . <<<"$out")" -eq 1 ] || fail "the tool without its $lib library says more than a line: $out"
+  grep -qE "$folder[/\\](lib)?$lib\.(so|dll): " <<<"$out" && grep -qF "$reason" <<<"$out" ||
+    fail "the tool without its $lib library says: $out"
+  for lib2 in kavgif vudorede vuzevir vedorod; do
+    cp "$bin/$lib2.dll" "$folder/" 2>/dev/null || cp "$bin/lib$lib2.so" "$folder/"
+  done
+done
 rm -rf "$folder"
 
 # On a console (a terminal here, which wine makes the program's console)
