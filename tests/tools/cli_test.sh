@@ -195,7 +195,7 @@ out=$(run info -- sample.gif) || fail "info -- FILE: $out"
 
 # --- export all: --quiet, and the pages an earlier run left in the folder
 out=$(run export sample.gif all pages) || fail "export all: $out"
-[ "$(grep -c "written to pages/page-00[1-3].png" <<<"$out")" -eq 3 ] || fail "export all says: $out"
+[ "$(grep -c "written to pages[/\\]page-00[1-3].png" <<<"$out")" -eq 3 ] || fail "export all says: $out"
 for q in --quiet -q; do
   out=$(run export $q sample.gif all pages) || fail "export all $q: $out"
   [ -z "$out" ] || fail "export all $q says: $out"
@@ -223,6 +223,16 @@ if command -v script >/dev/null; then
     said=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | tr -d '\r')
     grep -qF "kavgif: ${c%% *}: standard output is a terminal: give an output file" <<<"$said" || fail "$c on a terminal: $said"
     grep -qx "exit 2" <<<"$said" || fail "$c on a terminal does not exit 2: $said"
+  done
+  # Every word reaches the terminal, the last one too, in every run (on
+  # Windows through the relay to the console, which must be drained before
+  # the tool ends).
+  for k in $(seq 1 20); do
+    TERM=xterm script -qec "${emulator[*]} $kavgif name; ${emulator[*]} $kavgif info missing.gif" console.txt </dev/null >/dev/null 2>&1
+    # A line wider than the console is wrapped: the lines are joined.
+    said=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/ *\r*$//' console.txt | tr -d '\r\n')
+    grep -qF "interface version 66kavgif: missing.gif: cannot open: error -4515: open failed (No such file or directory)" <<<"$said" \
+      || { fail "run $k on a terminal lost words: $said"; break; }
   done
   rm -f console.txt
   # Not a terminal: written.
