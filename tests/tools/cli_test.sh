@@ -242,6 +242,38 @@ else
   skipped+=("the terminal checks (no script, package util-linux)")
 fi
 
+# --- wildcards: the Windows tool expands those of the names it reads, as
+# its shells do not; on POSIX the shell did it, and a name is what it says.
+mkdir -p wild && cp sample.gif wild/b.gif && cp sample.gif wild/A.gif && cp bw.gif "wild/é 1.gif" && : >wild/c.gifx
+if [ ${#emulator[@]} -ne 0 ]; then
+  out=$(run info 'wild/*.gif') || fail "info wild/*.gif: $out"
+  [ "$(grep -v '^  ' <<<"$out" | cut -d: -f1 | tr '\n' '|')" == "wild/A.gif|wild/b.gif|wild/é 1.gif|" ] \
+    || fail "info wild/*.gif describes: $out"
+  run_apart info 'wild\?.gif' 'wild/*.png' && fail "a pattern that matches nothing was opened: $(cat out.bin)"
+  [ "$(tr -d '\r' <out.bin | grep -v '^  ' | cut -d: -f1 | tr '\n' '|')" == 'wild\A.gif|wild\b.gif|' ] \
+    || fail "info wild\?.gif wild/*.png describes: $(cat out.bin)"
+  grep -qxF "kavgif: wild/*.png: cannot open: error -4515: open failed (No such file or directory)" err.txt \
+    || fail "a pattern that matches nothing says: $(cat err.txt)"
+  out=$(run copy 'wild/*.gif' x.gif)
+  [ $? -eq 2 ] && grep -qF "kavgif: copy: 2 operands too many: 'wild/é 1.gif'..." <<<"$out" || fail "copy of three files: $out"
+  # OUT is taken as it is typed.
+  out=$(run copy 'wild/b*.gif' 'wild/*.gif') && fail "copy to wild/*.gif succeeded: $out"
+  grep -qF "wild/*.gif: cannot create" <<<"$out" || fail "copy to wild/*.gif says: $out"
+  cmp -s wild/A.gif sample.gif || fail "copy to a pattern wrote over a file it matches"
+  # A driver whose file is there but that needs a library nobody has: the
+  # message names that library (a copy of the driver whose import of
+  # vuzevir.dll reads vuzeviq.dll).
+  perl -pe 's/vuzevir\.dll/vuzeviq.dll/gi' "$(dirname "$kavgif")/kavgif.dll" >needy.dll
+  out=$(KAVGIF_DRIVER=needy.dll run name) && fail "a driver that needs a missing library loaded: $out"
+  grep -qF "kavgif: cannot load the driver library named by KAVGIF_DRIVER: needy.dll: " <<<"$out" &&
+    grep -qF "(system error 126): it needs vuzeviq.dll, which is neither beside the program nor in the system's folders" <<<"$out" ||
+    fail "a driver that needs a missing library: $out"
+else
+  cp sample.gif 'wild/*.gif'
+  out=$(run info 'wild/*.gif') || fail "info of a file named wild/*.gif: $out"
+  [ "$(grep -v '^  ' <<<"$out" | cut -d: -f1)" == "wild/*.gif" ] || fail "a name with a star is not taken as it is: $out"
+fi
+
 # --- open errors name the system's reason
 if out=$(run extract missing.gif 1 x.lzw); then fail "extract of a missing file: $out"; fi
 grep -qF "error -4515: open failed (No such file or directory)" <<<"$out" || fail "extract of a missing file: $out"

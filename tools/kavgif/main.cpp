@@ -11,7 +11,9 @@
 #include "commands/helptext.h"
 #include "files/localname.h"
 #include "os/showntext.h"
+#include "files/hostfiles.h"
 #include "files/partfile.h"
+#include "os/wildcards.h"
 
 namespace {
 
@@ -94,6 +96,30 @@ std::string OperandCountProblem(const Command &command, const std::vector<const 
     return "missing " + missing + " after" + given;
 }
 
+// Every operand the command reads (not OUT, not a URL or a "mem:" name)
+// that holds a wildcard, in place of the files it matches: on Windows,
+// whose shells leave that to the program (wildcards.h).
+void ExpandInputWildcards(const Command &command, Arguments &args) {
+    std::vector<const char *> operands;
+    for (size_t k = 0; k < args.operands.size(); ++k) {
+        const char *operand = args.operands[k];
+        if (static_cast<int>(k) == command.output || !IsLocalFileName(operand)) {
+            operands.push_back(operand);
+            continue;
+        }
+        std::vector<std::string> names = ExpandWildcards(operand);
+        if (names.size() == 1 && names[0] == operand) {
+            operands.push_back(operand);
+            continue;
+        }
+        for (std::string &name : names) {
+            args.names.push_back(std::move(name));
+            operands.push_back(args.names.back().c_str());
+        }
+    }
+    args.operands = std::move(operands);
+}
+
 // Splits the command's arguments into options and operands: 0, or 2 after
 // the usage was shown; -1 when the command's help was asked for and shown.
 int ParseArguments(const Command &command, int argc, char **argv, Arguments &args) {
@@ -123,6 +149,7 @@ int ParseArguments(const Command &command, int argc, char **argv, Arguments &arg
         args.given.push_back(option);
         args.values.push_back(value);
     }
+    ExpandInputWildcards(command, args);
     const size_t n = args.operands.size();
     if (n < command.minOperands || n > command.maxOperands) return UsageError(command, OperandCountProblem(command, args.operands));
     if (command.output >= 0) {

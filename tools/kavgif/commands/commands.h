@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct Arguments {
     std::vector<const char *> operands;
     std::vector<const CommandOption *> given;  // in order, a flag as often as given
     std::vector<const char *> values;          // beside `given`: its value, or null
+    std::deque<std::string> names;             // the operands a wildcard stood for, which `operands` point into
 
     bool Has(const char *option) const;
     // The value of the option's last appearance; null when it was not given.

@@ -103,7 +103,9 @@ void PrintHelp(FILE *out) {
                  "in-memory I/O table; an OUT of - is standard output, which must not be a terminal. An OUT that is a \"mem:\" name (an "
                  "object of the memory I/O library, which lives in the tool's process and ends with it) "
                  "or a URL (http:, https:, ftp:, file:) is refused before anything is done. -- ends the "
-                 "options, so that a file whose name begins with - can be named.",
+                 "options, so that a file whose name begins with - can be named. The Windows tool expands * and ? "
+                 "in the last part of a name it reads (not OUT) to the files they match, sorted, as its shells "
+                 "do not; a pattern that matches nothing is taken as a name.",
                  0);
     std::fprintf(out, "\nEnvironment:\n");
     PrintItem(out, 2, "KAVGIF_DRIVER",
