@@ -25,6 +25,20 @@ for c in name formats info extract copy memcopy export repair import --json --ba
          KAVGIF_PIXEL_BUDGET KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS CURL_CA_BUNDLE TMPDIR; do
   grep -q -- "$c" <<<"$man" || fail "the man page does not mention $c"
 done
+# The man page's sections, in order; every variable an item of ENVIRONMENT
+# (not run into the one before), and the exit status not among them.
+[ "$(sed -n 's/^\.SH //p' installed/share/man/man1/kavgif.1 | tr -d '"' | tr '\n' '|')" == \
+  "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|ENVIRONMENT|EXAMPLES|SEE ALSO|" ] ||
+  fail "the man page's sections: $(grep '^\.SH' installed/share/man/man1/kavgif.1)"
+environment=$(sed -n '/^\.SH ENVIRONMENT/,/^\.SH EXAMPLES/p' installed/share/man/man1/kavgif.1)
+for v in KAVGIF_DRIVER KAVGIF_PIXEL_BUDGET KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS \
+         KAVGIF_NET_TOTAL_SECONDS CURL_CA_BUNDLE TMPDIR; do
+  grep -A1 -x '\.TP' <<<"$environment" | grep -qx "$v" || fail "$v is no item of ENVIRONMENT: $environment"
+done
+grep -qi "exit status" <<<"$environment" && fail "the exit status is in ENVIRONMENT: $environment"
+sed -n '/^\.SH DESCRIPTION/,/^\.SH OPTIONS/p' installed/share/man/man1/kavgif.1 | grep -qx '\.SS "Exit status:"' ||
+  fail "the exit status is not a part of the description"
+
 # Nothing of the tests: no test programs, no test variants of the libraries.
 extra=$(cd installed && find . -type f | grep -vE '^\./(bin/kavgif|lib/lib(kavgif|vudorede|vuzevir|vedorod)\.so|include/kavgif/[a-z]+\.h|lib/cmake/kavgif/kavgif[A-Za-z-]*\.cmake|lib/pkgconfig/kavgif\.pc|share/man/man1/kavgif\.1|share/doc/kavgif/LICENSE)$')
 [ -z "$extra" ] || fail "installed beyond the layout: $extra"
