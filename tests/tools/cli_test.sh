@@ -170,19 +170,24 @@ for c in "export sample.gif x.png|kavgif: export: missing OUT after sample.gif x
          "copy a.gif b.gif c.gif|kavgif: copy: one operand too many: 'c.gif'" \
          "name extra|kavgif: name: takes no operands, not 'extra'" \
          "help bogus|kavgif: help: no command 'bogus'" \
-         "help info copy|kavgif: help: name one command" \
-         "export sample.gif 1 page.jpg|kavgif: export: page.jpg: export writes PNG files only: name OUT .png, or give it no extension" \
-         "export sample.gif 1 page.png.gif|kavgif: export: page.png.gif: export writes PNG files only: name OUT .png, or give it no extension"; do
+         "help info copy|kavgif: help: name one command"; do
   read -ra words <<<"${c%%|*}"
   out=$(run "${words[@]}")
   rc=$?
   [ $rc -eq 2 ] || fail "kavgif ${c%%|*}: exit $rc, not 2: $out"
   [ "$(head -n 1 <<<"$out")" == "${c#*|}" ] || fail "kavgif ${c%%|*} says: $out"
 done
-[ -e page.jpg ] || [ -e page.png.gif ] && fail "a refused export wrote its file"
+# A PNG under another extension is written, and the user told once.
+for name in page.jpg page.png.gif; do
+  run_apart export sample.gif 1 "$name" || fail "export to $name: $(cat err.txt)"
+  [ "$(head -c 4 "$name" | od -An -c | tr -d ' ')" == "211PNG" ] || fail "export to $name wrote no PNG"
+  [ "$(cat err.txt)" == "kavgif: export: note: $name gets a PNG, whatever its extension says: export writes PNG only" ] ||
+    fail "export to $name says: $(cat err.txt)"
+done
 for name in page.PNG page-no-extension .hidden; do
-  run export sample.gif 1 "$name" >/dev/null || fail "export to $name refused"
+  run_apart export sample.gif 1 "$name" || fail "export to $name: $(cat err.txt)"
   [ -s "$name" ] || fail "export to $name wrote nothing"
+  [ -s err.txt ] && fail "export to $name says: $(cat err.txt)"
 done
 expect_usage info --frobnicate sample.gif
 expect_usage info

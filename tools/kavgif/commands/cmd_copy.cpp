@@ -143,14 +143,11 @@ std::string Count(size_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// What of the census the copy loses, in words; empty for nothing. A
-// source whose blocks could not be looked at is told what a copy never
-// carries.
+// What of the census the copy loses, in words; empty for nothing, and for
+// a source whose blocks cannot be looked at again (a URL, a pipe): the
+// help says what a copy never carries.
 std::string LostBlocks(const std::optional<BlockCensus> &census) {
-    if (!census) {
-        return "the copy's comments are one block after the screen; it does not carry plain text blocks or "
-               "application blocks other than the loop count";
-    }
+    if (!census) return {};
     std::vector<std::string> lost;
     if (census->plainText) lost.push_back(Count(census->plainText, "plain text block", "plain text blocks"));
     if (!census->applications.empty()) {

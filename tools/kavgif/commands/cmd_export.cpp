@@ -99,14 +99,15 @@ int ParseExportOptions(const Arguments &args, ExportOptions &options) {
     return 0;
 }
 
-// Why OUT's name is refused for a PNG, or null: a name whose extension says
-// another format would pass the PNG for one. No extension is taken as it is.
-const char *WrongExtension(const char *out) {
+// Whether OUT's name says another format than the PNG it gets (an
+// extension other than .png, of any case): the PNG is written all the
+// same, as a user may name files as they like, and the user is told.
+bool NamesAnotherFormat(const char *out) {
     const std::string extension = PathOfName(out).filename().extension().u8string();
-    if (extension.empty()) return nullptr;
+    if (extension.empty()) return false;
     std::string lower;
     for (const char c : extension) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == ".png" ? nullptr : "export writes PNG files only: name OUT .png, or give it no extension";
+    return lower != ".png";
 }
 
 // Page files that an earlier export all left in DIR past this file's pages
@@ -149,9 +150,9 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         std::fprintf(stderr, "kavgif: export all writes a directory of files, not standard output\n");
         return 2;
     }
-    if (const char *wrong = all || IsStandardStream(out) ? nullptr : WrongExtension(out)) {
-        std::fprintf(stderr, "kavgif: export: %s: %s\n", ShownName(out).c_str(), wrong);
-        return 2;
+    if (!all && !IsStandardStream(out) && NamesAnotherFormat(out)) {
+        std::fprintf(stderr, "kavgif: export: note: %s gets a PNG, whatever its extension says: export writes PNG only\n",
+                     ShownName(out).c_str());
     }
     SayPagesWritten(!args.Has("--quiet"));
     HostDocument doc(driver);

@@ -71,7 +71,8 @@ const std::vector<Command> Commands = {
      "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
      "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
      "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says once on standard error what of these the file has. The copy is made page by page, so memory "
+     "at most 256 images; copy says once on standard error what of these a local file or standard input "
+     "has (a URL or a pipe, which it cannot read again, it does not look at). The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -90,7 +91,8 @@ const std::vector<Command> Commands = {
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
      "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
-     "a directory for all, is made if missing; a single page's OUT is named .png or has no extension. "
+     "a directory for all, is made if missing; a single page's OUT named otherwise than .png or without an extension gets a note that it "
+     "holds a PNG. "
      "Page files past the file's pages that an earlier export all left in the directory stay, and are "
      "counted on standard error. A page whose data is short or damaged is written as far "
      "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
