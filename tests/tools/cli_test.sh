@@ -125,6 +125,10 @@ for way in "copy extra.gif extra-copy.gif" "copy - extra-copy.gif" "memcopy extr
   [ "$(grep -cxF "$notice" err.txt)" -eq 1 ] || fail "$way: the notice is not said exactly once: $(cat err.txt)"
   [ "$(grep -c "note" err.txt)" -eq 1 ] || fail "$way: more than one note: $(cat err.txt)"
 done
+# A copy onto the file itself tells what the file had.
+cp extra.gif extra-self.gif
+run_apart copy extra-self.gif extra-self.gif || fail "copy onto itself: $(cat err.txt)"
+[ "$(grep -cxF "$notice" err.txt)" -eq 1 ] || fail "copy onto itself: the notice is not said exactly once: $(cat err.txt)"
 # One comment before the image and the loop block are carried: nothing said.
 run_apart copy extra-copy.gif again.gif || fail "copy of the copy: $(cat err.txt)"
 [ -s err.txt ] && fail "copy of a file whose comment and loop are carried says: $(cat err.txt)"

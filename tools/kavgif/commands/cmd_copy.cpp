@@ -189,9 +189,11 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream, const st
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, const char *openAs) {
     size_t pageCount = 0;
     StreamReport stream;
+    // Looked at before the copy, which may replace IN itself.
+    const std::optional<BlockCensus> census = TakeBlockCensus(in);
     const int rc = MakeCopy(driver, in, openAs ? openAs : in, out, pageCount, stream);
     if (rc != 0) return rc;
-    NoteWhatIsNotCarried(pageCount, stream, TakeBlockCensus(in));
+    NoteWhatIsNotCarried(pageCount, stream, census);
     if (report) {
         std::fprintf(report, "%s: %zu page(s) copied to %s\n", ShownName(in).c_str(), pageCount,
                      ShownName(out).c_str());

@@ -105,10 +105,34 @@ std::optional<BlockCensus> TakeBlockCensus(const char *file) {
     if (!IsLocalFileName(file) || NamesPipe(file)) return std::nullopt;
     FILE *f = OpenNamedFile(file, "rb");
     if (!f) return std::nullopt;
-    const Reader r{[f](uint8_t *into, size_t n) { return std::fread(into, 1, n, f) == n; },
-                   [f](size_t n) {
-                       // A skip past the end is found by the read after it.
-                       return std::fseek(f, static_cast<long>(n), SEEK_CUR) == 0;
+    // The blocks' data is stepped over within a buffer of the file, so the
+    // walk reads the file once from start to end, not a call per block.
+    std::vector<uint8_t> buffer(64 * 1024);
+    size_t at = 0, held = 0;
+    const auto fill = [&]() {
+        at = 0;
+        held = std::fread(buffer.data(), 1, buffer.size(), f);
+        return held > 0;
+    };
+    const Reader r{[&](uint8_t *into, size_t n) {
+                       while (n > 0) {
+                           if (at == held && !fill()) return false;
+                           const size_t part = std::min(n, held - at);
+                           std::copy(buffer.data() + at, buffer.data() + at + part, into);
+                           at += part;
+                           into += part;
+                           n -= part;
+                       }
+                       return true;
+                   },
+                   [&](size_t n) {
+                       while (n > 0) {
+                           if (at == held && !fill()) return false;
+                           const size_t part = std::min(n, held - at);
+                           at += part;
+                           n -= part;
+                       }
+                       return true;
                    }};
     const BlockCensus census = Walk(r);
     std::fclose(f);
