@@ -63,16 +63,25 @@ std::string FrameLine(size_t number, const FrameGlance &f) {
     return line + "\n";
 }
 
+// Whether a frame's colours are the global table's. The driver hands a
+// frame without a table of its own the global one, cut or padded with
+// black to the size its LZW code size says; a local table of the same
+// colours cannot be told from it, nor does it draw otherwise.
+bool FromGlobalTable(const std::vector<uint32_t> &colours, const std::vector<uint32_t> &global) {
+    if (global.empty()) return false;
+    for (size_t k = 0; k < colours.size(); ++k) {
+        if (colours[k] != (k < global.size() ? global[k] : 0)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int ReadFrameGlance(TagList *tags, const std::vector<uint32_t> &global, FrameGlance &frame) {
     const int rc = ReadPageTags(tags, frame.tags);
     if (rc != 0) return rc;
     frame.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
-    // The driver hands a frame the global table where it has none of its
-    // own: a local table of the same colours cannot be told from it, nor
-    // does it draw otherwise.
-    frame.localTable = !frame.tags.colorMap.empty() && ColorMapColours(frame.tags.colorMap) != global;
+    frame.localTable = !frame.tags.colorMap.empty() && !FromGlobalTable(ColorMapColours(frame.tags.colorMap), global);
     return 0;
 }
 
