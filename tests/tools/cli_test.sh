@@ -2,8 +2,11 @@
 # The command line as a person uses it: kavgif info on several files, its
 # meanings and --json (parsed by python3's json module), "-" as standard
 # input and output for info, extract, copy and memcopy, --version, help,
-# unknown options, open errors with the system's reason, and copy's notice
-# of what it does not carry.
+# usage errors that say what is wrong, open errors with the system's
+# reason, copy's notice of what the file had that it does not carry,
+# export -q and the pages an earlier export left, a terminal as OUT and
+# every word reaching a terminal, wildcards, and a driver that needs a
+# library nobody has.
 # usage: cli_test.sh WORKDIR KAVGIF MAKESAMPLE [EMULATOR...]
 set -u
 python=/usr/bin/python3
