@@ -36,7 +36,7 @@ fi
 # Pillow's JPEGs still go to stb_image whole.
 for name in baseline.jpg progressive.jpg; do
   out=$(run import -o "$name.gif" "$name") || { fail "import $name: $out"; continue; }
-  grep -qF "page 1: width 16, height 16," <<<"$(run info "$name.gif")" || fail "$name: not a 16 x 16 page"
+  grep -qF "page 1: width 16, height 16," <<<"$(run info --verbose "$name.gif")" || fail "$name: not a 16 x 16 page"
 done
 
 # Pictures that cannot be pages: FILE|WHAT THE TOOL SAYS OF IT.

@@ -14,15 +14,16 @@ size=$(stat -c %s sample.gif)
 
 out=$(run copy sample.gif local.gif) || fail "copy: $out"
 out=$(run memcopy sample.gif mem.gif) || fail "memcopy: $out"
-said=$(grep -v "^kavgif: copy: note: " <<<"$out")
-grep -qxE "sample.gif: $size bytes put in mem:source.gif, [0-9]+ bytes taken from mem:copy.gif to mem.gif" <<<"$said" \
+grep -qxE "sample.gif: $size bytes copied in memory, $(stat -c %s local.gif) bytes written to mem.gif" <<<"$out" \
   || fail "memcopy says: $out"
+grep -qF "mem:" <<<"$out" && fail "memcopy names its objects in memory: $out"
 cmp -s local.gif mem.gif || fail "the copy made in memory differs from the local copy"
 [ -s mem.gif ] || fail "mem.gif is empty"
 
 printf 'this text is not a GIF file at all' > text.gif
 if out=$(run memcopy text.gif never.gif); then fail "a text file copied: $out"; fi
-grep -qF "error -4453" <<<"$out" || fail "text.gif refusal says: $out"
+grep -qF "text.gif: cannot open: error -4453" <<<"$out" || fail "text.gif refusal says: $out"
+grep -qF "mem:" <<<"$out" && fail "memcopy's refusal names its objects in memory: $out"
 if out=$(run memcopy missing.gif never.gif); then fail "a missing file copied: $out"; fi
 grep -qF "missing.gif: cannot read" <<<"$out" || fail "missing.gif refusal says: $out"
 [ -e never.gif ] && fail "never.gif was written for a refused copy"

@@ -18,7 +18,7 @@ pictures make . || { echo "FAIL: the input images were not made"; exit 1; }
 inputs=(colours200.png two.png grey16.png palette5.png opaque.png)
 out=$(run import -o pages.gif "${inputs[@]}") || fail "import: $out"
 grep -qF "pages.gif: 5 page(s) written from 5 image(s)" <<<"$out" || fail "import says: $out"
-out=$(run info pages.gif) || fail "info pages.gif: $out"
+out=$(run info --verbose pages.gif) || fail "info pages.gif: $out"
 k=0
 for expect in "width 97, height 61, bits per sample 8" "width 33, height 20, bits per sample 1" \
               "width 64, height 9, bits per sample 4" "width 7, height 300, bits per sample 3" \
@@ -150,11 +150,11 @@ for c in "${cases[@]}"; do
   out=$(run export "$name-again.gif" 1 "$name-again.png") || fail "export of $name-again.gif: $out"
   cmp -s "$name.png" "$name-again.png" || fail "$src: export, import, export wrote another PNG"
 done
-grep -qF "compression 50012" <<<"$(run info tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
+grep -qF "compression 50012" <<<"$(run info --verbose tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
 # A fully transparent palette entry is the page's transparent index; an
 # entry partly so, or two fully so, cannot be a page.
 out=$(run import -o clear.gif indexed-clear.png) || fail "import indexed-clear.png: $out"
-grep -qF "transparent index 3," <<<"$(run info clear.gif)" || fail "indexed-clear.png: no transparent index 3"
+grep -qF "transparent index 3," <<<"$(run info --verbose clear.gif)" || fail "indexed-clear.png: no transparent index 3"
 half=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGBA")
 print(sum(1 for a in im.getdata(3) if a not in (0, 255)))' indexed-half.png)
 refuse "indexed-half.png: $half pixel(s) are not fully opaque" indexed-half.png

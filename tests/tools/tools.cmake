@@ -26,7 +26,10 @@ kav_tool_test(tool_damaged damaged_test.sh)
 # refuse; skipped when a GIF maker is missing.
 kav_tool_test(tool_info info_test.sh SKIPPABLE)
 # The command line as a person uses it: several files, meanings, --json,
-# "-" for standard input and output, --version, help and usage errors.
+# "-" for standard input and output, --version, help and usage errors in
+# words, copy's notes, export -q and an earlier run's pages, a terminal as
+# OUT and every word reaching it, wildcards (expanded on Windows) and a
+# driver that needs a missing DLL.
 kav_tool_test(tool_cli cli_test.sh SKIPPABLE)
 # Names beyond ASCII (Japanese, Cyrillic, accented) through every command,
 # in the output and as the names of the files made.

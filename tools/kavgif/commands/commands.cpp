@@ -63,19 +63,28 @@ const std::vector<Command> Commands = {
     {"formats", "", 0, 0, CommandFormats,
      "Print the sub-formats the driver writes, their compressions and the tag defaults of each.", "", {}},
     {"info", "FILE...", 1, Unlimited, CommandInfo,
-     "Print what the driver reports of each GIF file: its version, logical screen, loop count, comment, "
-     "page count and, for every page, every tag with its meaning beside the number: size, colours, "
-     "place on the screen, and the transparent index, delay, disposal and user input flag of the "
-     "image's graphic control block (none without one).",
+     "Print each GIF file at a glance: a line of its version, screen, frames, total delay, loop and "
+     "size in bytes, then a line a frame of its size, place, delay, disposal, transparency, colour "
+     "table and interlacing.",
      "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
-     "standard input. Several files are described in turn, each headed by its name. A file the driver "
+     "standard input. Several files are described in turn, each line of one starting with its name. "
+     "Frame N is the PAGE N of export and extract. A frame's table is local where its colours are not "
+     "the global table's. The size is shown for local files and standard input. A file that breaks, "
+     "or holds more images than the driver indexes, is noted on standard error. A file the driver "
      "refuses gets the driver's error code and its meaning, and the system's reason when a local file "
      "cannot be opened; the other files are still described and the exit status is 1.",
-     {{"--json", nullptr,
+     {{"--verbose", nullptr,
+       "print every tag the driver reports, with its meaning beside the number: the version, the "
+       "logical screen's fields, loop count, comment, page count and, for every page, size, colours, "
+       "place, the values the driver always sets, and the transparent index, delay, disposal and user "
+       "input flag of the image's graphic control block (none without one)", "-v"},
+      {"--json", nullptr,
        "print one JSON document: an object for one file, an array of objects for several; a refused "
        "file has an \"error\" object with its \"code\" and \"message\"; \"loopCount\", \"comment\" and "
        "a page's \"transparentIndex\", \"delay\", \"disposal\" and \"userInput\" are null where the "
-       "file does not give them"},
+       "file does not give them; \"totalDelay\" is the sum of the delays in hundredths of a second, "
+       "\"fileSize\" the bytes (null where unknown), and each page says \"interlaced\" and "
+       "\"localColorTable\""},
       {"--base", "URL", "the base location that relative FILE names are resolved against"},
       DirectOption}},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,
@@ -92,7 +101,8 @@ const std::vector<Command> Commands = {
      "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
      "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
      "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
+     "at most 256 images; copy says once on standard error what of these a local file or standard input "
+     "has (a URL or a pipe, which it cannot read again, it does not look at). The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -111,7 +121,10 @@ const std::vector<Command> Commands = {
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
      "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
-     "a directory for all, is made if missing. A page whose data is short or damaged is written as far "
+     "a directory for all, is made if missing; a single page's OUT named otherwise than .png or without an extension gets a note that it "
+     "holds a PNG. "
+     "Page files past the file's pages that an earlier export all left in the directory stay, and are "
+     "counted on standard error. A page whose data is short or damaged is written as far "
      "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
      "input; OUT - writes one page's PNG to standard output.",
      {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
@@ -133,6 +146,8 @@ const std::vector<Command> Commands = {
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
        "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
        "holds together"},
+      {"--quiet", nullptr, "say nothing of the pages written whole (damaged pages, notes and errors are still said)",
+       "-q"},
       FollowLinksOption}, 2},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "

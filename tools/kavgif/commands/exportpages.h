@@ -90,6 +90,9 @@ struct Written {
 Written WrittenOf(const PagePicture &info, LzwStatus status, uint64_t decoded);
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out);
+// Whether a page written whole is said (not with --quiet); a damaged one
+// always is.
+void SayPagesWritten(bool say);
 
 // Runs before any message of a page of `export all`: the pages before it
 // are put in place and reported first. Nothing for a single page.
