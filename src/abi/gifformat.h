@@ -41,6 +41,9 @@ constexpr uint8_t GifPackedTable = 0x80;
 constexpr uint8_t GifPackedInterlaced = 0x40;
 constexpr uint8_t GifPackedResolution = 0x70;
 constexpr uint8_t GifPackedTableSize = 0x07;
+// The sort flags: bit 3 of the screen's packed byte, bit 5 of an image's.
+constexpr uint8_t GifPackedScreenSorted = 0x08;
+constexpr uint8_t GifPackedImageSorted = 0x20;
 
 inline uint16_t GifRead16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void GifPut16(uint8_t *p, uint32_t value) {
@@ -148,6 +151,8 @@ struct GifImageDescriptor {
 // A graphic control block after its label: block size 4, packed fields,
 // delay in hundredths of a second, transparent colour index, terminator.
 constexpr size_t GifGraphicControlSize = 6;
+// The whole block as it stands in a file: introducer, label, the above.
+constexpr int32_t GifControlBlockBytes = 2 + GifGraphicControlSize;
 constexpr uint8_t GifGraphicControlBlockSize = 4;
 struct GifGraphicControl {
     static constexpr uint8_t TransparentFlag = 0x01;

@@ -54,16 +54,19 @@ void RaiseColorResolution(GifScreenDescriptor &screen) {
 // One image from its separator on; records it when the tables have room.
 int32_t ScanImage(GifDocument *doc, int32_t start) {
     const int k = doc->pageCount + 1;
-    const bool indexed = k <= MaxPages;
+    // Past MaxPages only a host that asked for the whole stream gets the
+    // images indexed; it is asked the first time that happens.
+    const bool indexed = k <= MaxPages || (doc->imagesBeyondIndex == 0 && GifWholeStreamWanted(doc));
     if (indexed) {
-        doc->pageCount = static_cast<int16_t>(k);
+        if (!GifDocHoldPages(doc, k)) return KavErrNoMemory;
+        doc->pageCount = k;
         PageStartOf(doc, k) = start;
     } else {
         doc->imagesBeyondIndex = 1;
     }
     // A waiting graphic control block is this image's, and no later one's.
     if (doc->streamDetails) {
-        if (indexed) doc->imageControl[k - 1] = doc->streamDetails->pending;
+        if (indexed) ImageControlOf(doc, k) = doc->streamDetails->pending;
         doc->streamDetails->pending = {};
     }
     uint8_t scratch[GifMaxColorTableBytes];
@@ -244,6 +247,7 @@ int32_t GifScanStream(GifDocument *doc) {
     if (rc != 0) return rc;
     if (!GifHasSignature(header)) return KavErrNotGif;
     GifScreenDescriptor screen = GifScreenDescriptor::Parse(header);
+    doc->screenPackedRead = screen.packed;
     if (screen.Table().present) {
         RaiseColorResolution(screen);
         screen.Store(header);
@@ -258,6 +262,7 @@ int32_t GifScanStream(GifDocument *doc) {
     doc->streamBreak = -1;
     if (doc->streamDetails) {
         for (GifImageControl &c : doc->imageControl) c = {};
+        for (int32_t i = 0; i < doc->morePagesRoom; ++i) doc->morePages[i].control = {};
     }
     int32_t start = doc->filePos;
     rc = ScanBlocks(doc, start);
@@ -267,6 +272,7 @@ int32_t GifScanStream(GifDocument *doc) {
 }
 
 void GifIndexWholeImages(GifDocument *doc) {
-    doc->pageCount = static_cast<int16_t>(doc->wholeImages < MaxPages ? doc->wholeImages : MaxPages);
-    doc->imagesBeyondIndex = doc->wholeImages > MaxPages ? 1 : 0;
+    // The scan indexed as many of them as the index takes.
+    doc->imagesBeyondIndex = doc->wholeImages > doc->pageCount && doc->wholeImages > MaxPages ? 1 : 0;
+    if (doc->wholeImages < doc->pageCount) doc->pageCount = doc->wholeImages;
 }
