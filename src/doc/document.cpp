@@ -133,6 +133,7 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->screenPackedRead = 0;
     d->resolutionFixed = 0;
     d->pagesFinished = 0;
+    d->scanAhead = nullptr;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         GifDocRelease(d);

@@ -34,6 +34,7 @@ struct GifImageControl {
 };
 
 struct GifStreamDetails;
+struct GifScanAhead;
 
 // What the index holds of a page past MaxPages (with TagWholeStream only).
 struct GifPageSlot {
@@ -99,6 +100,8 @@ struct GifDocument {
     int32_t resolutionFixed;
     // Write pages finished since the open.
     int32_t pagesFinished;
+    // The scan's read-ahead past MaxPages (TagWholeStream), only during a scan.
+    GifScanAhead *scanAhead;
 };
 
 // Pages are numbered from 1; callers check 1 <= k <= MaxPages first, or,
