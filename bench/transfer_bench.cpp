@@ -15,7 +15,7 @@
 #include "cases.h"
 #include "abi/entrytable.h"
 #include "abi/iotable.h"
-#include "filetable.h"
+#include "io/filetable.h"
 #include "fixtures.h"
 #include "platform/platform.h"
 #include "support/memory_io.h"

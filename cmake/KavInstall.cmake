@@ -25,7 +25,7 @@ set(KAV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/kavgif)
 file(RELATIVE_PATH KAV_BIN_TO_LIB ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${KAV_INSTALL_LIBDIR})
 if(NOT WIN32)
-  target_compile_definitions(kavgif_tool PRIVATE KAV_DRIVER_FOLDER="${KAV_BIN_TO_LIB}/")
+  target_compile_definitions(kavgif_loader PRIVATE KAV_DRIVER_FOLDER="${KAV_BIN_TO_LIB}/")
   # The tool links no library of ours (it loads them by path) and the host
   # libraries link only the system's: neither has a run path. The driver
   # finds the host libraries beside it, in the build as installed, so it has

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pictures.h"
+#include "pictures/pictures.h"
 
 namespace {
 

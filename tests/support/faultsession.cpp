@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
@@ -11,8 +10,6 @@
 #include "lzw/lzw.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
-#include "platform/testing.h"
-#include "support/system_faults.h"
 #include "support/taghelpers.h"
 #ifdef KAV_TEST_GIFLIB
 #include "external/giflib_view.h"
@@ -224,12 +221,12 @@ void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, cons
 
 const char *FaultSessionName(FaultSession session) {
     switch (session) {
-    case FaultSession::Read: return "Read";
-    case FaultSession::NewFile: return "NewFile";
-    case FaultSession::Append: return "Append";
-    case FaultSession::ReadDetails: return "ReadDetails";
-    case FaultSession::NewFileDetails: return "NewFileDetails";
-    case FaultSession::AppendDetails: return "AppendDetails";
+    case FaultSession::Read: return "read3pages";
+    case FaultSession::NewFile: return "write3pages";
+    case FaultSession::Append: return "append2pages";
+    case FaultSession::ReadDetails: return "read3pages_details";
+    case FaultSession::NewFileDetails: return "write3pages_details";
+    case FaultSession::AppendDetails: return "append2pages_details";
     }
     return "?";
 }
@@ -283,21 +280,6 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*cal
     o.failed = rc < 0 || closed < 0;
     return o;
 }
-
-std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession)) {
-    std::vector<DeathCase> cases;
-    for (FaultSession session : EveryFaultSession) {
-        const int calls = callsOf(session);
-        for (int i = 0; i < calls; ++i) cases.push_back({session, i});
-    }
-    return cases;
-}
-
-std::string DeathCaseName(const DeathCase &c) {
-    return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call);
-}
-
-void PrintTo(const DeathCase &c, std::ostream *os) { *os << DeathCaseName(c); }
 
 SessionOutcome KilledOutcome(const SessionOutcome &clean, int call) {
     SessionOutcome o;
@@ -357,60 +339,4 @@ void ExpectSoundFile(FaultSession detailed, const SessionOutcome &outcome, const
         EXPECT_EQ(giflib.images[k].raster, pictures[k].pixels) << "giflib shows other pixels on page " << k + 1;
     }
 #endif
-}
-
-std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc) {
-    std::vector<platform::FileCall> calls;
-    {
-        SystemFaults faults;
-        RunFaultSession(session, doc);
-        calls = faults.Calls();
-    }
-    std::vector<FaultCall> cases;
-    for (size_t i = 0; i < calls.size(); ++i) {
-        cases.push_back({static_cast<int>(i), calls[i], false});
-        if (calls[i] == platform::FileCall::Read || calls[i] == platform::FileCall::Write) {
-            cases.push_back({static_cast<int>(i), calls[i], true});
-        }
-    }
-    return cases;
-}
-
-namespace {
-
-int SystemCallsSeen(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
-
-struct KilledRun {
-    FaultSession session;
-    GifDocument *doc;
-    int call;
-};
-
-// In the child: the session, ended by a kill at the call; 0 if it never came.
-int RunUntilKilled(void *context) {
-    const auto *run = static_cast<KilledRun *>(context);
-    SystemFaults faults;
-    faults.KillAt(run->call);
-    RunFaultSession(run->session, run->doc);
-    return 0;
-}
-
-}  // namespace
-
-CleanSystemRun RunCountingSystemCalls(FaultSession session, GifDocument *doc) {
-    SystemFaults faults;
-    CleanSystemRun run;
-    run.outcome = RunFaultSession(session, doc, SystemCallsSeen, &faults);
-    run.calls = static_cast<int>(faults.Calls().size());
-    return run;
-}
-
-bool RunKilledAt(FaultSession session, GifDocument *doc, int call) {
-    KilledRun run{session, doc, call};
-    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
-    if (exit >= 0) return exit == KilledExitCode;
-    SystemFaults faults;
-    faults.DieFrom(call, SystemErrorOf(platform::FileCall::Write));
-    RunFaultSession(session, doc);
-    return true;
 }

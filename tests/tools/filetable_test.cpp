@@ -1,11 +1,9 @@
 // The command-line host's own I/O table for local files (buffered reads and
-// writes): whole sessions on local files through it, while
-// the system fails one call, each call in turn. Whatever fails, no file or
-// handle is left open, nothing of the file that was there is lost, no
-// failure is reported as success, and without a failure the file and the
-// pages read are those of the driver's own table. A file cut short while
-// it is read fails its reads, and a write failure a flush finds is noted
-// with its own code for the tool's report.
+// writes): what it passes on to the table behind it, how it writes its
+// buffer out and notes a write failure a flush finds with its own code for
+// the tool's report, a file cut short while it is read, files it serves
+// under another name. Whole sessions through it while the system fails
+// calls are in tests/faults, beside those over the other tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,7 +16,8 @@
 #include "abi/errors.h"
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
-#include "filetable.h"
+#include "io/filetable.h"
+#include "support/faultharness.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
@@ -29,16 +28,6 @@ namespace {
 using platform::FileCall;
 
 constexpr const char16_t *Leaf = u"session.gif";
-
-// The table a new document gets.
-IoFunctionTable BuiltinTable() {
-    IoFunctionTable table;
-    GifDocument *doc = nullptr;
-    EXPECT_EQ(KavGifNew(&doc), 0);
-    EXPECT_EQ(KavGifGetIOFnsW(doc, &table), 0);
-    KavGifFree(doc);
-    return table;
-}
 
 // A document naming the session's file, with the tool's table in front of
 // the built-in one.
@@ -51,7 +40,7 @@ struct ToolTableSession {
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
         EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
-        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        const IoFunctionTable table = FileTableOver(BuiltinIoTable());
         EXPECT_EQ(KavGifSetIOFns(doc, &table), 0);
     }
     ~ToolTableSession() {
@@ -61,143 +50,13 @@ struct ToolTableSession {
     GifDocument *doc = nullptr;
 };
 
-struct ToolFaultCase {
-    FaultSession session;
-    int call;
-    FileCall kind;
-    bool partial;
-};
-
-std::string CaseName(const ToolFaultCase &c) {
-    return std::string(FaultSessionName(c.session)) + "_" +
-           (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
-}
-
-void PrintTo(const ToolFaultCase &c, std::ostream *os) { *os << CaseName(c); }
-
-std::vector<ToolFaultCase> AllCases() {
-    std::vector<ToolFaultCase> cases;
-    for (FaultSession session : FaultSessions) {
-        cases.push_back({session, -1, FileCall::Open, false});
-        ToolTableSession s(session);
-        for (const FaultCall &f : EachFaultCall(session, s.doc)) cases.push_back({session, f.index, f.call, f.partial});
-    }
-    return cases;
-}
-
-class ToolFileTable : public ::testing::TestWithParam<ToolFaultCase> {};
-
-TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
-    const ToolFaultCase &c = GetParam();
-    ToolTableSession s(c.session);
-    const int openBefore = OpenSystemFiles();
-    const int handlesBefore = FileTableOpenHandles();
-    SessionOutcome outcome;
-    {
-        SystemFaults faults;
-        if (c.call >= 0) faults.FailCall(c.call, SystemErrorOf(c.kind), c.partial);
-        outcome = RunFaultSession(c.session, s.doc);
-        if (c.call >= 0) {
-            ASSERT_GT(faults.Calls().size(), static_cast<size_t>(c.call));
-            ASSERT_EQ(faults.Calls()[static_cast<size_t>(c.call)], c.kind) << "the session took another course";
-        }
-    }
-    EXPECT_EQ(KavGifFree(s.doc), 0);
-    s.doc = nullptr;
-    EXPECT_EQ(FileTableOpenHandles(), handlesBefore) << "a handle of the table was left open";
-    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
-
-    const std::vector<uint8_t> after = s.dir.Read(Leaf);
-    ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
-    ExpectSoundFile(c.session, outcome, after, back);
-    if (c.call < 0) {
-        EXPECT_FALSE(outcome.failed);
-    }
-    if (s.dir.Exists(Leaf)) {
-        EXPECT_TRUE(platform::DeleteLocalFile(s.dir.File(Leaf).c_str())) << "the file is still open";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolFileTable, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<ToolFaultCase> &i) { return CaseName(i.param); });
-
-// The two deaths no restore can follow, through the tool's table, at each
-// system call of each session in turn: the process killed when it asks for
-// the call (a real kill of a child process running the session, where the
-// system makes one; else nothing from the call on reaches the file) and a
-// disk on which that call and every later one fail. The table holds bytes
-// back and writes them out in its own writes, so its order must keep the
-// file as the driver's does: the pages the file held are there, byte for
-// byte, and so is every page whose close had returned.
-CleanSystemRun CleanRunOf(FaultSession session) {
-    ToolTableSession s(session);
-    return RunCountingSystemCalls(session, s.doc);
-}
-
-int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
-
-// The session's file as it was left, read back whole through the driver.
-void ExpectSoundToolFile(ToolTableSession &s, FaultSession session, const SessionOutcome &outcome) {
-    const std::vector<uint8_t> after = s.dir.Read(Leaf);
-    ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
-    ExpectSoundFile(session, outcome, after, back);
-}
-
-std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
-
-class ToolTableKilled : public ::testing::TestWithParam<DeathCase> {};
-
-TEST_P(ToolTableKilled, ThePagesTheFileHeldSurvive) {
-    const DeathCase &c = GetParam();
-    const CleanSystemRun clean = CleanRunOf(c.session);
-    ToolTableSession s(c.session);
-    ASSERT_TRUE(RunKilledAt(c.session, s.doc, c.call)) << "the session took another course";
-    if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
-        EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
-        return;
-    }
-    ExpectSoundToolFile(s, c.session, KilledOutcome(clean.outcome, c.call));
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableKilled, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
-
-class ToolTableDying : public ::testing::TestWithParam<DeathCase> {};
-
-TEST_P(ToolTableDying, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
-    const DeathCase &c = GetParam();
-    ToolTableSession s(c.session);
-    const int openBefore = OpenSystemFiles();
-    const int handlesBefore = FileTableOpenHandles();
-    SessionOutcome outcome;
-    {
-        SystemFaults faults;
-        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
-        outcome = RunFaultSession(c.session, s.doc);
-    }
-    EXPECT_TRUE(outcome.failed) << "a dying disk went unreported";
-    EXPECT_EQ(KavGifFree(s.doc), 0);
-    s.doc = nullptr;
-    EXPECT_EQ(FileTableOpenHandles(), handlesBefore) << "a handle of the table was left open";
-    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
-    if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
-        return;
-    }
-    ExpectSoundToolFile(s, c.session, outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableDying, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
-
 // What the table does not serve itself goes to the table behind it: names
 // with a prefix or a base location, opens for writing, a missing file (with
 // the built-in table's own code).
 TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
     TempDir dir;
     ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
-    const IoFunctionTable builtin = BuiltinTable();
+    const IoFunctionTable builtin = BuiltinIoTable();
     const IoFunctionTable table = FileTableOver(builtin);
     const int handles = FileTableOpenHandles();
 
@@ -232,7 +91,7 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 // byte each, end a page: the trailer's write goes through at once.
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
-    const IoFunctionTable builtin = BuiltinTable();
+    const IoFunctionTable builtin = BuiltinIoTable();
     const IoFunctionTable table = FileTableOver(builtin);
     const std::u16string name = dir.File(u"out.gif");
     const IoHandle h = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
@@ -292,7 +151,7 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     TempDir dir;
     const std::vector<uint8_t> bytes = PlacedBytes(FileSize);
     ASSERT_TRUE(dir.Write(Leaf, bytes));
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
     const std::u16string name = dir.File(Leaf);
     FileTableForget(name.c_str());
     const IoHandle h = table.open(name.c_str(), 0x80000, 0, nullptr, 0);
@@ -344,7 +203,7 @@ struct CreatedFile {
         EXPECT_GT(handle, 0);
     }
     TempDir dir;
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
     const std::u16string name = dir.File(u"out.gif");
     IoHandle handle = 0;
 };
@@ -522,7 +381,7 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     HeldFile held{dir.File(u"held.bin")};
     ASSERT_TRUE(dir.Write(u"held.bin", {1, 2, 3}));
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
     FileTableForget(name.c_str());
     FileTableServe(name.c_str(), {HeldFile::Handle, &held});
     const int handles = FileTableOpenHandles();
@@ -644,7 +503,7 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     TempDir dir;
     HeldFile held{dir.File(u"held.gif")};
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
     FileTableServe(name.c_str(), {HeldFile::Handle, &held});
     const std::vector<uint8_t> first = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GifTrailer};
     std::vector<uint8_t> other = first;

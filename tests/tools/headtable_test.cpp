@@ -11,8 +11,8 @@
 #include "abi/entrytable.h"
 #include "abi/iotable.h"
 #include "abi/tags.h"
-#include "headtable.h"
-#include "hostdriver.h"
+#include "io/headtable.h"
+#include "loader/hostdriver.h"
 #include "support/tempdir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "linkrules.h"
+#include "files/linkrules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "partfile.h"
+#include "files/partfile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "outputfile.h"
+#include "output/outputfile.h"
 
 int main(int argc, char **argv) {
     if (argc != 2) {

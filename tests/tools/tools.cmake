@@ -41,18 +41,8 @@ kav_tool_test(tool_devices devices_test.sh SKIPPABLE)
 # killed run left removed, nothing that only looks like it.
 # partholder holds a temporary file as a live run does, with the tool's own
 # code.
-set(KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/outputfile.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/hostfiles.cpp
-                     ${CMAKE_SOURCE_DIR}/tools/kavgif/memorytable.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/showntext.cpp)
-if(WIN32)
-  list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_win32.cpp
-       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_win32.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_win32.cpp)
-else()
-  list(APPEND KAV_PART_SOURCES ${CMAKE_SOURCE_DIR}/tools/kavgif/partfile_posix.cpp
-       ${CMAKE_SOURCE_DIR}/tools/kavgif/nametext_posix.cpp ${CMAKE_SOURCE_DIR}/tools/kavgif/binarystream_posix.cpp)
-endif()
-add_executable(partholder tools/partholder.cpp ${KAV_PART_SOURCES})
-target_include_directories(partholder PRIVATE ${CMAKE_SOURCE_DIR}/tools/kavgif ${CMAKE_SOURCE_DIR}/src)
-target_link_libraries(partholder PRIVATE kavgif_filetable kavplatform $<$<BOOL:${WIN32}>:advapi32>)
+add_executable(partholder tools/partholder.cpp)
+target_link_libraries(partholder PRIVATE kavgif_output)
 kav_tool_test(tool_replace replace_test.sh SKIPPABLE RUNNER ${CMAKE_COMMAND} -E env KAV_PART_HOLDER=$<TARGET_FILE:partholder>)
 # A replace in a folder others may write, and names as the system follows
 # them: links, colon names, files of several names, owners, a network

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "wtf8.h"
+#include "os/wtf8.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <new>
 #include <string>
 
-#include "commands.h"
-#include "console.h"
-#include "filetable.h"
-#include "helptext.h"
-#include "localname.h"
-#include "showntext.h"
-#include "partfile.h"
+#include "commands/commands.h"
+#include "os/console.h"
+#include "io/filetable.h"
+#include "commands/helptext.h"
+#include "files/localname.h"
+#include "os/showntext.h"
+#include "files/partfile.h"
 
 namespace {
 

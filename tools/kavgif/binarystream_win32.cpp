@@ -1,7 +1,0 @@
-// The Windows C library opens the standard streams in text mode.
-#include "binarystream.h"
-
-#include <fcntl.h>
-#include <io.h>
-
-void MakeBinary(FILE *stream) { _setmode(_fileno(stream), _O_BINARY); }

@@ -1,0 +1,66 @@
+#include "os/workerpool.h"
+
+#include <system_error>
+
+WorkerPool::WorkerPool(unsigned threads) {
+    threads_.reserve(threads);
+    for (unsigned k = 0; k < threads; ++k) {
+        try {
+            threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error &) {
+            break;  // the threads started do the work
+        }
+    }
+}
+
+WorkerPool::~WorkerPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    queued_.notify_all();
+    for (std::thread &thread : threads_) thread.join();
+}
+
+size_t WorkerPool::Submit(std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const size_t ticket = done_.size();
+    done_.push_back(false);
+    if (threads_.empty()) {
+        lock.unlock();
+        task();
+        lock.lock();
+        done_[ticket] = true;
+        return ticket;
+    }
+    queue_.emplace_back(ticket, std::move(task));
+    lock.unlock();
+    queued_.notify_one();
+    return ticket;
+}
+
+bool WorkerPool::Done(size_t ticket) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return done_[ticket];
+}
+
+void WorkerPool::Wait(size_t ticket) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait(lock, [&] { return done_[ticket]; });
+}
+
+void WorkerPool::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        queued_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        std::pair<size_t, std::function<void()>> task = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        task.second();
+        lock.lock();
+        done_[task.first] = true;
+        ended_.notify_all();
+    }
+}
