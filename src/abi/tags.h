@@ -94,8 +94,9 @@ enum DocumentTag : int {
     // extension block over as raw bytes (introducer, label and sub-blocks
     // as they stand): those before an image in its page's TagBlocks, those
     // between the last image and the trailer in TagTrailingBlocks. The
-    // graphic control block the details report stays in its tags and is
-    // left out of the bytes. A write puts the blocks back in their places;
+    // graphic control block the details report is among the bytes as well
+    // (TagBlocksControlAt says where); its tags decide what is written of
+    // it. A write puts the blocks back in their places;
     // page 1's blocks then stand in for the loop and comment blocks the
     // details would write. Bytes after the trailer are not carried.
     TagCarryBlocks = 2363,
@@ -173,10 +174,14 @@ enum PageTag : int {
     TagLocalColorTable = 2371,
     // With TagCarryBlocks: the raw extension blocks between the page before
     // (or the header) and the image's separator, and, when the image has a
-    // graphic control block the details report, the byte offset in them at
-    // which that block stood. On writing, the blocks go before the image
-    // with the graphic control block (from the tags) at that offset, or
-    // right before the separator when it is absent.
+    // graphic control block the details report, the byte offset in them of
+    // that block. On writing, the blocks go before the image; the block at
+    // that offset stays as it is where the page's graphic control tags say
+    // what it says (so bytes no tag carries, such as a transparent index
+    // without its flag, survive a copy), is replaced by the tags' block
+    // where they say otherwise, and is left out where the page has none of
+    // the tags. Without the offset, the tags' block goes right before the
+    // separator.
     TagBlocks = 2372,
     TagBlocksControlAt = 2373,
 };

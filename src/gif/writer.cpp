@@ -202,11 +202,33 @@ struct LeadBytes {
     }
 };
 
+// The graphic control block carried at `at` of the blocks when it says what
+// the page's tags say: then its own bytes are written, all of them.
+bool CarriedControlMatches(const CarriedBlocks &carried, int32_t at, const WriteControl &control) {
+    if (at < 0 || carried.size - at < static_cast<int32_t>(ControlBlockBytes)) return false;
+    const uint8_t *bytes = carried.bytes + at;
+    GifGraphicControl block;
+    if (bytes[0] != GifExtensionIntroducer || bytes[1] != GifLabelGraphicControl ||
+        !GifGraphicControl::Parse(bytes + 2, block))
+        return false;
+    const GifGraphicControl wanted = control.Block();
+    return block.Transparent() == wanted.Transparent() && block.UserInput() == wanted.UserInput() &&
+           block.Disposal() == wanted.Disposal() && block.delay == wanted.delay &&
+           (!wanted.Transparent() || block.transparent == wanted.transparent);
+}
+
 int32_t BuildLead(const WriteImage &image, LeadBytes &lead) {
     const CarriedBlocks *carried = image.blocks;
     const int32_t carriedBytes = carried ? carried->size : 0;
-    const int32_t control = image.control.present ? static_cast<int32_t>(ControlBlockBytes) : 0;
-    lead.size = carriedBytes + control + 1;
+    // A graphic control block among the carried ones is the page's own:
+    // kept as it stands, replaced by the tags' or left out.
+    const int32_t carriedAt = carried ? carried->controlAt : -1;
+    const bool carriesControl = carriedAt >= 0 && carriedBytes - carriedAt >= static_cast<int32_t>(ControlBlockBytes);
+    const bool keepCarried = carriesControl && image.control.present &&
+                             CarriedControlMatches(*carried, carriedAt, image.control);
+    const int32_t dropped = carriesControl ? static_cast<int32_t>(ControlBlockBytes) : 0;
+    const int32_t control = image.control.present && !keepCarried ? static_cast<int32_t>(ControlBlockBytes) : 0;
+    lead.size = carriedBytes - (keepCarried ? 0 : dropped) + control + 1;
     if (lead.size > static_cast<int32_t>(sizeof lead.inline_)) {
         lead.bytes = static_cast<uint8_t *>(platform::LocalBlockAlloc(static_cast<size_t>(lead.size), false));
         if (!lead.bytes) {
@@ -214,13 +236,20 @@ int32_t BuildLead(const WriteImage &image, LeadBytes &lead) {
             return KavErrNoMemory;
         }
     }
-    const int32_t at = carried && carried->controlAt >= 0 ? carried->controlAt : carriedBytes;
-    if (at > 0) std::memcpy(lead.bytes, carried->bytes, static_cast<size_t>(at));
-    if (control) {
+    const int32_t at = carriesControl ? carriedAt : carriedBytes;
+    if (keepCarried) {
+        std::memcpy(lead.bytes, carried->bytes, static_cast<size_t>(carriedBytes));
         lead.controlAt = at;
-        StoreControlBlock(lead.bytes + at, image.control);
+    } else {
+        if (at > 0) std::memcpy(lead.bytes, carried->bytes, static_cast<size_t>(at));
+        if (control) {
+            lead.controlAt = at;
+            StoreControlBlock(lead.bytes + at, image.control);
+        }
+        const int32_t after = at + dropped;
+        if (carriedBytes > after)
+            std::memcpy(lead.bytes + at + control, carried->bytes + after, static_cast<size_t>(carriedBytes - after));
     }
-    if (carriedBytes > at) std::memcpy(lead.bytes + at + control, carried->bytes + at, static_cast<size_t>(carriedBytes - at));
     lead.bytes[lead.size - 1] = GifImageSeparator;
     return 0;
 }

@@ -220,27 +220,20 @@ int32_t GifPageAddBlockTags(GifDocument *doc, GifPage *page, int32_t from) {
     const int k = page->pageIndex;
     const int32_t to = PageStartOf(doc, k);
     const GifImageControl &control = ImageControlOf(doc, k);
-    // The reported block is left out: its tags carry it.
-    const bool split = control.at >= from && control.at + GifControlBlockBytes <= to;
-    const int32_t n = to > from ? to - from - (split ? GifControlBlockBytes : 0) : 0;
+    const int32_t n = to > from ? to - from : 0;
     int32_t rc = 0;
     Tag *tag = AddPageTag(page, TagBlocks, TagTypeAscii, rc);
     if (!tag) return GifRecordError(doc, rc);
     if (n > 0) {
         auto *bytes = static_cast<uint8_t *>(platform::LocalBlockAlloc(static_cast<size_t>(n), false));
         if (!bytes) return GifRecordError(doc, KavErrNoMemory);
-        const int32_t before = split ? control.at - from : n;
-        rc = GifSeekOrLose(doc, from) ? GifReadExact(doc, bytes, static_cast<uint32_t>(before)) : KavErrSeek;
-        if (rc == 0 && before < n) {
-            rc = GifSeekOrLose(doc, control.at + GifControlBlockBytes)
-                     ? GifReadExact(doc, bytes + before, static_cast<uint32_t>(n - before))
-                     : KavErrSeek;
-        }
+        rc = GifSeekOrLose(doc, from) ? GifReadExact(doc, bytes, static_cast<uint32_t>(n)) : KavErrSeek;
         if (rc == 0) rc = TagSetValues(tag, 0, TagTypeAscii, n, bytes);
         platform::LocalBlockFree(bytes);
         if (rc != 0) return GifRecordError(doc, rc);
     }
-    if (split) {
+    // Where the block the details report stands among them.
+    if (control.at >= from && control.at + GifControlBlockBytes <= to) {
         Tag *at = AddPageTag(page, TagBlocksControlAt, TagTypeLong, rc);
         if (!at) return GifRecordError(doc, rc);
         TagSetValue(at, control.at - from);

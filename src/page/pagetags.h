@@ -42,7 +42,7 @@ int32_t GifPageAddControlTags(GifDocument *doc, GifPage *page, const GifImageCon
 int32_t GifPageAddTableTags(GifDocument *doc, GifPage *page, const uint8_t *descriptor);
 
 // With TagCarryBlocks: the raw extension blocks in front of the image,
-// `from` up to its separator, without the graphic control block the details
-// report, and that block's offset in them. 0, or the code of what failed
-// (also in lastError).
+// `from` up to its separator, and the offset in them of the graphic
+// control block the details report. 0, or the code of what failed (also in
+// lastError).
 int32_t GifPageAddBlockTags(GifDocument *doc, GifPage *page, int32_t from);

@@ -156,7 +156,7 @@ std::vector<uint8_t> EveryBlockFile() {
     g.Extension(0x01, {{0, 0, 0, 0, 20, 0, 10, 0, 8, 8, 1, 0}, Bytes("text on top")});
     g.Extension(0x99, {{1, 2, 3}});
     g.Descriptor(0, 0, 30, 20, 0).Data(3, PatternBytes(300, 2));
-    g.GraphicControl(0x09, 4, 1);
+    g.GraphicControl(0x08, 4, 0xEE);  // an index byte without its flag
     g.Comment("after the control block");
     g.Extension(0xFF, {Bytes("XMP DataXMP"), {9, 9}, {8}});
     g.Descriptor(5, 5, 4, 4, 0).Data(8, PatternBytes(40, 3));
@@ -286,12 +286,14 @@ TEST(WholeGif, BlocksAreHandedOverWithTheImageTheyPrecede) {
     ask.blocks = true;
     const std::vector<PageView> pages = View(file, ask, &docTags);
     ASSERT_EQ(pages.size(), 3u);
-    // Page 1: the loop block and the comment; the graphic control block
-    // the details report is left out, and stood right after them.
+    // Page 1: the loop block, the comment and the graphic control block
+    // the details report, which stands right after them.
     GifBuilder one;
     one.Extension(0xFF, {Bytes("NETSCAPE2.0"), {1, 3, 0}}).Comment("made by hand");
+    const int32_t controlAt = static_cast<int32_t>(one.Size());
+    one.GraphicControl(0x05, 20, 7);
     EXPECT_EQ(pages[0].blocks, AsValues(one.Get()));
-    EXPECT_EQ(pages[0].controlAt, static_cast<int32_t>(one.Size()));
+    EXPECT_EQ(pages[0].controlAt, controlAt);
     // Page 2: the control block governs the text, not the image: all raw.
     GifBuilder two;
     two.GraphicControl(0x00, 0, 0);
@@ -301,6 +303,7 @@ TEST(WholeGif, BlocksAreHandedOverWithTheImageTheyPrecede) {
     EXPECT_FALSE(pages[1].controlAt.has_value());
     // Page 3: the control block came first.
     GifBuilder three;
+    three.GraphicControl(0x08, 4, 0xEE);
     three.Comment("after the control block").Extension(0xFF, {Bytes("XMP DataXMP"), {9, 9}, {8}});
     EXPECT_EQ(pages[2].blocks, AsValues(three.Get()));
     EXPECT_EQ(pages[2].controlAt, 0);
@@ -324,6 +327,60 @@ GifPage *PageWithBlocks(RecordedDocument &d, const std::vector<uint8_t> &blocks)
     EXPECT_EQ(TagSetCount(tag, static_cast<int>(blocks.size())), 0);
     EXPECT_EQ(TagSetValues(tag, 0, TagTypeAscii, static_cast<int>(blocks.size()), blocks.data()), 0);
     return page;
+}
+
+// The carried graphic control block goes out as it stands while the tags
+// say what it says; a changed tag writes the tags' block in its place.
+TEST(WholeGif, TheCarriedControlBlockFollowsTheTags) {
+    GifBuilder g;
+    g.Header("GIF89a", 2, 2, 0x80).ColorTable(2);
+    g.Comment("c").GraphicControl(0x08, 4, 0xEE).Comment("d");
+    g.Descriptor(0, 0, 2, 2, 0).Data(2, {1, 2});
+    g.Trailer();
+    const std::vector<uint8_t> source = g.Get();
+    const size_t at = 13 + 6 + 5;  // header, table, first comment
+    struct Case {
+        std::vector<std::pair<int, int32_t>> tags;  // set on the read page before it is written
+        std::vector<uint8_t> block;  // what stands at `at` then, empty: no control block
+    };
+    const Case cases[] = {
+        {{}, {0x21, 0xF9, 4, 0x08, 4, 0, 0xEE, 0}},
+        {{{TagDelay, 9}}, {0x21, 0xF9, 4, 0x08, 9, 0, 0, 0}},
+        {{{TagTransparentIndex, 3}}, {0x21, 0xF9, 4, 0x09, 4, 0, 3, 0}},
+    };
+    for (const Case &c : cases) {
+        TagListPtr docTags, pageTags;
+        std::vector<uint8_t> data;
+        {
+            RecordedDocument in;
+            ASSERT_EQ(OpenAsking(in, source, AskAll), 0);
+            docTags = MakeTagList();
+            for (const CopiedTag &t : DocumentTags) CopyTag(in.Tags(), docTags.get(), t);
+            GifPage *read = nullptr;
+            ASSERT_EQ(KavGifPageOpen(in.doc, &read, 1, 0), 0);
+            pageTags = MakeTagList();
+            for (const CopiedTag &t : CopiedPageTags) CopyTag(PageTags(read), pageTags.get(), t);
+            data = ReadPage(read);
+            KavGifPageClose(read);
+        }
+        for (const auto &t : c.tags) SetTag(pageTags.get(), t.first, t.second);
+        RecordedDocument out;
+        out.SetName("out.gif");
+        AskFor(out.Tags(), AskAll);
+        for (const CopiedTag &t : DocumentTags) CopyTag(docTags.get(), out.Tags(), t);
+        ASSERT_EQ(KavGifDocOpen(out.doc), 0);
+        GifPage *write = nullptr;
+        ASSERT_EQ(KavGifPageOpen(out.doc, &write, 1, 1), 0);
+        for (const CopiedTag &t : CopiedPageTags) CopyTag(pageTags.get(), PageTags(write), t);
+        ASSERT_EQ(KavGifPageWrite(write, data.data(), static_cast<uint32_t>(data.size())), 2);
+        KavGifPageClose(write);
+        KavGifDocClose(out.doc);
+        const std::vector<uint8_t> &file = out.io.files["out.gif"];
+        ASSERT_GE(file.size(), at + c.block.size());
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + at, file.begin() + at + c.block.size()), c.block);
+        EXPECT_EQ(file.size(), source.size());
+        if (c.tags.empty()) EXPECT_EQ(file, source);
+    }
 }
 
 // Blocks a host hands over that are not whole extension blocks would make

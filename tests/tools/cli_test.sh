@@ -107,20 +107,17 @@ if run_apart copy - - <text.txt; then fail "copy of a text on standard input suc
 grep -qF "error -4453" err.txt || fail "a text on standard input: $(cat err.txt)"
 [ -s out.bin ] && fail "a refused copy wrote to standard output"
 
-# --- copy says once what it does not carry; a full page index is named
+# --- copy carries every block and every page: it says nothing of what it
+# leaves out, and a file of 257 images is copied whole
 run_apart copy sample.gif c.gif || fail "copy: $(cat err.txt)"
-[ "$(grep -c "does not carry plain text blocks or application blocks other than the loop count" err.txt)" -eq 1 ] \
-  || fail "copy's notice is not said exactly once: $(cat err.txt)"
-grep -qF "256" err.txt && fail "a 3-page copy speaks of 256 images: $(cat err.txt)"
+grep -q "note" err.txt && fail "a whole copy says it leaves something out: $(cat err.txt)"
 { printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
   for _ in $(seq 1 257); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
   printf ';'; } >many.gif
 run_apart copy many.gif many-copy.gif || fail "copy of 257 images: $(cat err.txt)"
-grep -qF "holds 257 whole images and the driver indexes the first 256, so 1 image is not copied" err.txt \
-  || fail "copy does not name the 256-image index: $(cat err.txt)"
-[ "$(grep -c "does not carry" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
-out=$(run info many-copy.gif) || fail "info of the 256-image copy: $out"
-grep -qx "  pages: 256" <<<"$out" || fail "the copy of 257 images does not hold 256: $out"
+out=$(run info many-copy.gif) || fail "info of the 257-image copy: $out"
+grep -qx "  pages: 257" <<<"$out" || fail "the copy of 257 images does not hold 257: $out"
+cmp -s many.gif many-copy.gif || fail "the copy of 257 images is not the source"
 
 # --- --version, help, usage errors
 out=$(run --version) || fail "--version gave exit $?: $out"

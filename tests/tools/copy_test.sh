@@ -8,7 +8,7 @@ tool_test_start "$@"
 
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
-page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1 (fixed), photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, GIF version 0x890A (GIF89a), left 0, top 0, X resolution 72/1 (fixed), Y resolution 72/1 (fixed), transparent index none, delay 10 (hundredths of a second), disposal 1 (left in place), user input 0'
+page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1 (fixed), photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, colour table 4 entries, table global, table sorted 0, LZW code size 2, GIF version 0x890A (GIF89a), left 0, top 0, X resolution 72/1 (fixed), Y resolution 72/1 (fixed), transparent index none, delay 10 (hundredths of a second), disposal 1 (left in place), user input 0'
 out=$(run info sample.gif) || fail "info sample.gif: $out"
 grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
 [ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"
@@ -36,14 +36,27 @@ run extract plain.gif 1 plain.lzw >/dev/null || fail "extract plain.gif"
 printf '\x44\x01\x05\x06\x07' | cmp -s - plain.lzw || fail "plain.gif: unframed bytes are not 44 01 05 06 07"
 out=$(run copy plain.gif plain-copy.gif) || fail "copy plain.gif: $out"
 out=$(run info plain-copy.gif) || fail "info plain-copy.gif: $out"
-grep -qxF "  version: GIF87a" <<<"$out" || fail "the copy of a file without extensions is not GIF87a: $out"
+# The copy keeps the source's own version, GIF89a here and GIF87a below.
+grep -qxF "  version: GIF89a" <<<"$out" || fail "the copy of a GIF89a file is not GIF89a: $out"
 grep -qE "page 1: .*graphic control none$" <<<"$out" || fail "the copy of plain.gif gained a graphic control: $out"
 out=$(run info interlaced.gif) || fail "info interlaced.gif: $out"
 grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
 
-if out=$(run copy interlaced.gif never.gif); then fail "interlaced source copied: $out"; fi
-grep -qF "Interlaced GIF's are not supported" <<<"$out" || fail "interlaced refusal says: $out"
-[ -e never.gif ] && fail "never.gif was created for a refused copy"
+gif '\x00' | sed 's/^GIF89a/GIF87a/' > plain87.gif
+out=$(run copy plain87.gif plain87-copy.gif) || fail "copy plain87.gif: $out"
+out=$(run info plain87-copy.gif) || fail "info plain87-copy.gif: $out"
+grep -qxF "  version: GIF87a" <<<"$out" || fail "the copy of a GIF87a file without extensions is not GIF87a: $out"
+
+# An interlaced source is copied interlaced, its LZW bytes unchanged.
+out=$(run copy interlaced.gif interlaced-copy.gif) || fail "copy interlaced.gif: $out"
+out=$(run info interlaced-copy.gif) || fail "info interlaced-copy.gif: $out"
+grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "the copy of interlaced.gif is not interlaced: $out"
+run extract interlaced-copy.gif 1 interlaced.lzw >/dev/null || fail "extract interlaced-copy.gif"
+cmp -s plain.lzw interlaced.lzw || fail "the interlaced copy's LZW bytes differ from the source's"
+# Its bytes are the source's but for the sub-block framing (3 + 2 bytes
+# become one sub-block of 5).
+gif '\x40' | sed 's/\x03\x44\x01\x05\x02\x06\x07/\x05\x44\x01\x05\x06\x07/' | cmp -s - interlaced-copy.gif ||
+  fail "the interlaced copy is not the source reframed"
 
 # A page that reaches past the 65535 pixels a screen holds: the driver
 # refuses to write it, and the tool says which edge and why.

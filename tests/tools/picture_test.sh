@@ -67,12 +67,12 @@ refuse "many.png: has 2500 colours; a GIF page holds at most 256" many.png
 refuse "translucent.png: 1 pixel(s) are not fully opaque" two.png translucent.png
 refuse "garbage.png: cannot read the image: not an image it can read" garbage.png
 refuse "missing.png: cannot read the image" two.png missing.png
-# As many pages as the driver indexes, and no more.
+# More pages than 256: each image is one.
 full=()
-for k in $(seq 256); do full+=(two.png); done
-out=$(run import full.gif "${full[@]}") || fail "import of 256 images: $out"
-grep -qF "full.gif: 256 page(s) written from 256 image(s)" <<<"$out" || fail "import of 256 says: $out"
-refuse "import: 257 images given; a GIF the driver writes holds at most 256 pages" "${full[@]}" two.png
+for k in $(seq 257); do full+=(two.png); done
+out=$(run import full.gif "${full[@]}") || fail "import of 257 images: $out"
+grep -qF "full.gif: 257 page(s) written from 257 image(s)" <<<"$out" || fail "import of 257 says: $out"
+grep -qx "  pages: 257" <<<"$(run info full.gif)" || fail "the import of 257 images does not hold 257 pages"
 # A refused import leaves a file that was there as it was.
 cp pages.gif kept.gif
 if out=$(run import kept.gif many.png); then fail "import over kept.gif succeeded: $out"; fi

@@ -160,11 +160,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     PixelBudget budget;
     if (!budget.Load("import")) return 2;
     const size_t inputs = args.operands.size() - 1;
-    if (inputs > static_cast<size_t>(KavMaxPages)) {
-        std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
-                     inputs, KavMaxPages);
-        return 1;
-    }
     // Every input is read and turned into a page before OUT is made, so a
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);

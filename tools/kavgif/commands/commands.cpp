@@ -8,9 +8,6 @@
 
 namespace {
 
-// The pages a document holds, as the help says them.
-const std::string Pages = std::to_string(KavMaxPages);
-
 // Local files are read through a read buffer and written through a write
 // buffer, by the tool's own I/O table; --direct leaves the
 // driver's built-in table, one system call per transfer, for comparison.
@@ -57,12 +54,12 @@ const std::vector<Command> Commands = {
     {"copy", "IN OUT", 2, 2, CommandCopy,
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
-     "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
-     "sample, photometric interpretation, colour map, LZW data, place on the screen and graphic control "
-     "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
-     "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
-     "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
+     "standard error. The copy carries every image of IN, interlaced ones as they are, with its size, "
+     "place, colour table (its own entries, local or global, sort flag), LZW code size and data and "
+     "graphic control, the header's version, screen, colour resolution and global table, and every "
+     "extension block (application, plain text, comment, unknown labels) in its place: the copy is IN's "
+     "bytes but for the framing of data sub-blocks and anything after the trailer. Its screen is the "
+     "original's, grown where a page reaches past it. The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -122,7 +119,7 @@ const std::vector<Command> Commands = {
      "order they first appear. A palette PNG's fully transparent entry (tRNS) becomes the page's "
      "transparent index. An image of more than 256 colours is refused with its colour count (reduce "
      "its colours first), and so is one with any other pixel not fully opaque, or whose pixels use "
-     "several fully transparent entries; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
+     "several fully transparent entries. Every image is read before "
      "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
      "standard output.",
      {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "

@@ -29,17 +29,47 @@ int ReadTextTag(TagList *tags, int number, std::optional<std::string> &text) {
     return 0;
 }
 
-int SetTextTag(TagList *tags, int number, const std::string &text) {
+// A tag's values of `type` (Ascii bytes or Short values), none when the
+// list has no such tag. 0, or the host's code.
+template <typename T>
+int ReadValuesTag(TagList *tags, int number, int type, std::optional<std::vector<T>> &values) {
+    values.reset();
+    Tag *tag = TagListFind(tags, number);
+    int32_t count = 0;
+    if (!tag) return 0;
+    int rc = TagGetCount(tag, &count);
+    if (rc != 0) return rc;
+    std::vector<T> v(static_cast<size_t>(count > 0 ? count : 0));
+    if (count > 0) rc = TagGetValues(tag, 0, type, count, v.data());
+    if (rc == 0) values = std::move(v);
+    return rc;
+}
+
+// Sets `count` values of `type` in the tag, adding it to the list first
+// when it has none. 0, or the host's code.
+int SetTagValues(TagList *tags, int number, int type, int count, const void *values) {
     Tag *tag = TagListFind(tags, number);
     if (!tag) {
-        tag = TagNew(number, TagTypeAscii, 0);
+        tag = TagNew(number, type, 0);
         if (!tag) return KavErrNoMemory;
         const int rc = TagListAdd(tags, tag);
         if (rc != 0) return rc;
     }
-    const int count = static_cast<int>(text.size() + 1);
     const int rc = TagSetCount(tag, count);
-    return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, text.c_str());
+    return rc != 0 || count == 0 ? rc : TagSetValues(tag, 0, type, count, values);
+}
+
+template <typename T>
+int SetValuesTag(TagList *tags, int number, int type, const std::vector<T> &values) {
+    return SetTagValues(tags, number, type, static_cast<int>(values.size()), values.data());
+}
+
+int SetOptionalLong(TagList *tags, int number, const std::optional<int32_t> &value) {
+    return value ? SetLongTag(tags, number, *value) : 0;
+}
+
+int SetTextTag(TagList *tags, int number, const std::string &text) {
+    return SetTagValues(tags, number, TagTypeAscii, static_cast<int>(text.size() + 1), text.c_str());
 }
 
 // What of the page a GIF cannot hold: a size or place past 16 bits, or a
@@ -93,6 +123,15 @@ int SetPageTags(TagList *tags, const PageContent &p) {
     if (rc == 0 && p.control) rc = SetLongTag(tags, TagDelay, p.control->delay);
     if (rc == 0 && p.control) rc = SetLongTag(tags, TagDisposal, p.control->disposal);
     if (rc == 0 && p.control) rc = SetLongTag(tags, TagUserInput, p.control->userInput);
+    // What a read page gave of the file's own shape goes back as it came.
+    if (rc == 0 && p.compression) rc = SetLongTag(tags, TagCompression, p.compression);
+    if (rc == 0 && p.gifVersion) rc = TagSetValue(TagListFind(tags, TagGifVersion), p.gifVersion);
+    if (rc == 0) rc = SetOptionalLong(tags, TagColorTableEntries, p.tableEntries);
+    if (rc == 0) rc = SetOptionalLong(tags, TagLocalColorTable, p.localTable);
+    if (rc == 0) rc = SetOptionalLong(tags, TagColorTableSorted, p.tableSorted);
+    if (rc == 0) rc = SetOptionalLong(tags, TagLzwCodeSize, p.codeSize);
+    if (rc == 0 && p.blocks) rc = SetValuesTag(tags, TagBlocks, TagTypeAscii, *p.blocks);
+    if (rc == 0) rc = SetOptionalLong(tags, TagBlocksControlAt, p.blocksControlAt);
     return rc;
 }
 
@@ -111,7 +150,15 @@ int ReadPageTags(TagList *tags, PageContent &p) {
     if (delay || disposal || userInput) {
         p.control = GraphicControl{delay.value_or(0), disposal.value_or(0), userInput.value_or(0)};
     }
-    return ReadColorMap(tags, p.colorMap);
+    p.compression = TagValueOr(tags, TagCompression, 0);
+    p.gifVersion = TagValueOr(tags, TagGifVersion, 0);
+    p.tableEntries = OptionalTagValue(tags, TagColorTableEntries);
+    p.localTable = OptionalTagValue(tags, TagLocalColorTable);
+    p.tableSorted = OptionalTagValue(tags, TagColorTableSorted);
+    p.codeSize = OptionalTagValue(tags, TagLzwCodeSize);
+    p.blocksControlAt = OptionalTagValue(tags, TagBlocksControlAt);
+    const int rc = ReadValuesTag(tags, TagBlocks, TagTypeAscii, p.blocks);
+    return rc != 0 ? rc : ReadColorMap(tags, p.colorMap);
 }
 
 int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
@@ -120,7 +167,11 @@ int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
     d.aspect = TagValueOr(tags, TagPixelAspect, 0);
     d.screenWidth = TagValueOr(tags, TagScreenWidth, 0);
     d.screenHeight = TagValueOr(tags, TagScreenHeight, 0);
-    return ReadTextTag(tags, TagComment, d.comment);
+    d.colorResolution = OptionalTagValue(tags, TagColorResolution);
+    d.globalSorted = OptionalTagValue(tags, TagGlobalTableSorted);
+    int rc = ReadValuesTag(tags, TagGlobalColorMap, TagTypeShort, d.globalColorMap);
+    if (rc == 0) rc = ReadValuesTag(tags, TagTrailingBlocks, TagTypeAscii, d.trailingBlocks);
+    return rc != 0 ? rc : ReadTextTag(tags, TagComment, d.comment);
 }
 
 int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
@@ -130,6 +181,10 @@ int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
     if (rc == 0 && d.screenHeight > 0) rc = SetLongTag(tags, TagScreenHeight, d.screenHeight);
     if (rc == 0 && d.loopCount) rc = SetLongTag(tags, TagLoopCount, *d.loopCount);
     if (rc == 0 && d.comment) rc = SetTextTag(tags, TagComment, *d.comment);
+    if (rc == 0) rc = SetOptionalLong(tags, TagColorResolution, d.colorResolution);
+    if (rc == 0) rc = SetOptionalLong(tags, TagGlobalTableSorted, d.globalSorted);
+    if (rc == 0 && d.globalColorMap) rc = SetValuesTag(tags, TagGlobalColorMap, TagTypeShort, *d.globalColorMap);
+    if (rc == 0 && d.trailingBlocks) rc = SetValuesTag(tags, TagTrailingBlocks, TagTypeAscii, *d.trailingBlocks);
     return rc;
 }
 
@@ -151,6 +206,8 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
+    // A copy of a file whose blocks were carried carries them on.
+    if (details && details->trailingBlocks) doc.CarryBlocks();
     int rc = details ? SetDocumentDetails(doc.Tags(), *details) : 0;
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;

@@ -32,6 +32,13 @@ struct PageContent {
     std::optional<GraphicControl> control;  // none: the image has no graphic control block
     std::vector<uint16_t> colorMap;  // TIFF order: all red, all green, all blue
     std::vector<uint8_t> data;       // LZW bytes, unframed
+    // As a read page of the file gives them, for a copy that keeps the
+    // file's own shape; none (0) for a page the tool makes.
+    int32_t compression = 0;  // 50012: the LZW bytes are of interlaced rows
+    int32_t gifVersion = 0;
+    std::optional<int32_t> tableEntries, localTable, tableSorted, codeSize;
+    std::optional<std::vector<uint8_t>> blocks;  // the raw extension blocks before the image
+    std::optional<int32_t> blocksControlAt;
 };
 
 // What a GIF says of itself beside its pages, in the document's tags.
@@ -44,6 +51,11 @@ struct DocumentDetails {
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
     std::optional<std::string> comment;
+    // The header's own table and the blocks before the trailer, for a copy
+    // that keeps them; none for a file the tool makes.
+    std::optional<int32_t> colorResolution, globalSorted;
+    std::optional<std::vector<uint16_t>> globalColorMap;
+    std::optional<std::vector<uint8_t>> trailingBlocks;
 };
 
 // The details of an open document, and those to write into a new one

@@ -43,6 +43,9 @@ public:
     // Before an open: the first bytes of the file the document opens are
     // kept as the driver reads them (headtable.h's KeptFileHead).
     void KeepFileHead() { keepHead_ = true; }
+    // Before an open: every extension block is carried with the pages
+    // (TagCarryBlocks), for a copy that keeps them all.
+    void CarryBlocks() { carryBlocks_ = true; }
     StreamReport Stream() const;
     int PageCount() const;
     int LastError() const;
@@ -62,6 +65,7 @@ private:
     GifDocument *doc_ = nullptr;
     int made_ = 0;
     bool keepHead_ = false;
+    bool carryBlocks_ = false;
     std::u16string fileName_;  // a local file's name as the driver reads it, else empty
 };
 

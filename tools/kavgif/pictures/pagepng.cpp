@@ -38,9 +38,15 @@ PageForm FormOf(const std::vector<uint32_t> &table, int bits, int32_t photometri
     form.samples.resize(256);
     const size_t entries = table.size();
     if (entries > 0) {
-        const size_t used = std::min(entries, size_t{1} << bits);
+        // The table's own entries, padded with black only up to the indexes
+        // the page's code size can name; a table larger than that keeps
+        // all of its entries, at a depth that holds them.
+        const size_t reach = size_t{1} << bits;
+        const size_t used = std::min(std::max(entries, reach), size_t{256});
+        int depthBits = bits;
+        while ((size_t{1} << depthBits) < used) ++depthBits;
         form.png.colour = PngColour::Palette;
-        form.png.bitDepth = PngDepthForBits(bits);
+        form.png.bitDepth = PngDepthForBits(depthBits);
         form.png.palette.assign(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(3 * used));
         // A PNG holds no index past its palette (a 1-bit page's stream can
         // still name 2 and 3): such pixels take index 0.
