@@ -167,7 +167,9 @@ enum PageTag : int {
     // global one. On writing, a local table is written exactly when
     // TagLocalColorTable is 1 (absent: page 1 none, later pages one), of the
     // colour map's own entries rounded up to a power of two, and the code
-    // size byte is TagLzwCodeSize (1 to 8) when given.
+    // size byte is TagLzwCodeSize (1 to 8) when given. Page 1's version tag
+    // (2315) says GIF89a for the file; where page 1 also carries blocks
+    // (TagCarryBlocks) it says the version exactly, GIF87a too.
     TagColorTableEntries = 2368,
     TagLzwCodeSize = 2369,
     TagColorTableSorted = 2370,

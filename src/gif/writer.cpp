@@ -400,7 +400,11 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
             lead.loopCount = -1;
             lead.hasComment = false;
         }
-        if (lead.Any() || image.control.present || (carried && image.blocks->size > 0) || image.version89a)
+        // A page that carries the file's own blocks comes with the file's
+        // own version, which stands as it is (an old file may hold blocks
+        // of the newer version); otherwise blocks make a GIF89a.
+        if (carried && doc->keepTables) header[4] = image.version89a ? '9' : '7';
+        else if (lead.Any() || image.control.present || (carried && image.blocks->size > 0) || image.version89a)
             MarkGif89a(header);
     }
     screen.Store(header);
@@ -459,7 +463,7 @@ int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteI
     firstByte = front.bytes[0];
     separatorAt = pageStart + front.size - 1;
     controlAt = front.controlAt >= 0 ? pageStart + front.controlAt : -1;
-    if (front.size > 1) MarkGif89a(doc->header);
+    if (front.size > 1 && !(image.blocks && doc->keepTables)) MarkGif89a(doc->header);
     if (rc == 0) rc = WriteImageStart(doc, image, ImagePacked(image, local, tableBits), local ? area : nullptr, tableBits);
     if (rc != 0) return rc;
     dataStart = doc->filePos;

@@ -144,9 +144,9 @@ Copy CopyThroughDriver(const std::vector<uint8_t> &source, const Ask &ask) {
 // the graphic control block that governs it, a graphic control block ahead
 // of other blocks, an unknown label, an image without any table, blocks
 // before the trailer.
-std::vector<uint8_t> EveryBlockFile() {
+std::vector<uint8_t> EveryBlockFile(const std::string &signature = "GIF89a") {
     GifBuilder g;
-    g.Header("GIF89a", 30, 20, 0x80 | 0x08 | 0x02, 5, 49).ColorTable(8);
+    g.Header(signature, 30, 20, 0x80 | 0x08 | 0x02, 5, 49).ColorTable(8);
     g.Extension(0xFF, {Bytes("NETSCAPE2.0"), {1, 3, 0}});
     g.Comment("made by hand");
     g.GraphicControl(0x05, 20, 7);
@@ -178,12 +178,16 @@ std::vector<std::vector<uint8_t>> PagesOf(const std::vector<uint8_t> &file) {
     return pages;
 }
 
+// A GIF87a file with blocks of the newer version (as old tools wrote them)
+// keeps its version as well.
 TEST(WholeGif, ACopyWithEveryTagIsTheSourceByteForByte) {
-    const std::vector<uint8_t> source = EveryBlockFile();
-    const Copy c = CopyThroughDriver(source, AskAll);
-    ASSERT_EQ(c.openResult, 0);
-    EXPECT_EQ(c.pages, 3);
-    EXPECT_EQ(c.bytes, source);
+    for (const char *signature : {"GIF89a", "GIF87a"}) {
+        const std::vector<uint8_t> source = EveryBlockFile(signature);
+        const Copy c = CopyThroughDriver(source, AskAll);
+        ASSERT_EQ(c.openResult, 0);
+        EXPECT_EQ(c.pages, 3);
+        EXPECT_EQ(c.bytes, source) << signature;
+    }
 }
 
 // Each tag left out costs the copy what it keeps, and nothing else: the

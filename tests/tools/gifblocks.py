@@ -8,6 +8,10 @@ usage: gifblocks.py SOURCE COPY   exit 0 when both hold the same blocks,
                                   1 with the first difference, 2 when SOURCE
                                   is no whole GIF (nothing to compare)
        gifblocks.py --whole FILE  exit 0 for a whole GIF stream, else 2
+       gifblocks.py --list-whole FILE...   prints the names of the whole ones
+       gifblocks.py --pairs LIST  LIST holds "SOURCE<TAB>COPY" lines: every
+                                  pair compared, each difference printed;
+                                  exit 1 when any pair differs
 """
 import sys
 
@@ -71,7 +75,44 @@ def blocks(b):
             raise NotWhole("byte %02x where a block is due at %d" % (c, pos))
 
 
+def compare(source_name, copy_name):
+    """None when the copy holds the source's blocks, else what differs."""
+    source = blocks(open(source_name, "rb").read())
+    try:
+        copy = blocks(open(copy_name, "rb").read())
+    except (NotWhole, OSError) as e:
+        return "%s: the copy is not whole: %s" % (copy_name, e)
+    for i, (a, b) in enumerate(zip(source, copy)):
+        if a != b:
+            return "%s: block %d (%s) differs from the copy's (%s)" % (source_name, i, a[0], b[0])
+    if len(source) != len(copy):
+        return "%s: %d blocks, the copy %d" % (source_name, len(source), len(copy))
+    return None
+
+
+def is_whole(name):
+    try:
+        blocks(open(name, "rb").read())
+        return True
+    except (NotWhole, OSError):
+        return False
+
+
 def main(argv):
+    if len(argv) >= 2 and argv[1] == "--list-whole":
+        for name in argv[2:]:
+            if is_whole(name):
+                print(name)
+        return 0
+    if len(argv) == 3 and argv[1] == "--pairs":
+        differ = 0
+        for line in open(argv[2], encoding="utf-8", errors="surrogateescape"):
+            source, copy = line.rstrip("\n").split("\t")
+            why = compare(source, copy)
+            if why:
+                print("FAIL: " + why)
+                differ += 1
+        return 1 if differ else 0
     if len(argv) == 3 and argv[1] == "--whole":
         try:
             blocks(open(argv[2], "rb").read())
@@ -81,22 +122,12 @@ def main(argv):
     if len(argv) != 3:
         print(__doc__)
         return 2
-    try:
-        source = blocks(open(argv[1], "rb").read())
-    except NotWhole as e:
-        print("%s: not whole: %s" % (argv[1], e))
+    if not is_whole(argv[1]):
+        print("%s: not a whole GIF" % argv[1])
         return 2
-    try:
-        copy = blocks(open(argv[2], "rb").read())
-    except NotWhole as e:
-        print("%s: the copy is not whole: %s" % (argv[2], e))
-        return 1
-    for i, (a, b) in enumerate(zip(source, copy)):
-        if a != b:
-            print("%s: block %d (%s) differs from the copy's (%s)" % (argv[1], i, a[0], b[0]))
-            return 1
-    if len(source) != len(copy):
-        print("%s: %d blocks, the copy %d" % (argv[1], len(source), len(copy)))
+    why = compare(argv[1], argv[2])
+    if why:
+        print(why)
         return 1
     return 0
 
