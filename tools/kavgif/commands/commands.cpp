@@ -32,6 +32,7 @@ const std::vector<Command> Commands = {
     {"info", "FILE...", 1, Unlimited, CommandInfo,
      "Print what the driver reports of each GIF file: its version, logical screen, loop count, comment, "
      "page count and, for every page, every tag with its meaning beside the number: size, colours, "
+     "the colour table's own entries, place and sort flag, the LZW code size, "
      "place on the screen, and the transparent index, delay, disposal and user input flag of the "
      "image's graphic control block (none without one).",
      "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
