@@ -80,11 +80,15 @@ void CopyTag(TagList *from, TagList *to, const CopiedTag &t) {
     int32_t count = 0;
     ASSERT_EQ(TagGetCount(source, &count), 0);
     std::vector<uint32_t> values(static_cast<size_t>(count) + 1);
-    if (count > 0) ASSERT_EQ(TagGetValues(source, 0, t.type, count, values.data()), 0);
+    if (count > 0) {
+        ASSERT_EQ(TagGetValues(source, 0, t.type, count, values.data()), 0);
+    }
     Tag *target = TagListFind(to, t.number);
     if (!target) target = AddTag(to, t.number, t.type);
     ASSERT_EQ(TagSetCount(target, count), 0);
-    if (count > 0) ASSERT_EQ(TagSetValues(target, 0, t.type, count, values.data()), 0);
+    if (count > 0) {
+        ASSERT_EQ(TagSetValues(target, 0, t.type, count, values.data()), 0);
+    }
 }
 
 struct Copy {
@@ -383,7 +387,9 @@ TEST(WholeGif, TheCarriedControlBlockFollowsTheTags) {
         ASSERT_GE(file.size(), at + c.block.size());
         EXPECT_EQ(std::vector<uint8_t>(file.begin() + at, file.begin() + at + c.block.size()), c.block);
         EXPECT_EQ(file.size(), source.size());
-        if (c.tags.empty()) EXPECT_EQ(file, source);
+        if (c.tags.empty()) {
+            EXPECT_EQ(file, source);
+        }
     }
 }
 

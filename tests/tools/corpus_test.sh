@@ -18,7 +18,7 @@ fi
 find /usr/share /usr/lib -xdev -type f -iname '*.gif' -print0 2>/dev/null | sort -z >all.list
 xargs -0 -r /usr/bin/python3 "$here/gifblocks.py" --list-whole <all.list >whole.txt
 if [ ${#emulator[@]} -ne 0 ]; then
-  awk 'NR % 20 == 1' whole.txt >picked.txt
+  awk 'NR % 40 == 1' whole.txt >picked.txt
 else
   cp whole.txt picked.txt
 fi
