@@ -513,8 +513,7 @@ TEST(WholeStream, EveryImageIsAPage) {
     EXPECT_EQ(KavGifPageOpen(d.doc, &page, 701, 0), KavErrInvalidParameter);
 }
 
-// Without the tag the index ends at 256 pages, reading and writing, and
-// the tag is not even looked up for a stream that fits.
+// Without the tag the index ends at 256 pages, reading and writing.
 TEST(WholeStream, NotAskedForTheIndexEndsAt256) {
     RecordedDocument d;
     ASSERT_EQ(OpenAsking(d, ManyImages(300), Ask{false}), 0);
@@ -527,6 +526,46 @@ TEST(WholeStream, NotAskedForTheIndexEndsAt256) {
     ASSERT_EQ(KavGifDocOpen(w.doc), 0);
     EXPECT_EQ(WriteTinyPages(w.doc, 257), 257);
     EXPECT_EQ(KavGifError(w.doc), KavErrInvalidParameter);
+}
+
+// Past the old index the scan reads ahead; a stream that breaks there is
+// found where it breaks all the same, and a failed read fails the open.
+TEST(WholeStream, ABreakPastTheOldIndexIsFoundWhereItIs) {
+    const std::vector<uint8_t> whole = ManyImages(300);
+    const std::vector<uint8_t> cut(whole.begin(), whole.end() - 6);  // inside image 300
+    Ask ask;
+    ask.whole = true;
+    RecordedDocument d;
+    SetTag(d.Tags(), TagKeepWholeImages, 1);
+    ASSERT_EQ(OpenAsking(d, cut, ask), 0);
+    EXPECT_EQ(KavGifDocPageCount(d.doc), 299);
+    const int32_t image = static_cast<int32_t>((whole.size() - 20) / 300);  // bytes of one image
+    EXPECT_EQ(TagValue(d.Tags(), TagImagesInStream), 299);
+    EXPECT_EQ(TagValue(d.Tags(), TagWholeImagesEnd), static_cast<int32_t>(19 + 299 * image));
+    // Image 300's graphic control block is whole; its separator is not.
+    EXPECT_EQ(TagValue(d.Tags(), TagStreamBreak), static_cast<int32_t>(19 + 299 * image + GifControlBlockBytes));
+    GifPage *page = nullptr;
+    ASSERT_EQ(KavGifPageOpen(d.doc, &page, 299, 0), 0);
+    EXPECT_EQ(ReadPage(page), TinyData(299));
+    KavGifPageClose(page);
+
+    // The file operations fail the scan's last read, past the old index:
+    // the open fails.
+    int reads = 0;
+    {
+        RecordedDocument probe;
+        ASSERT_EQ(OpenAsking(probe, whole, ask), 0);
+        int64_t lastCount = 0;
+        for (const IoCall &c : probe.io.calls) {
+            if (c.kind != IoCall::Read) continue;
+            ++reads;
+            lastCount = c.arg1;
+        }
+        EXPECT_GT(lastCount, 255) << "past the old index the scan reads in blocks";
+    }
+    RecordedDocument f;
+    f.io.Fail(IoCall::Read, KavErrRead, reads - 1);
+    EXPECT_EQ(OpenAsking(f, whole, ask), KavErrRead);
 }
 
 TEST(WholeStream, WritingGoesPastTheOldIndex) {
