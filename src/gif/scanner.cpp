@@ -127,6 +127,15 @@ const ExtensionLayout &LayoutOf(uint8_t label) {
     return UnknownExtension;
 }
 
+}  // namespace
+
+GifExtensionShape GifExtensionShapeOf(uint8_t label) {
+    const ExtensionLayout &e = LayoutOf(label);
+    return {e.fixedBytes, e.subBlocks};
+}
+
+namespace {
+
 // A colour resolution below the table's size describes fewer colours than
 // the table holds; the header kept (and later written back) must not.
 void RaiseColorResolution(GifScreenDescriptor &screen) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "doc/transfer.h"
+#include "gif/scanner.h"
 #include "abi/errors.h"
 #include "abi/gifformat.h"
 #include "platform/platform.h"
@@ -312,8 +313,13 @@ bool GifBlocksWellFormed(const uint8_t *bytes, int32_t size, int32_t boundary) {
     while (i < size) {
         if (i == boundary) boundaryMet = true;
         if (bytes[i] != GifExtensionIntroducer || size - i < 2) return false;
+        // Shaped as the scan reads them, so that every block a file gave
+        // goes back: the fixed part taken as it stands, then sub-blocks.
+        const GifExtensionShape shape = GifExtensionShapeOf(bytes[i + 1]);
         i += 2;
-        for (;;) {
+        if (shape.fixedBytes > size - i) return false;
+        i += shape.fixedBytes;
+        while (shape.subBlocks) {
             if (i >= size) return false;
             const int32_t n = bytes[i++];
             if (n == 0) break;

@@ -194,6 +194,22 @@ TEST(WholeGif, ACopyWithEveryTagIsTheSourceByteForByte) {
     }
 }
 
+// Blocks whose fixed part the scan takes as the standard sizes it (a
+// graphic control block whose terminator is not 0, an application block
+// whose size byte is not 11) go back as they stand.
+TEST(WholeGif, BlocksOfOddShapesAreCopiedAsTheyStand) {
+    GifBuilder g;
+    g.Header("GIF89a", 2, 2, 0x80).ColorTable(2);
+    g.Bytes({0x21, 0xF9, 4, 0x04, 9, 0, 0, 0x07});
+    g.Bytes({0x21, 0xFF, 9, 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', '1', '2', '3', 2, 'x', 'y', 0});
+    g.Descriptor(0, 0, 2, 2, 0).Data(2, {1, 2});
+    g.Trailer();
+    const std::vector<uint8_t> source = g.Get();
+    const Copy c = CopyThroughDriver(source, AskAll);
+    ASSERT_EQ(c.openResult, 0);
+    EXPECT_EQ(c.bytes, source);
+}
+
 // Each tag left out costs the copy what it keeps, and nothing else: the
 // copy still reads as the same images.
 TEST(WholeGif, ACopyWithoutOneTagLosesWhatItKeeps) {
