@@ -74,8 +74,9 @@ for c in "far-x.gif|page 1 reaches x = 66000 (left 65000 + width 1000); a GIF's 
 done
 
 # export's palette is the table's own entries: a table of 16 under code
-# size 2 keeps its 16; one of 2 under code size 8 is padded to the 256
-# indexes its code size names. info shows both sizes apart.
+# size 2 keeps its 16; one of 2 under code size 8 stays 2 while its pixels
+# name no more, and is padded to 6 where a pixel names index 5. info shows
+# both sizes apart.
 tables() {  # TABLE-PACKED CODE-SIZE DATA: one 2 x 2 image of index 0, its own table
   local entries=$((2 << ($1 & 7))) k
   printf 'GIF89a\x02\x00\x02\x00\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x02\x00'
@@ -93,6 +94,7 @@ while i < len(d):
 }
 tables 0x83 2 '\x03\x04\x00\x05' >table16.gif
 tables 0x80 8 '\x07\x00\x01\x00\x00\x00\x20\x20' >table2.gif
+tables 0x80 8 '\x07\x00\x0b\x00\x00\x00\x20\x20' >table2x.gif
 out=$(run info table16.gif) || fail "info table16.gif: $out"
 grep -qF "colour map 16 entries, colour table 16 entries, table local, table sorted 0, LZW code size 2," <<<"$out" ||
   fail "info table16.gif does not show the table apart from the code size: $out"
@@ -100,7 +102,9 @@ if [ -x /usr/bin/python3 ]; then
   run export table16.gif 1 table16.png >/dev/null || fail "export table16.gif"
   [ "$(plte table16.png)" = 16 ] || fail "table16.gif: a PLTE of $(plte table16.png) entries, not the table's 16"
   run export table2.gif 1 table2.png >/dev/null || fail "export table2.gif"
-  [ "$(plte table2.png)" = 256 ] || fail "table2.gif: a PLTE of $(plte table2.png) entries, not 256"
+  [ "$(plte table2.png)" = 2 ] || fail "table2.gif: a PLTE of $(plte table2.png) entries, not 2"
+  run export table2x.gif 1 table2x.png >/dev/null || fail "export table2x.gif"
+  [ "$(plte table2x.png)" = 6 ] || fail "table2x.gif: a PLTE of $(plte table2x.png) entries, not 6"
   run copy table16.gif table16-copy.gif >/dev/null || fail "copy table16.gif"
   cmp -s table16.gif table16-copy.gif || fail "the copy of table16.gif is not the source"
 fi

@@ -128,9 +128,11 @@ pictures rgb badcode.png 255,0,0 255,0,0 255,0,0 255,0,0 || fail "badcode.gif ex
 # and ImageMagick read them; imported again, the same page, so a second
 # export writes the same bytes. SOURCE DEPTH: Pillow's palette PNGs
 # (imported first), Pillow's 8-bit GIFs (interlaced where large enough),
-# ImageMagick's GIFs of the fewest bits.
+# ImageMagick's GIFs of the fewest bits. Pillow's indexed2.gif holds a
+# table of 4 under code size 8, its pixels naming the first 2: a palette of
+# its 4, at the depth that holds them.
 cases=("indexed2.png 1" "indexed4.png 2" "indexed6.png 4" "indexed12.png 4" "indexed200.png 8" "palette5.png 4"
-       "indexed2.gif 8" "indexed200.gif 8" "tall.gif 8")
+       "indexed2.gif 2" "indexed200.gif 8" "tall.gif 8")
 if command -v convert >/dev/null; then
   for n in 2 4 6 12; do convert indexed$n.png im$n.gif && cases+=("im$n.gif $(pictures depth indexed$n.png)"); done
 else

@@ -73,8 +73,10 @@ const std::vector<Command> Commands = {
      "Write page PAGE of IN as the PNG file OUT, decoded by the host's LZW codec: a palette PNG of the "
      "page's colour map and its indexes, exact; with PAGE all, every page to OUT/page-001.png, "
      "page-002.png, ...",
-     "PAGE counts from 1. The palette holds the colour map's entries, 2^bits of them, and the indexes "
-     "are written at the page's bits per sample (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
+     "PAGE counts from 1. The palette holds the colour table's own entries, padded with black only as "
+     "far as the pixels name indexes past them (a page whose table is smaller than its code size names "
+     "is decoded twice, once to count), and the indexes are written at the page's bits per sample, or "
+     "the fewer the palette needs (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
      "without a colour map is a grey PNG of the levels its photometric value says (0 white is zero, 1 "
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "

@@ -132,6 +132,10 @@ HostPage::HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode) : 
 
 HostPage::~HostPage() { Close(); }
 
+void HostPage::Reset() const {
+    if (page_) doc_.driver.Entry<PageProc>(SlotPageReset)(page_);
+}
+
 int HostPage::Close() {
     if (!page_) return 0;
     const int rc = doc_.driver.Entry<PageProc>(SlotPageClose)(page_);

@@ -89,6 +89,8 @@ public:
     // Writes the LZW bytes: 0, or the negative code.
     int Write(const std::vector<uint8_t> &data) const;
     int Write(const uint8_t *data, size_t count) const;
+    // Puts a read page back on its first data bytes.
+    void Reset() const;
     // Closes the page now (else it is closed when it goes out of scope): 0,
     // or the code of a written page that could not be finished in the file.
     int Close();
