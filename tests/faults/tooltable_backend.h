@@ -4,11 +4,19 @@
 // tool's table from.
 #pragma once
 
+#include <memory>
+
 #include "support/faultharness.h"
+
+class FileTable;
 
 class ToolTableBackend : public SystemBackend {
 public:
     static constexpr const char *Name = "ToolFileTable";
     explicit ToolTableBackend(FaultSession session);
+    ~ToolTableBackend() override;  // frees the document before its table goes
     std::vector<OpenCount> OpenCounts() override;
+
+private:
+    std::unique_ptr<FileTable> files_;
 };

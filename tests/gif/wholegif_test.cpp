@@ -460,7 +460,7 @@ TEST(WholeGif, AnInterlacedPageIsWrittenInterlaced) {
         for (int k = 1; k <= 2; ++k) {
             GifPage *page = nullptr;
             ASSERT_EQ(KavGifPageOpen(d.doc, &page, k, 1), 0);
-            GifPageSpec spec;
+            PageData spec;
             spec.bits = 4;
             spec.width = 6;
             spec.height = 5;

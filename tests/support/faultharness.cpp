@@ -58,7 +58,7 @@ ReadBack ReadBackOf(const std::vector<uint8_t> &file) {
     RecordedDocument reader;
     reader.io.files[RecordedName] = file;
     reader.SetName(RecordedName);
-    reader.SetValue(2314, 0);  // read only: nothing is created
+    reader.SetValue(TagOpenFlags, 0);  // read only: nothing is created
     back.result = KavGifDocOpen(reader.doc);
     if (back.result == 0) back.result = ReadOpenedGifDocument(reader.doc, back.pages, &back.compressions);
     return back;
@@ -157,7 +157,7 @@ SystemBackend::SystemBackend(FaultSession session) : session_(session) {
     EXPECT_EQ(KavGifNew(&doc_), 0);
     const std::u16string name = FileName();
     TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc_));
-    EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
+    EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
 }
 
 SystemBackend::~SystemBackend() {

@@ -89,12 +89,12 @@ std::vector<uint8_t> MakeStartFile() {
 }
 
 // The start file's pages as the driver reads them from the untouched file.
-const std::vector<GifPageSpec> &StartPagesRead() {
-    static const std::vector<GifPageSpec> pages = [] {
+const std::vector<PageData> &StartPagesRead() {
+    static const std::vector<PageData> pages = [] {
         RecordedDocument d;
         d.io.files["start.gif"] = SessionStartFile();
         d.SetName("start.gif");
-        std::vector<GifPageSpec> read;
+        std::vector<PageData> read;
         if (KavGifDocOpen(d.doc) == 0) ReadOpenedGifDocument(d.doc, read);
         return read;
     }();
@@ -152,7 +152,7 @@ int AskForDetails(GifDocument *doc, FaultSession session) {
 }
 
 // Writes one page: 0, or the first negative code.
-int WritePage(GifDocument *doc, int k, const GifPageSpec &spec, bool details) {
+int WritePage(GifDocument *doc, int k, const PageData &spec, bool details) {
     GifPage *page = nullptr;
     int rc = KavGifPageOpen(doc, &page, k, 1);
     if (rc != 0) return rc;
@@ -170,7 +170,7 @@ int WritePage(GifDocument *doc, int k, const GifPageSpec &spec, bool details) {
 // What a host shows of a page read back: its LZW bytes decoded by the
 // host's codec with the code size its bits imply, at the size its tags
 // give, rows put in place when its compression says interlaced.
-void ExpectPicture(const GifPageSpec &page, int32_t compression, const Picture &expected) {
+void ExpectPicture(const PageData &page, int32_t compression, const Picture &expected) {
     EXPECT_EQ(compression, expected.interlaced ? CompressionLzwInterlaced : CompressionLzw);
     if (page.width != expected.width || page.height != expected.height) {
         ADD_FAILURE() << "a page of " << page.width << " x " << page.height << " for one of " << expected.width
@@ -192,7 +192,7 @@ void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, cons
     RecordedDocument d;
     d.io.files["after.gif"] = after;
     d.SetName("after.gif");
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     ASSERT_EQ(SetValueAdding(d.Tags(), TagReportGifDetails, 1), 0);
     ASSERT_EQ(KavGifDocOpen(d.doc), 0) << "the file reads without the details, not with them";
     const int pages = KavGifDocPageCount(d.doc);
@@ -247,10 +247,10 @@ const std::vector<uint8_t> &SessionStartFile() {
     return file;
 }
 
-std::vector<GifPageSpec> SessionWrittenPages(FaultSession session) {
-    std::vector<GifPageSpec> pages;
+std::vector<PageData> SessionWrittenPages(FaultSession session) {
+    std::vector<PageData> pages;
     for (const Picture &p : WrittenPictures(session)) {
-        GifPageSpec spec;
+        PageData spec;
         spec.bits = 2;
         spec.width = p.width;
         spec.height = p.height;
@@ -269,7 +269,7 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*cal
     if (rc == 0) rc = KavGifDocOpen(doc);
     if (rc == 0 && FaultSessionKind(session) == FaultSession::Read) rc = ReadOpenedGifDocument(doc, o.pagesRead);
     const int first = KavGifDocPageCount(doc) + 1;
-    const std::vector<GifPageSpec> pages = SessionWrittenPages(session);
+    const std::vector<PageData> pages = SessionWrittenPages(session);
     for (size_t i = 0; rc == 0 && i < pages.size(); ++i) {
         rc = WritePage(doc, first + static_cast<int>(i), pages[i], details);
         if (rc != 0) break;
@@ -293,7 +293,7 @@ void ExpectSoundFile(FaultSession detailed, const SessionOutcome &outcome, const
     const FaultSession session = FaultSessionKind(detailed);
     if (FaultSessionAsksForDetails(detailed)) ExpectDetails(session, after, readBack);
     const std::vector<uint8_t> &start = SessionStartFile();
-    const std::vector<GifPageSpec> written = SessionWrittenPages(session);
+    const std::vector<PageData> written = SessionWrittenPages(session);
     if (session == FaultSession::Read) {
         EXPECT_EQ(after, start) << "a read session changed the file";
         if (!outcome.failed) {

@@ -29,12 +29,12 @@ bool FaultSessionAsksForDetails(FaultSession session);
 const std::vector<uint8_t> &SessionStartFile();
 // The pages the NewFile and Append sessions write, in page order: LZW bytes
 // the host's codec made of known pixels.
-std::vector<GifPageSpec> SessionWrittenPages(FaultSession session);
+std::vector<PageData> SessionWrittenPages(FaultSession session);
 
 struct SessionOutcome {
     bool failed = false;   // some entry point returned a negative code
     int pagesWritten = 0;  // write pages whose writes and close all returned success
-    std::vector<GifPageSpec> pagesRead;  // Read: what the session read
+    std::vector<PageData> pagesRead;  // Read: what the session read
     // For each of those pages, the I/O calls made when its close returned
     // (where the session was given a way to count them).
     std::vector<int> finishedAfter;
@@ -57,7 +57,7 @@ SessionOutcome KilledOutcome(const SessionOutcome &clean, int call);
 // failed read's) code, the pages and each page's compression tag.
 struct ReadBack {
     int result = 0;
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     std::vector<int32_t> compressions;
 };
 

@@ -9,13 +9,13 @@ tool_test_start "$@"
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
 page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1 (fixed), photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, colour table 4 entries, table global, table sorted 0, LZW code size 2, GIF version 0x890A (GIF89a), left 0, top 0, X resolution 72/1 (fixed), Y resolution 72/1 (fixed), transparent index none, delay 10 (hundredths of a second), disposal 1 (left in place), user input 0'
-out=$(run info sample.gif) || fail "info sample.gif: $out"
+out=$(run info --verbose sample.gif) || fail "info sample.gif: $out"
 grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
 [ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"
 
 out=$(run copy sample.gif copy.gif) || fail "copy: $out"
 grep -qF "3 page(s) copied to copy.gif" <<<"$out" || fail "copy says: $out"
-out=$(run info copy.gif) || fail "info copy.gif: $out"
+out=$(run info --verbose copy.gif) || fail "info copy.gif: $out"
 # The copy keeps the sample's loop block and graphic control blocks, so it
 # is a GIF89a file with the same pages.
 grep -qxF "$page_line" <<<"$out" || fail "info of the copy: $out"
@@ -35,21 +35,21 @@ gif '\x40' > interlaced.gif
 run extract plain.gif 1 plain.lzw >/dev/null || fail "extract plain.gif"
 printf '\x44\x01\x05\x06\x07' | cmp -s - plain.lzw || fail "plain.gif: unframed bytes are not 44 01 05 06 07"
 out=$(run copy plain.gif plain-copy.gif) || fail "copy plain.gif: $out"
-out=$(run info plain-copy.gif) || fail "info plain-copy.gif: $out"
+out=$(run info --verbose plain-copy.gif) || fail "info plain-copy.gif: $out"
 # The copy keeps the source's own version, GIF89a here and GIF87a below.
 grep -qxF "  version: GIF89a" <<<"$out" || fail "the copy of a GIF89a file is not GIF89a: $out"
 grep -qE "page 1: .*graphic control none$" <<<"$out" || fail "the copy of plain.gif gained a graphic control: $out"
-out=$(run info interlaced.gif) || fail "info interlaced.gif: $out"
+out=$(run info --verbose interlaced.gif) || fail "info interlaced.gif: $out"
 grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
 
 gif '\x00' | sed 's/^GIF89a/GIF87a/' > plain87.gif
 out=$(run copy plain87.gif plain87-copy.gif) || fail "copy plain87.gif: $out"
-out=$(run info plain87-copy.gif) || fail "info plain87-copy.gif: $out"
+out=$(run info --verbose plain87-copy.gif) || fail "info plain87-copy.gif: $out"
 grep -qxF "  version: GIF87a" <<<"$out" || fail "the copy of a GIF87a file without extensions is not GIF87a: $out"
 
 # An interlaced source is copied interlaced, its LZW bytes unchanged.
 out=$(run copy interlaced.gif interlaced-copy.gif) || fail "copy interlaced.gif: $out"
-out=$(run info interlaced-copy.gif) || fail "info interlaced-copy.gif: $out"
+out=$(run info --verbose interlaced-copy.gif) || fail "info interlaced-copy.gif: $out"
 grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "the copy of interlaced.gif is not interlaced: $out"
 run extract interlaced-copy.gif 1 interlaced.lzw >/dev/null || fail "extract interlaced-copy.gif"
 cmp -s plain.lzw interlaced.lzw || fail "the interlaced copy's LZW bytes differ from the source's"
@@ -95,7 +95,7 @@ while i < len(d):
 tables 0x83 2 '\x03\x04\x00\x05' >table16.gif
 tables 0x80 8 '\x07\x00\x01\x00\x00\x00\x20\x20' >table2.gif
 tables 0x80 8 '\x07\x00\x0b\x00\x00\x00\x20\x20' >table2x.gif
-out=$(run info table16.gif) || fail "info table16.gif: $out"
+out=$(run info --verbose table16.gif) || fail "info table16.gif: $out"
 grep -qF "colour map 16 entries, colour table 16 entries, table local, table sorted 0, LZW code size 2," <<<"$out" ||
   fail "info table16.gif does not show the table apart from the code size: $out"
 if [ -x /usr/bin/python3 ]; then

@@ -39,13 +39,14 @@ struct ToolTableSession {
         EXPECT_EQ(KavGifNew(&doc), 0);
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
-        const IoFunctionTable table = FileTableOver(BuiltinIoTable());
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
+        const IoFunctionTable table = files.Over(BuiltinIoTable());
         EXPECT_EQ(KavGifSetIOFns(doc, &table), 0);
     }
     ~ToolTableSession() {
         if (doc) KavGifFree(doc);
     }
+    FileTable files;  // the document's, let go after it
     TempDir dir;
     GifDocument *doc = nullptr;
 };
@@ -57,8 +58,9 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
     TempDir dir;
     ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
     const IoFunctionTable builtin = BuiltinIoTable();
-    const IoFunctionTable table = FileTableOver(builtin);
-    const int handles = FileTableOpenHandles();
+    FileTable files;
+    const IoFunctionTable table = files.Over(builtin);
+    const int handles = files.OpenHandles();
 
     const std::u16string missing = dir.File(u"missing.gif");
     EXPECT_EQ(table.open(missing.c_str(), 0x80000, 0, nullptr, 0), builtin.open(missing.c_str(), 0x80000, 0, nullptr, 0));
@@ -82,7 +84,7 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
         EXPECT_LT(table.seek(h, -1, IoSeekStart), 0);
         EXPECT_EQ(table.close(h), 0);
     }
-    EXPECT_EQ(FileTableOpenHandles(), handles);
+    EXPECT_EQ(files.OpenHandles(), handles);
 }
 
 // A write failure found only when the buffer is written is returned by the
@@ -92,7 +94,8 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
     const IoFunctionTable builtin = BuiltinIoTable();
-    const IoFunctionTable table = FileTableOver(builtin);
+    FileTable files;
+    const IoFunctionTable table = files.Over(builtin);
     const std::u16string name = dir.File(u"out.gif");
     const IoHandle h = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(h, 0);
@@ -151,9 +154,10 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     TempDir dir;
     const std::vector<uint8_t> bytes = PlacedBytes(FileSize);
     ASSERT_TRUE(dir.Write(Leaf, bytes));
-    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
     const std::u16string name = dir.File(Leaf);
-    FileTableForget(name.c_str());
+    files.Forget(name.c_str());
     const IoHandle h = table.open(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(h, 0);
     std::vector<uint8_t> got(c.readSize);
@@ -172,7 +176,7 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     EXPECT_TRUE(error) << "Windows let another handle cut the file short";
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(total, FileSize);
-    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_FALSE(files.NoteOf(name.c_str()).changedWhileRead);
     EXPECT_EQ(table.close(h), 0);
 #else
     ASSERT_FALSE(error) << error.message();
@@ -181,11 +185,11 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead);
     EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
     EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead) << "a read of the shortened file went through";
-    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_TRUE(files.NoteOf(name.c_str()).changedWhileRead);
     EXPECT_EQ(table.close(h), 0);
-    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead) << "the note went with the handle";
-    FileTableForget(name.c_str());
-    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_TRUE(files.NoteOf(name.c_str()).changedWhileRead) << "the note went with the handle";
+    files.Forget(name.c_str());
+    EXPECT_FALSE(files.NoteOf(name.c_str()).changedWhileRead);
 #endif
 }
 
@@ -198,12 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A new file created through the table, nothing of a former session on it noted.
 struct CreatedFile {
     CreatedFile() {
-        FileTableForget(name.c_str());
+        files.Forget(name.c_str());
         handle = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
         EXPECT_GT(handle, 0);
     }
     TempDir dir;
-    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
     const std::u16string name = dir.File(u"out.gif");
     IoHandle handle = 0;
 };
@@ -232,7 +237,7 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
     ASSERT_GT(h, 0);
     const uint8_t held[3] = {1, 2, 3};
     ASSERT_EQ(table.write(h, held, sizeof held), 0);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrSeek);
     {
         SystemFaults faults;
         faults.FailCall(0, 112);  // ERROR_DISK_FULL
@@ -248,17 +253,17 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
             EXPECT_EQ(table.read(h, &byte, 1), KavErrWrite);
         }
     }
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).writeFailure, KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrClose), KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), 7), 7) << "a success became a failure";
-    EXPECT_EQ(FileTableSessionCode(other.c_str(), KavErrSeek), KavErrSeek) << "another file took the note";
+    EXPECT_EQ(f.files.NoteOf(name.c_str()).writeFailure, KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrClose), KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), 7), 7) << "a success became a failure";
+    EXPECT_EQ(f.files.SessionCode(other.c_str(), KavErrSeek), KavErrSeek) << "another file took the note";
     if (!c.closes) {
         EXPECT_EQ(table.close(h), 0);
     }
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull) << "the note went with the handle";
-    FileTableForget(name.c_str());
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrDiskFull) << "the note went with the handle";
+    f.files.Forget(name.c_str());
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrSeek);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -315,7 +320,7 @@ TEST_P(ToolFileTableShortWrite, TheRestOfAShortWriteIsWrittenAfterIt) {
     }
     EXPECT_EQ(table.close(h), 0);
     EXPECT_EQ(writes, c.result == 0 ? 2u : 1u);
-    EXPECT_EQ(FileTableNoteOf(f.name.c_str()).writeFailure, c.result);
+    EXPECT_EQ(f.files.NoteOf(f.name.c_str()).writeFailure, c.result);
     EXPECT_EQ(f.dir.Read(u"out.gif"), c.result == 0 ? bytes : std::vector<uint8_t>{});
 }
 
@@ -330,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, ToolFileTableShortWrite,
 TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
     ToolTableSession s(FaultSession::NewFile);
     const std::u16string name = s.dir.File(Leaf);
-    FileTableForget(name.c_str());
+    s.files.Forget(name.c_str());
     ASSERT_EQ(KavGifDocOpen(s.doc), 0);
-    const GifPageSpec spec = SessionWrittenPages(FaultSession::NewFile)[0];
+    const PageData spec = SessionWrittenPages(FaultSession::NewFile)[0];
     GifPage *page = nullptr;
     ASSERT_EQ(KavGifPageOpen(s.doc, &page, 1, 1), 0);
     ASSERT_EQ(SetGifPageTags(page, spec), 0);
@@ -348,7 +353,7 @@ TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
     }
     const int32_t code = closed == -1 ? KavGifError(s.doc) : closed;
     ASSERT_LT(code, 0) << "a page the disk did not take was reported finished";
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), code), KavErrDiskFull) << "the driver gave " << code;
+    EXPECT_EQ(s.files.SessionCode(name.c_str(), code), KavErrDiskFull) << "the driver gave " << code;
 }
 
 }  // namespace
@@ -381,10 +386,11 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     HeldFile held{dir.File(u"held.bin")};
     ASSERT_TRUE(dir.Write(u"held.bin", {1, 2, 3}));
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
-    FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
-    const int handles = FileTableOpenHandles();
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
+    files.Forget(name.c_str());
+    files.Serve(name.c_str(), {HeldFile::Handle, &held});
+    const int handles = files.OpenHandles();
 
     const IoHandle created = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(created, 0);
@@ -408,14 +414,14 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     expected[2] = 'X';
     EXPECT_EQ(dir.Read(u"held.bin"), expected) << "a create of the name empties the held file and writes it";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.NarrowFile(u"served.gif"))));
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 0u);
+    EXPECT_EQ(files.NoteOf(name.c_str()).openFailure, 0u);
 
-    FileTableUnserve(name.c_str());
+    files.Unserve(name.c_str());
     EXPECT_LT(table.open(name.c_str(), 0x80000, 0, nullptr, 0), 0);
     EXPECT_EQ(held.handles, 3);
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
-    EXPECT_EQ(FileTableOpenHandles(), handles);
-    FileTableForget(name.c_str());
+    EXPECT_EQ(files.NoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
+    EXPECT_EQ(files.OpenHandles(), handles);
+    files.Forget(name.c_str());
 }
 
 namespace {
@@ -446,9 +452,9 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     MovedFile held;
     held.scratch.real = s.dir.File(u"held.gif");
     const std::u16string name = s.dir.File(Leaf);
-    FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {MovedFile::Handle, &held});
-    std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
+    s.files.Forget(name.c_str());
+    s.files.Serve(name.c_str(), {MovedFile::Handle, &held});
+    std::vector<PageData> pages = SessionWrittenPages(FaultSession::NewFile);
     ASSERT_GE(pages.size(), 2u);
     pages.push_back(pages[0]);  // within the screen the others made
     size_t unchangedScreens = 0;
@@ -481,16 +487,16 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
             if (i > 0 && !grown) ++unchangedScreens;
             // What the file holds now, read from a copy of it.
             ASSERT_TRUE(s.dir.Write(u"now.gif", fileNow));
-            std::vector<GifPageSpec> back;
+            std::vector<PageData> back;
             ASSERT_EQ(ReadGifDocument(s.dir.File(u"now.gif"), back), 0) << "after page " << i + 1;
-            EXPECT_EQ(back, std::vector<GifPageSpec>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
+            EXPECT_EQ(back, std::vector<PageData>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
         }
     }
     EXPECT_GT(unchangedScreens, 0u) << "every page grew the screen";
     EXPECT_EQ(KavGifDocClose(s.doc), 0);
-    FileTableUnserve(name.c_str());
-    FileTableForget(name.c_str());
-    std::vector<GifPageSpec> back;
+    s.files.Unserve(name.c_str());
+    s.files.Forget(name.c_str());
+    std::vector<PageData> back;
     ASSERT_EQ(ReadGifDocument(held.scratch.real, back), 0);
     EXPECT_EQ(back, pages);
 }
@@ -503,8 +509,9 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     TempDir dir;
     HeldFile held{dir.File(u"held.gif")};
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinIoTable());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
+    files.Serve(name.c_str(), {HeldFile::Handle, &held});
     const std::vector<uint8_t> first = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GifTrailer};
     std::vector<uint8_t> other = first;
     other[6] = 2;  // another screen width
@@ -548,6 +555,6 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     EXPECT_EQ(table.close(c), 0);
     EXPECT_EQ(table.close(a), 0);
     EXPECT_EQ(dir.Read(u"held.gif"), other);
-    FileTableUnserve(name.c_str());
-    FileTableForget(name.c_str());
+    files.Unserve(name.c_str());
+    files.Forget(name.c_str());
 }

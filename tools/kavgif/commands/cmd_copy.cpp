@@ -22,14 +22,14 @@ namespace {
 constexpr int32_t CopyChunk = 255 * 256;
 
 // When OUT is IN itself, every page is held before the file is made again.
-int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> &pages) {
+int HoldPages(const HostDocument &doc, const char *in, std::vector<PageData> &pages) {
     pages.resize(static_cast<size_t>(doc.PageCount()));
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
-        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
+        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened(), doc.FileNote());
         int rc = ReadPageTags(page.Tags(), pages[k]);
         if (rc == 0) rc = page.ReadAll(pages[k].data);
-        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc, doc.FileNote());
     }
     return 0;
 }
@@ -38,32 +38,32 @@ int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> 
 int StreamPage(const HostDocument &source, const char *in, const HostDocument &copy, const char *out, int k,
                std::vector<uint8_t> &chunk) {
     HostPage from(source, k, 0);
-    if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened());
-    PageContent tags;
+    if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened(), source.FileNote());
+    PageData tags;
     int rc = ReadPageTags(from.Tags(), tags);
-    if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+    if (rc != 0) return ReportFailure(in, "cannot read a page", rc, source.FileNote());
     HostPage to(copy, k, 1);
-    if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
+    if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened(), copy.FileNote());
     rc = SetPageTags(to.Tags(), tags);
-    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
+    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote());
     // Even an empty page is written once: its descriptor comes with the first write.
     for (bool first = true;; first = false) {
         size_t got = 0;
         rc = from.ReadSome(chunk.data(), static_cast<int32_t>(chunk.size()), got);
-        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc, source.FileNote());
         if (got == 0 && !first) break;
         rc = to.Write(chunk.data(), got);
-        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
+        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote());
         if (got == 0) break;
     }
     rc = to.Close();
-    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc) : 0;
+    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote()) : 0;
 }
 
 // The copy, page by page, read back and put in place. 0, or 1 after the
 // reason was printed.
 int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out,
-               const DocumentDetails &details) {
+               const DocumentData &details) {
     const int pageCount = source.PageCount();
     OutputFile file(out);
     {
@@ -74,7 +74,7 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
         for (int k = 1; k <= pageCount && rc == 0; ++k) rc = StreamPage(source, in, copy, out, k, chunk);
         if (rc != 0) return rc;
         rc = copy.Close();
-        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc, copy.FileNote());
     }
     return FinishGifDocument(driver, file, out, static_cast<size_t>(pageCount));
 }
@@ -82,22 +82,22 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 // 0, or 1 after the reason was printed; `pageCount` the pages copied.
 // `stream` what the driver found of a source that breaks or holds more
 // images than it indexes.
-int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
+int MakeCopy(const LoadedDriver &driver, const char *in, const char *openAs, const char *out, size_t &pageCount,
              StreamReport &stream) {
-    std::vector<PageContent> held;
-    DocumentDetails details;
+    std::vector<PageData> held;
+    DocumentData details;
     {
         HostDocument source(driver);
         // Every block, table and page of the source, interlaced ones as
         // they are: the copy is the source but for its sub-block framing.
         source.CarryBlocks();
-        int rc = source.OpenForReading(in);
-        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+        int rc = source.OpenForReading(openAs);
+        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, source.FileNote());
         pageCount = static_cast<size_t>(source.PageCount());
         stream = source.Stream();
-        rc = ReadDocumentDetails(source.Tags(), details);
-        if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
-        if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out, details);
+        rc = ReadDocumentTags(source.Tags(), details);
+        if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc, source.FileNote());
+        if (!NamesSameFile(openAs, out)) return StreamCopy(driver, source, in, out, details);
         rc = HoldPages(source, in, held);
         if (rc != 0) return rc;
     }
@@ -117,10 +117,10 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
 
 }  // namespace
 
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, const char *openAs) {
     size_t pageCount = 0;
     StreamReport stream;
-    const int rc = MakeCopy(driver, in, out, pageCount, stream);
+    const int rc = MakeCopy(driver, in, openAs ? openAs : in, out, pageCount, stream);
     if (rc != 0) return rc;
     NoteWhatIsNotCarried(pageCount, stream);
     if (report) {

@@ -1,7 +1,7 @@
 // kavgif info FILE...: what the driver reports of GIF files, learnt the way
-// a host learns it (a document made, its tags set, opened, asked, closed),
-// with the meaning of every number beside it; as text or as one JSON
-// document.
+// a host learns it (a document made, its tags set, opened, asked, closed):
+// at a glance (infotext.cpp), every tag with the meaning of its number
+// beside it (--verbose), or as one JSON document.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +14,9 @@
 #include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "commands/commands.h"
+#include "commands/infotext.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
-#include "io/headtable.h"
 #include "host/hostdoc.h"
 #include "io/memorytable.h"
 #include "os/nametext.h"
@@ -199,8 +199,9 @@ struct FileReport {
     // The logical screen descriptor.
     int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
     int pageCount = 0;
-    DocumentDetails details;
+    DocumentData details;
     std::vector<std::vector<Field>> pages;
+    FileGlance glance;
     StreamReport stream;  // a stream that breaks, or more images than the index
     std::string note;     // what the user is told of it
     int error = 0;
@@ -210,8 +211,7 @@ struct FileReport {
 // The version and logical screen are in no tag: they come from the header
 // bytes the driver's open read through the document's file operations
 // (URLs, "mem:" names and standard input alike), kept as they passed.
-void TakeHeader(FileReport &report) {
-    const FileHead &head = KeptFileHead();
+void TakeHeader(FileReport &report, const FileHead &head) {
     GifHeader header;
     if (!GifHeader::Parse(head.bytes, head.length, header)) return;  // leave the screen out
     const GifScreenDescriptor &screen = header.screen;
@@ -223,6 +223,12 @@ void TakeHeader(FileReport &report) {
     report.resolution = screen.ResolutionBits();
     report.background = screen.background;
     report.aspect = screen.aspect;
+    FileGlance &glance = report.glance;
+    glance.haveHeader = true;
+    glance.version = header.signature;
+    glance.width = screen.width;
+    glance.height = screen.height;
+    glance.globalTable = GlobalTableOf(head.bytes, head.length);
 }
 
 // "16 x 16, global colour table 4 entries, colour resolution 2 bits, ...".
@@ -258,7 +264,11 @@ int ReadPages(const LoadedDriver &driver, GifDocument *doc, FileReport &report) 
         if (rc != 0) return rc;
         auto *tags = reinterpret_cast<TagList *>(driver.Entry<PageTagsProc>(SlotPageTags)(page));
         report.pages.push_back(PageFields(tags));
+        FrameGlance frame;
+        rc = ReadFrameGlance(tags, report.glance.globalTable, frame);
         driver.Entry<PageProc>(SlotPageClose)(page);
+        if (rc != 0) return rc;
+        report.glance.frames.push_back(std::move(frame));
     }
     return 0;
 }
@@ -282,10 +292,11 @@ int SetBaseLocation(TagList *tags, const char16_t *base) {
 }
 
 // Records why the file is refused.
-void Refuse(FileReport &report, const char *what, int code, bool opening) {
+void Refuse(const HostDocument &doc, FileReport &report, const char *what, int code, bool opening) {
     report.error = code;
-    report.errorMessage =
-        opening ? ErrorMessage(code, report.file) : ErrorMessageWithReason(code, ReadChangeReason(report.file));
+    const FileTableNote note = doc.FileNote();
+    report.errorMessage = opening ? ErrorMessage(code, report.file, note)
+                                  : ErrorMessageWithReason(code, ReadChangeReason(report.file, note));
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(report.file).c_str(), what, code,
                  report.errorMessage.c_str());
 }
@@ -293,24 +304,27 @@ void Refuse(FileReport &report, const char *what, int code, bool opening) {
 // Opens the document on the file and fills the report.
 void Describe(const LoadedDriver &driver, FileReport &report) {
     HostDocument doc(driver);
-    if (doc.Made() != 0) return Refuse(report, "cannot make a document", doc.Made(), false);
+    if (doc.Made() != 0) return Refuse(doc, report, "cannot make a document", doc.Made(), false);
     if (report.base) {
         // The base goes in before the open, which sets the other open tags.
         auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc.Doc()));
         const int rc = SetBaseLocation(tags, report.base);
-        if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
+        if (rc != 0) return Refuse(doc, report, "cannot set the document tags", rc, false);
     }
     doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
-    if (rc != 0) return Refuse(report, "cannot open", rc, true);
-    TakeHeader(report);
-    const int details = ReadDocumentDetails(doc.Tags(), report.details);
-    if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);
+    if (rc != 0) return Refuse(doc, report, "cannot open", rc, true);
+    TakeHeader(report, doc.KeptFileHead());
+    const int details = ReadDocumentTags(doc.Tags(), report.details);
+    if (details != 0) return Refuse(doc, report, "cannot read the document's tags", details, false);
     const int pages = ReadPages(driver, doc.Doc(), report);
-    if (pages != 0) return Refuse(report, "cannot read", pages, false);
+    if (pages != 0) return Refuse(doc, report, "cannot read", pages, false);
     report.stream = doc.Stream();
+    report.glance.fileSize = SourceSize(report.file);
     report.note = StreamNote(report.stream, report.pageCount);
-    if (report.stream.Broken()) {
+    // Told once, on standard error beside the errors: the description on
+    // standard output stays what the file holds.
+    if (!report.note.empty()) {
         std::fprintf(stderr, "kavgif: %s: note: the file %s\n", ShownName(report.file).c_str(), report.note.c_str());
     }
 }
@@ -333,7 +347,6 @@ void PrintText(const FileReport &r) {
     std::printf("  loop count: %s\n", LoopText(r.details.loopCount).c_str());
     std::printf("  comment: %s\n", r.details.comment ? Quoted(*r.details.comment).c_str() : "none");
     std::printf("  pages: %d\n", r.pageCount);
-    if (!r.note.empty()) std::printf("  note: the file %s\n", r.note.c_str());
     for (size_t k = 0; k < r.pages.size(); ++k) std::printf("  page %zu: %s\n", k + 1, Join(r.pages[k]).c_str());
 }
 
@@ -352,6 +365,8 @@ Json ToJson(const FileReport &r) {
     j["background"] = r.details.background;
     j["comment"] = r.details.comment ? Json(*r.details.comment) : Json(nullptr);
     j["pageCount"] = r.pageCount;
+    j["totalDelay"] = TotalDelay(r.glance);
+    j["fileSize"] = r.glance.fileSize ? Json(*r.glance.fileSize) : Json(nullptr);
     if (!r.note.empty()) {
         j["imagesInStream"] = r.stream.images;
         if (r.stream.Broken()) j["streamBreak"] = r.stream.streamBreak;
@@ -364,6 +379,10 @@ Json ToJson(const FileReport &r) {
         for (const Field &f : r.pages[k]) {
             if (!f.key.empty()) page[f.key] = f.value;
         }
+        if (k < r.glance.frames.size()) {
+            page["interlaced"] = r.glance.frames[k].interlaced;
+            page["localColorTable"] = r.glance.frames[k].localTable;
+        }
         j["pages"].push_back(page);
     }
     return j;
@@ -373,6 +392,7 @@ Json ToJson(const FileReport &r) {
 
 int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
     const bool json = args.Has("--json");
+    const bool verbose = args.Has("--verbose");
     std::u16string base;
     if (const char *url = args.Value("--base")) base = WideName(url);
     std::vector<FileReport> reports(args.operands.size());
@@ -384,7 +404,12 @@ int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
         Describe(driver, r);
         // A file that breaks is described as far as it is whole, and refused.
         if (r.error != 0 || r.stream.Broken()) exitCode = 1;
-        if (!json && r.error == 0) PrintText(r);
+        if (json || r.error != 0) continue;
+        if (verbose) {
+            PrintText(r);
+        } else {
+            std::fputs(GlanceText(ShownName(r.file), r.glance, r.details.loopCount, r.details.comment).c_str(), stdout);
+        }
     }
     if (json) {
         Json document = Json::array();

@@ -18,17 +18,15 @@
 #include "pictures/composite.h"
 
 namespace exporting {
-namespace {
 
-// The colours a composited frame's indexes name: its colour map, black
-// past it; without one the index as a grey level, as Pillow shows such a
-// frame.
 std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
     if (!colorMap.empty()) return IndexColours(ColorMapColours(colorMap), 8, PhotometricPalette);
     std::vector<uint8_t> rgb(3 * 256);
     for (size_t k = 0; k < 256; ++k) std::memset(&rgb[3 * k], static_cast<int>(k), 3);
     return rgb;
 }
+
+namespace {
 
 // The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
 bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, std::string &reason) {
@@ -70,15 +68,14 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             if (all && !FolderStays(*folder, out, k, nullptr)) return 1;
             HostPage page(doc, k, 0);
             PagePicture info;
-            if (ReadPagePicture(page, in, k, options, info, [] {}) != 0) {
+            PageData tags;
+            if (ReadPagePicture(page, in, k, options, info, [] {}, tags) != 0) {
                 result = 1;  // nothing to draw: the screen stays as it was
                 continue;
             }
-            PageContent tags;
             std::vector<uint8_t> data;
-            int rc = ReadPageTags(page.Tags(), tags);
-            if (rc == 0) rc = page.ReadAll(data);
-            if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+            const int rc = page.ReadAll(data);
+            if (rc != 0) return ReportFailure(in, "cannot read a page", rc, page.FileNote());
             LzwPicture picture(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height,
                                info.interlaced);
             picture.Feed(data.data(), data.size());
@@ -93,7 +90,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             frame.indexes = picture.Pixels().data();
             frame.palette = palette.data();
             frame.transparent = tags.transparentIndex;
-            frame.disposal = tags.control ? tags.control->disposal : 0;
+            frame.disposal = tags.disposal.value_or(0);
             compositor.Draw(frame);
             if (!all && k != last) {
                 if (status != LzwStatus::Ok) {

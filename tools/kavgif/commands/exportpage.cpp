@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "abi/errors.h"
-#include "abi/hosttags.h"
 #include "commands/exportpages.h"
 #include "files/hostfiles.h"
 #include "files/partfile.h"
@@ -48,34 +47,35 @@ size_t IndexReach(const HostPage &page, int32_t bits, int32_t width, int32_t hei
 }  // namespace
 
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
-                    PagePicture &info, const std::function<void()> &report) {
-    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened());
-    TagList *tags = page.Tags();
-    const int32_t bits = TagValueOr(tags, TagBitsPerSample, 0);
-    const int32_t width = TagValueOr(tags, TagImageWidth, 0);
-    const int32_t height = TagValueOr(tags, TagImageLength, 0);
-    const int32_t photometric = TagValueOr(tags, TagPhotometric, PhotometricPalette);
-    if (bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) {
+                    PagePicture &info, const std::function<void()> &report, PageData &tags) {
+    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened(), page.FileNote());
+    const int rc = ReadPageTags(page.Tags(), tags);
+    if (rc != 0) return report(), ReportFailure(in, "cannot read a page", rc, page.FileNote());
+    if (tags.bits < 1 || tags.bits > 8 || tags.width < 1 || tags.height < 1 || tags.width > 65535 ||
+        tags.height > 65535) {
         report();
         std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n",
-                     ShownName(in).c_str(), pageNumber, width, height, bits);
+                     ShownName(in).c_str(), pageNumber, tags.width, tags.height, tags.bits);
         return 1;
     }
-    std::vector<uint16_t> colorMap;
-    const int mapRc = ReadColorMap(tags, colorMap);
-    if (mapRc != 0) return report(), ReportFailure(in, "cannot read a page", mapRc);
     info.number = pageNumber;
-    info.bits = bits;
-    info.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
+    info.bits = tags.bits;
+    info.interlaced = tags.compression == CompressionLzwInterlaced;
     // A palette smaller than the indexes the code size can name is padded
     // only as far as the pixels reach past it: they are counted first.
-    const std::vector<uint32_t> colours = ColorMapColours(colorMap);
-    const bool count = !options.rgb && !options.composite && !colours.empty() && colours.size() < (size_t{1} << bits);
-    info.form = FormOf(colours, bits, photometric, options.rgb, OptionalTagValue(tags, TagTransparentIndex),
-                       count ? IndexReach(page, bits, width, height) : 0);
-    info.form.png.width = static_cast<uint32_t>(width);
-    info.form.png.height = static_cast<uint32_t>(height);
+    const std::vector<uint32_t> colours = ColorMapColours(tags.colorMap);
+    const bool count = !options.rgb && !options.composite && !colours.empty() && colours.size() < (size_t{1} << tags.bits);
+    info.form = FormOf(colours, tags.bits, tags.photometric, options.rgb, tags.transparentIndex,
+                       count ? IndexReach(page, tags.bits, tags.width, tags.height) : 0);
+    info.form.png.width = static_cast<uint32_t>(tags.width);
+    info.form.png.height = static_cast<uint32_t>(tags.height);
     return 0;
+}
+
+int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
+                    PagePicture &info, const std::function<void()> &report) {
+    PageData tags;
+    return ReadPagePicture(page, in, pageNumber, options, info, report, tags);
 }
 
 std::string PageLeaf(int32_t pageNumber) {
@@ -98,6 +98,12 @@ Written WrittenOf(const PagePicture &info, LzwStatus status, uint64_t decoded) {
     return Written{info.number, info.form.png.width, info.form.png.height, status, decoded};
 }
 
+namespace {
+bool sayWritten = true;
+}  // namespace
+
+void SayPagesWritten(bool say) { sayWritten = say; }
+
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out) {
     if (page.status != LzwStatus::Ok) {
@@ -108,6 +114,7 @@ int ReportWritten(const char *in, const Written &page, const std::string &out) {
                      ShownName(out).c_str());
         return 1;
     }
+    if (!sayWritten) return 0;
     std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", ShownName(in).c_str(), page.number,
                  page.width, page.height, ShownName(out).c_str());
     return 0;
@@ -184,7 +191,7 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     for (;;) {
         size_t got = 0;
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
-        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc, page.FileNote());
         if (got == 0) break;
         if (!encoder.Feed(piece.data(), got, reason)) return Speak(batch), WriteFailed(out, reason);
     }
