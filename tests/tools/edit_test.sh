@@ -106,7 +106,7 @@ done
 
 # --- crop, flip, rotate, resize: the indexes moved as the reference moves
 # them, Pillow's frames turned as Pillow turns them, unchanged frames'
-# bytes kept; interlaced frames come out progressive.
+# bytes (and interlace) kept, frames coded again progressive.
 for s in $seeds; do
   for g in f$s.gif r$s.gif; do
     for op in "--flip h|flip-h" "--flip v|flip-v" "--rotate 90|rot90" "--rotate 180|rot180" "--rotate 270|rot270" \
@@ -132,6 +132,23 @@ for s in $seeds; do
     giflib_reads t.gif
   done
 done
+# A frame whose LZW code size is larger than its table needs (8 for 4
+# colours) is decoded and coded again at its own size.
+PYTHONPATH=$here /usr/bin/python3 - <<'PY' || fail "wide.gif was not made"
+import struct
+from plaingif import literal_lzw_data, sub_blocks
+pixels = [(x + 2 * y) % 4 for y in range(5) for x in range(7)]
+gif = b"GIF89a" + struct.pack("<HHBBB", 7, 5, 0xF1, 0, 0) + bytes([0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255])
+gif += b"," + struct.pack("<HHHHB", 0, 0, 7, 5, 0) + bytes([8]) + sub_blocks(literal_lzw_data(8, pixels)) + b";"
+open("wide.gif", "wb").write(gif)
+PY
+for op in "--flip h|flip-h" "--rotate 90|rot90" "--crop 1,1,3x3|crop:1,1,3,3"; do
+  read -ra words <<<"${op%|*}"
+  out=$(run edit wide.gif -o t.gif "${words[@]}") || { fail "edit wide.gif ${op%|*}: $out"; continue; }
+  check geometry wide.gif t.gif "${op#*|}" >kept.txt || fail "edit wide.gif ${op%|*}: $(cat kept.txt)"
+  check pillow wide.gif t.gif "${op#*|}" >pillow.txt || fail "edit wide.gif ${op%|*}: Pillow: $(cat pillow.txt)"
+done
+
 # A crop that holds a flat file's whole screen changes no pixel: every
 # frame keeps its bytes.
 out=$(run edit f4.gif -o whole.gif --crop 0,0,65534x65534) || fail "edit --crop of the whole screen: $out"

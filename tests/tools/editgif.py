@@ -7,9 +7,9 @@ kavgif itself) and through Pillow, for edit_test.sh.
                                    each with its LZW bytes, size, place,
                                    colours and transparent index as in IN
   editgif.py join OUT IN...        OUT holds every frame of the INs in turn
-                                   with its LZW bytes (an interlaced one its
-                                   pixels, progressive), place and colours, and
-                                   every frame after the first a local table;
+                                   with its LZW bytes, interlace, place and
+                                   colours, a local table where it had one or
+                                   its file's global table is not OUT's;
                                    its screen is the largest of theirs, each
                                    side, its loop the first's
   editgif.py geometry IN OUT OP    each frame of OUT is IN's frame with OP
@@ -19,9 +19,9 @@ kavgif itself) and through Pillow, for edit_test.sh.
                                    delay, disposal and transparent index
                                    kept (a frame the crop cuts away one
                                    transparent pixel that leaves nothing),
-                                   its LZW bytes kept where its pixels
-                                   and size come out the same (and not
-                                   interlaced); OUT's screen the one OP gives
+                                   its LZW bytes and interlace kept where its
+                                   pixels and size come out the same, else
+                                   progressive; OUT's screen the one OP gives
   editgif.py pillow IN OUT OP      Pillow's RGBA frames of OUT are those of IN
                                    with OP done to them (not compared for a
                                    crop that leaves nothing of the first
@@ -171,21 +171,21 @@ def kept(src, out, numbers):
 def join(out, sources):
     b = read_gif(out)
     gifs = [read_gif(s) for s in sources]
-    frames = [f for g in gifs for f in g["frames"]]
+    frames = [dict(f, gct=g["gct"]) for g in gifs for f in g["frames"]]
     bad = []
     if len(b["frames"]) != len(frames):
         return ["%s holds %d frames, not %d" % (out, len(b["frames"]), len(frames))]
     for k, (f, g) in enumerate(zip(frames, b["frames"])):
-        # An interlaced frame is coded again: its pixels are what is kept.
-        for key in ("left", "top", "width", "height") + (() if f["interlaced"] else ("lzw",)):
+        for key in ("left", "top", "width", "height", "lzw", "interlaced"):
             if f[key] != g[key]:
                 bad.append("frame %d: its %s differs" % (k + 1, key))
-        if g["interlaced"] or decode(f) != decode(g):
-            bad.append("frame %d: its pixels differ, or it is interlaced" % (k + 1))
         if not same_colours(f, g):
             bad.append("frame %d: its colours differ" % (k + 1))
-        if k > 0 and g["lct"] is None:
-            bad.append("frame %d has no local table" % (k + 1))
+        # A local table stays one; a frame of its file's global table takes
+        # it as a local one just where OUT's global table is another.
+        wants_local = f["lct"] is not None or f["gct"] != b["gct"]
+        if (g["lct"] is not None) != wants_local:
+            bad.append("frame %d: %s local table" % (k + 1, "no" if wants_local else "a needless"))
     screen = (max(g["screen"][0] for g in gifs), max(g["screen"][1] for g in gifs))
     if b["screen"] != screen:
         bad.append("the screen is %r, not %r" % (b["screen"], screen))
@@ -281,11 +281,13 @@ def geometry(src, out, op):
                            (k + 1, transparent(g), gc.get("disposal")))
         elif transparent(g) != transparent(f) or gc.get("disposal", 0) != fc.get("disposal", 0):
             bad.append("frame %d: its transparent index or disposal changed" % (k + 1))
-        unchanged = (w, h) == (f["width"], f["height"]) and pixels == before and not f["interlaced"]
+        unchanged = (w, h) == (f["width"], f["height"]) and pixels == before
         if unchanged:
             kept_count += 1
-            if g["lzw"] != f["lzw"]:
-                bad.append("frame %d: its pixels are the same, but its LZW bytes are not kept" % (k + 1))
+            if g["lzw"] != f["lzw"] or g["interlaced"] != f["interlaced"]:
+                bad.append("frame %d: its pixels are the same, but its LZW bytes or interlace are not kept" % (k + 1))
+        elif g["interlaced"]:
+            bad.append("frame %d: coded again, but interlaced" % (k + 1))
     if new_screen and b["screen"] != new_screen:
         bad.append("the screen is %r, not %r" % (b["screen"], new_screen))
     print("%d of %d frames kept their LZW bytes" % (kept_count, len(a["frames"])))

@@ -115,3 +115,6 @@ kav_tool_test(tool_info_net info_net_test.sh SKIPPABLE ARGS ${CMAKE_SOURCE_DIR}/
 kav_tool_test(tool_edit edit_test.sh SKIPPABLE)
 # The frame edits of kavgif edit, in the suite binary.
 target_link_libraries(kavgif_tests PRIVATE kavgif_pictures)
+# kavgif copy of every whole GIF that the machine's Debian packages ship:
+# block for block the source, but for sub-block framing; skipped without them.
+kav_tool_test(tool_corpus corpus_test.sh SKIPPABLE)

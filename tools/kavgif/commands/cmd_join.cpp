@@ -10,8 +10,7 @@
 
 int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
     const char *out = OutputOption("join", args);
-    PixelBudget budget;
-    if (!out || !budget.Load("join")) return 2;
+    if (!out) return 2;
     std::vector<EditFrame> frames;
     DocumentData details;
     int broken = 0;
@@ -33,14 +32,15 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
         const size_t first = frames.size();
         frames.resize(first + count);
         for (uint32_t n = 1; n <= count; ++n) {
-            if (source.Read(n, frames[first + n - 1]) != 0) return 1;
+            EditFrame &frame = frames[first + n - 1];
+            if (source.Read(n, frame) != 0) return 1;
+            // A frame that shows its file's global table, where OUT's global
+            // table is another, takes that table as its own local one (its
+            // colour map already holds it).
+            if (frame.page.localTable == 0 && d.globalColorMap != details.globalColorMap) frame.page.localTable = 1;
         }
         broken |= NoteStream(source.Stream(), static_cast<int>(count), in);
     }
-    // Frames of an interlaced source are coded again, progressive.
-    ScreenSize screen = ScreenOf(details, frames);
-    const int rc = EditGeometry(EditPlan{}, budget, frames, screen);
-    if (rc != 0) return rc;
     if (WriteFrames(driver, "join", out, frames, details) != 0) return 1;
     return broken;
 }

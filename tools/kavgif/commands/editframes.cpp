@@ -15,11 +15,14 @@
 
 namespace {
 
-// Codes the pixels as the frame's LZW bytes, progressive, and takes their
-// size and place. 0, or 1 after the reason was printed.
+// The code size of the frame's LZW bytes: its own, as the file has it, or
+// what its bits give.
+int CodeSizeOf(const PageData &p) { return p.codeSize.value_or(LzwCodeSizeForBits(p.bits)); }
+
+// Codes the pixels as the frame's LZW bytes, progressive. 0, or 1 after the reason was printed.
 int EncodeFrame(const IndexedFrame &pixels, EditFrame &frame) {
     std::vector<uint8_t> data;
-    LzwEncoder encoder(LzwCodeSizeForBits(frame.page.bits), data);
+    LzwEncoder encoder(CodeSizeOf(frame.page), data);
     if (!encoder.Put(pixels.indexes.data(), pixels.indexes.size()) || !encoder.Finish()) {
         std::fprintf(stderr, "kavgif: %s: page %u: the LZW encoder refused its pixels\n", ShownName(frame.file).c_str(),
                      frame.number);
@@ -27,6 +30,7 @@ int EncodeFrame(const IndexedFrame &pixels, EditFrame &frame) {
     }
     frame.page.data.swap(data);
     frame.interlaced = false;
+    frame.page.compression = CompressionLzw;
     return 0;
 }
 
@@ -42,7 +46,7 @@ void PlaceFrame(const IndexedFrame &pixels, EditFrame &frame) {
 void EmptyFrame(IndexedFrame &pixels, EditFrame &frame) {
     PageData &p = frame.page;
     // An index past what the frame's code size holds cannot be coded.
-    if (!p.transparentIndex || *p.transparentIndex < 0 || *p.transparentIndex >= (1 << LzwCodeSizeForBits(p.bits))) {
+    if (!p.transparentIndex || *p.transparentIndex < 0 || *p.transparentIndex >= (1 << CodeSizeOf(p))) {
         p.transparentIndex = 0;
     }
     // Its own disposal restored only what lay outside the crop.
@@ -106,7 +110,7 @@ int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels) {
     pixels.top = p.top;
     pixels.width = static_cast<uint32_t>(std::max(p.width, 0));
     pixels.height = static_cast<uint32_t>(std::max(p.height, 0));
-    LzwPicture picture(LzwCodeSizeForBits(p.bits), pixels.width, pixels.height, frame.interlaced);
+    LzwPicture picture(CodeSizeOf(p), pixels.width, pixels.height, frame.interlaced);
     picture.Feed(p.data.data(), p.data.size());
     const LzwStatus status = picture.Finish();
     if (status != LzwStatus::Ok) {
@@ -121,7 +125,8 @@ int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels) {
 }
 
 int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<EditFrame> &frames, ScreenSize &screen) {
-    if (plan.ChangesPixels() && (screen.width == 0 || screen.height == 0)) {
+    if (!plan.ChangesPixels()) return 0;
+    if (screen.width == 0 || screen.height == 0) {
         std::fprintf(stderr, "kavgif: edit: %s: its screen is %u x %u, and no frame has a pixel to edit\n",
                      frames.empty() ? "" : ShownName(frames[0].file).c_str(), screen.width, screen.height);
         return 1;
@@ -144,7 +149,6 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
     if (plan.rotate == 90 || plan.rotate == 270) std::swap(turned.width, turned.height);
     const ScreenSize resized = plan.resize ? ResizeTarget(*plan.resize, turned) : turned;
     for (EditFrame &frame : frames) {
-        if (!plan.ChangesPixels() && !frame.interlaced) continue;
         // A resized frame is at most the new screen.
         const ScreenSize grown = plan.resize ? resized : ScreenSize{};
         std::string refusal;
@@ -161,7 +165,7 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
         const IndexedFrame before = pixels;
         // A frame of no pixels shows nothing, as does one transparent pixel,
         // which the edits can move.
-        if (plan.ChangesPixels() && pixels.indexes.empty()) EmptyFrame(pixels, frame);
+        if (pixels.indexes.empty()) EmptyFrame(pixels, frame);
         if (crop && !CropFrame(pixels, *crop)) EmptyFrame(pixels, frame);
         if (plan.flip != Flip::None) FlipFrame(pixels, plan.flip == Flip::Horizontal, cropped);
         if (plan.rotate != 0) RotateFrame(pixels, plan.rotate, cropped);
@@ -169,7 +173,7 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
         PlaceFrame(pixels, frame);
         const bool same = pixels.width == before.width && pixels.height == before.height &&
                           pixels.indexes == before.indexes;
-        if ((!same || frame.interlaced) && EncodeFrame(pixels, frame) != 0) return 1;
+        if (!same && EncodeFrame(pixels, frame) != 0) return 1;
     }
     screen = resized;
     return 0;

@@ -13,7 +13,7 @@
 
 struct EditFrame {
     PageData page;
-    bool interlaced = false;  // the writer never interlaces: such a frame is coded again
+    bool interlaced = false;
     const char *file = nullptr;  // its source, for what is said of it
     uint32_t number = 0;         // its page in that file
 };
@@ -50,9 +50,9 @@ ScreenSize ScreenOf(const DocumentData &details, const std::vector<EditFrame> &f
 // reason was printed (a damaged frame, which cannot be edited).
 int DecodeFrame(const EditFrame &frame, IndexedFrame &pixels);
 
-// Codes every interlaced frame again as a progressive one and gives every
-// frame the plan's crop, flip, rotation and resize, in that order; a frame
-// whose size and pixels come out as they were keeps its LZW bytes.
+// Gives every frame the plan's crop, flip, rotation and resize, in that
+// order; a frame whose size and pixels come out as they were keeps its LZW
+// bytes (and its interlace), every other one is coded again, progressive.
 // `screen` is the screen before and after. A frame is decoded only where
 // it and what it may become fit the budget. 0, 1 after the reason was
 // printed, 2 for a crop that misses the screen.
