@@ -277,17 +277,12 @@ for k in range(a.n_frames):
     # The join's screen may be larger: the part's frames at its corner.
     assert fb.crop((0, 0) + fa.size).tobytes() == fa.tobytes(), k
 PY
-# More frames than the driver writes: every one written, or a refusal and
-# no file; never a file short of frames.
+# Past 256 frames: every one joined and edited with its bytes.
 /usr/bin/python3 "$here/plaingif.py" many.gif 130 4 4 || fail "many.gif not made"
-out=$(run join -o toomany.gif many.gif many.gif)
-rc=$?
-if [ $rc -eq 0 ]; then
-  [ "$(frames_of toomany.gif)" = 260 ] || fail "join of 260 frames wrote $(frames_of toomany.gif)"
-else
-  [ $rc -eq 1 ] && grep -qF "260 frames; a GIF the driver writes holds at most" <<<"$out" || fail "join of 260 frames: $out"
-  [ -e toomany.gif ] && fail "a refused join of 260 frames wrote its file"
-fi
+out=$(run join -o many260.gif many.gif many.gif) || fail "join of 260 frames: $out"
+check join many260.gif many.gif many.gif || fail "join of 260 frames"
+out=$(run edit many260.gif -o many-edit.gif --frames reverse --drop 1) || fail "edit of 260 frames: $out"
+check kept many260.gif many-edit.gif "$(seq -s, 260 -1 2)" || fail "edit of 260 frames"
 out=$(run join f1.gif f2.gif)
 [ $? -eq 2 ] || fail "join without -o was not a usage error: $out"
 out=$(run join -o nojoin.gif f1.gif missing.gif)

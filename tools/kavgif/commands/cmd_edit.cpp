@@ -64,7 +64,7 @@ int CommandEdit(const LoadedDriver &driver, const Arguments &args) {
         details.screenHeight = static_cast<int32_t>(screen.height);
     }
     ApplyTiming(plan, frames, details);
-    if (WriteFrames(driver, "edit", out, frames, details) != 0) return 1;
+    if (WriteFrames(driver, out, frames, details) != 0) return 1;
     // The whole images of a source that breaks were edited, but the source
     // was not what it should be.
     return NoteStream(stream, static_cast<int>(count), in);

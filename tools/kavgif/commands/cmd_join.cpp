@@ -1,6 +1,5 @@
 // kavgif join -o OUT IN...: the frames of every IN in turn, each with its
 // colours and LZW bytes, as the new file OUT.
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -41,6 +40,6 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args) {
         }
         broken |= NoteStream(source.Stream(), static_cast<int>(count), in);
     }
-    if (WriteFrames(driver, "join", out, frames, details) != 0) return 1;
+    if (WriteFrames(driver, out, frames, details) != 0) return 1;
     return broken;
 }

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "abi/entrytable.h"
 #include "abi/tags.h"
 #include "files/hostfiles.h"
 #include "host/errortext.h"
@@ -179,13 +178,8 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
     return 0;
 }
 
-int WriteFrames(const LoadedDriver &driver, const char *command, const char *out, std::vector<EditFrame> &frames,
+int WriteFrames(const LoadedDriver &driver, const char *out, std::vector<EditFrame> &frames,
                 const DocumentData &details) {
-    if (frames.size() > static_cast<size_t>(KavMaxPages)) {
-        std::fprintf(stderr, "kavgif: %s: %zu frames; a GIF the driver writes holds at most %d pages\n", command,
-                     frames.size(), KavMaxPages);
-        return 1;
-    }
     std::vector<PageData> pages;
     pages.reserve(frames.size());
     for (EditFrame &f : frames) pages.push_back(std::move(f.page));

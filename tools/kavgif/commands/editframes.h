@@ -26,8 +26,7 @@ public:
     int Open(const char *in);
     uint32_t FrameCount() const { return static_cast<uint32_t>(doc_.PageCount()); }
     // Its details; without a global colour table the background index
-    // names nothing and viewers take 0, so it says 0, as the new file's
-    // first frame's table becomes global.
+    // names nothing and viewers take 0: it says 0, as a copy does.
     const DocumentData &Details() const { return details_; }
     // What the driver found of a source that breaks or holds more images
     // than it indexes.
@@ -61,5 +60,5 @@ int EditGeometry(const EditPlan &plan, const PixelBudget &budget, std::vector<Ed
 // The frames as pages written through the driver as the new file `out`,
 // `details` its document's: said on the report stream as done. 0, or 1
 // after the reason was printed.
-int WriteFrames(const LoadedDriver &driver, const char *command, const char *out, std::vector<EditFrame> &frames,
+int WriteFrames(const LoadedDriver &driver, const char *out, std::vector<EditFrame> &frames,
                 const DocumentData &details);
