@@ -330,8 +330,8 @@ int ReportFailure(const char *file, const char *what, int code) {
     return 1;
 }
 
-int ReportOpenFailure(const char *file, const char *what, int code) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
-                 ErrorMessage(code, file).c_str());
+int ReportOpenFailure(const char *file, const char *what, int code, const std::string &more) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s%s%s\n", ShownName(file).c_str(), what, code,
+                 ErrorMessage(code, file).c_str(), more.empty() ? "" : "; ", more.c_str());
     return 1;
 }

@@ -46,5 +46,5 @@ std::string ErrorMessageWithReason(int code, const std::string &reason);
 // Prints why `what` failed for `file` with ReadChangeReason; 1, the exit
 // code.
 int ReportFailure(const char *file, const char *what, int code);
-// The same for a failed open, with ErrorMessage's reasons.
-int ReportOpenFailure(const char *file, const char *what, int code);
+// The same for a failed open, with ErrorMessage's reasons and `more`.
+int ReportOpenFailure(const char *file, const char *what, int code, const std::string &more = {});

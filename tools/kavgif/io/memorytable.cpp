@@ -19,9 +19,12 @@ struct Stream {
     bool exists = false;
     bool writable = false;
 };
-Stream streams[] = {{StandardInputName, {}, false, false}, {StandardOutputName, {}, false, true}};
+Stream streams[] = {{StandardInputName, {}, false, false},
+                    {StandardOutputName, {}, false, true},
+                    {ProbeStreamName, {}, false, false}};
 Stream &input = streams[0];
 Stream &output = streams[1];
+Stream &probe = streams[2];
 
 // A handle on a stream; handles of other names are forwarded.
 struct StreamSlot : RouteSlot {
@@ -167,6 +170,11 @@ bool AppendStandardOutput(const uint8_t *data, size_t size, std::string &reason)
 void DiscardStandardOutput() {
     std::vector<uint8_t>().swap(output.bytes);
     output.exists = false;
+}
+
+void SetProbeBytes(std::vector<uint8_t> bytes) {
+    probe.bytes = std::move(bytes);
+    probe.exists = true;
 }
 
 int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc) {

@@ -29,6 +29,10 @@ bool AppendStandardOutput(const uint8_t *data, size_t size, std::string &reason)
 // Empties the gathered output and lets its bytes go.
 void DiscardStandardOutput();
 
+// Holds `bytes` as the read-only document ProbeStreamName, in place of
+// what it held: how the tool has the driver read bytes it put together.
+void SetProbeBytes(std::vector<uint8_t> bytes);
+
 // Puts the tool's table in the document, in front of the table it has.
 // 0 or the driver's negative code.
 int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc);
