@@ -26,6 +26,17 @@ for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
   [ "$rc" -eq 1 ] || fail "cut at $cut: info exit $rc: $info"
   out=$(run repair cut.gif repaired.gif)
   rc=$?
+  # A cut right before an image's terminator leaves all its pixels: repair
+  # keeps it too, its data as it stands and a terminator of its own.
+  if [ "$rc" -eq 0 ] && [ "$(tail -c 2 repaired.gif | od -An -tx1 | tr -d ' ')" = 003b ] &&
+     [ "$(stat -c %s repaired.gif)" -eq $((cut + 2)) ] && cmp -s -n "$cut" repaired.gif cut.gif; then
+    ahead=$(grep -o "^  pages: [0-9]*" <<<"$info" | grep -o "[0-9]*$")
+    grep -q "kept $((${ahead:-0} + 1)) whole image" <<<"$out" || fail "cut at $cut: repair kept other than one more: $out"
+    back=$(run info repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
+    grep -qx "  pages: $((${ahead:-0} + 1))" <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
+    last=$((${ahead:-0} + 1))
+    continue
+  fi
   if ! grep -q "ends early after" <<<"$info"; then
     # Nothing whole before the break: refused, and nothing written.
     [ "$rc" -eq 1 ] || fail "cut at $cut: repair of a file with no whole image: exit $rc: $out"

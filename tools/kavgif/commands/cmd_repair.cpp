@@ -48,17 +48,19 @@ std::string Images(int count, const char *what) {
 
 // What repair did, for the user.
 std::string RepairText(const RepairScan &scan) {
+    const std::string leftOut =
+        scan.droppedImages > 0
+            ? "; left out " + Images(scan.droppedImages, "cut") + " (--partial keeps what there is of them)"
+            : std::string();
     // A file cut short (or without its trailer): its first bytes and a trailer.
     if (scan.prefix && scan.resumes.empty() && scan.partialImages == 0) {
         const size_t broke = scan.breaks.empty() ? scan.keptEnd : scan.breaks.front();
         return "kept " + Images(scan.wholeImages, "whole") + ", bytes 0 to " + std::to_string(scan.keptEnd - 1) +
-               ", and a trailer; the file broke at byte " + std::to_string(broke);
+               ", and a trailer; the file broke at byte " + std::to_string(broke) + leftOut;
     }
     std::string text = "kept " + Images(scan.wholeImages, "whole");
     if (scan.partialImages > 0) text += " and " + Images(scan.partialImages, "cut") + ", their missing pixels filled";
-    text += ", and a trailer";
-    if (scan.droppedImages > 0)
-        text += "; left out " + Images(scan.droppedImages, "cut") + " (--partial keeps what there is of them)";
+    text += ", and a trailer" + leftOut;
     if (!scan.breaks.empty()) text += "; the stream broke at " + Offsets(scan.breaks);
     if (!scan.resumes.empty()) text += " and went on at " + Offsets(scan.resumes);
     return text;

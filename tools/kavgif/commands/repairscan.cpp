@@ -61,6 +61,10 @@ struct Image {
     size_t begin = 0;
     size_t dataStart = 0;  // the code size byte
     size_t end = None;     // right after its terminator; None: cut
+    // Right after the sub-block its last pixel is in, when that is all in
+    // the file: a false length byte after it breaks the chain, not the image.
+    size_t decodedEnd = None;
+    size_t lastBlock = None;  // that sub-block's length byte
     uint32_t width = 0;
     uint32_t height = 0;
     bool interlaced = false;
@@ -68,7 +72,9 @@ struct Image {
     LzwStatus status = LzwStatus::Unusable;
     uint64_t pixels = 0;
     uint64_t Area() const { return uint64_t{width} * height; }
-    bool Whole() const { return end != None && (Area() == 0 || status == LzwStatus::Ok); }
+    bool Whole() const {
+        return Area() == 0 ? end != None : status == LzwStatus::Ok && (end != None || decodedEnd != None);
+    }
 };
 
 void CountRow(void *, uint32_t, const uint8_t *, uint32_t) {}
@@ -100,7 +106,13 @@ size_t Decode(const std::vector<uint8_t> &b, Image &im, LzwRowSink sink, void *c
             break;
         }
         const size_t have = std::min(length, b.size() - at - 1);
-        if (!decoder->Ended()) decoder->Feed(b.data() + at + 1, have);
+        if (!decoder->Ended()) {
+            decoder->Feed(b.data() + at + 1, have);
+            if (decoder->Ended() && have == length) {
+                im.decodedEnd = at + 1 + length;
+                im.lastBlock = at;
+            }
+        }
         at += 1 + length;
     }
     im.status = decoder->Finish();
@@ -242,7 +254,7 @@ bool Walk::Candidate(size_t at) const {
     for (int blocks = 0; blocks < 16 && at < b_.size(); ++blocks) {
         if (b_[at] == ImageSeparator) {
             Image im;
-            return ReadImage(b_, at, &screen_, im) && im.Whole();
+            return ReadImage(b_, at, &screen_, im) && im.end != None && im.Whole();
         }
         if (b_[at] != Introducer) return false;
         at = ExtensionEnd(b_, at, true);
@@ -323,10 +335,21 @@ RepairScan Walk::Run() {
             }
             if (im.Whole()) {
                 EmitPending();
-                Emit(p, im.end);
                 ++r_.wholeImages;
-                lastImageData = im.dataStart;
-                p = im.end;
+                if (im.end != None) {
+                    Emit(p, im.end);
+                    lastImageData = im.dataStart;
+                    p = im.end;
+                    continue;
+                }
+                // Its data up to its last pixel, and a terminator of its own.
+                Emit(p, im.decodedEnd);
+                r_.out.push_back(0);
+                r_.prefix = false;
+                // That sub-block's length may be the false one: what it
+                // covers past the image's end may be the next blocks.
+                r_.breaks.push_back(im.lastBlock);
+                if (!Resync(im.lastBlock + 1, p)) break;
                 continue;
             }
             NotWhole(im, firstImage);
