@@ -61,8 +61,9 @@ struct Image {
     size_t begin = 0;
     size_t dataStart = 0;  // the code size byte
     size_t end = None;     // right after its terminator; None: cut
-    // Right after the sub-block its last pixel is in, when that is all in
-    // the file: a false length byte after it breaks the chain, not the image.
+    // Right after the sub-block its last pixel is in, or the file's end
+    // inside it: a false length byte after it, or a cut, breaks the chain,
+    // not the image.
     size_t decodedEnd = None;
     size_t lastBlock = None;  // that sub-block's length byte
     uint32_t width = 0;
@@ -108,8 +109,8 @@ size_t Decode(const std::vector<uint8_t> &b, Image &im, LzwRowSink sink, void *c
         const size_t have = std::min(length, b.size() - at - 1);
         if (!decoder->Ended()) {
             decoder->Feed(b.data() + at + 1, have);
-            if (decoder->Ended() && have == length) {
-                im.decodedEnd = at + 1 + length;
+            if (decoder->Ended()) {
+                im.decodedEnd = at + 1 + have;
                 im.lastBlock = at;
             }
         }
@@ -342,8 +343,11 @@ RepairScan Walk::Run() {
                     p = im.end;
                     continue;
                 }
-                // Its data up to its last pixel, and a terminator of its own.
+                // Its data up to its last pixel, and a terminator of its own;
+                // a sub-block the file ends in says how much of it is there.
                 Emit(p, im.decodedEnd);
+                r_.out[r_.out.size() - (im.decodedEnd - im.lastBlock)] =
+                    static_cast<uint8_t>(im.decodedEnd - im.lastBlock - 1);
                 r_.out.push_back(0);
                 r_.prefix = false;
                 // That sub-block's length may be the false one: what it
