@@ -57,4 +57,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args);
 int CommandRepair(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report` (null: none): the exit code.
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);
+// `made`, when given, is set once the copy is in place, also when the exit
+// code is 1 for a source that breaks.
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, bool *made = nullptr);
