@@ -299,11 +299,42 @@ std::string LocalOpenReason(const char *file) {
     return error != 0 ? SystemErrorText(error) : std::string();
 }
 
+namespace {
+
+// NoteInputSize's sizes, by name; -1 where the system gave none.
+std::vector<std::pair<std::u16string, int64_t>> inputSizes;
+
+int64_t LocalFileSize(const std::u16string &name) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(name), error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
+
+}  // namespace
+
+void NoteInputSize(const char *file) {
+    if (!IsLocalFileName(file)) return;
+    const std::u16string name = WideName(file);
+    if (name.empty()) return;
+    const int64_t size = LocalFileSize(name);
+    for (auto &known : inputSizes) {
+        if (known.first == name) {
+            known.second = size;
+            return;
+        }
+    }
+    inputSizes.emplace_back(name, size);
+}
+
 std::string ReadChangeReason(const char *file) {
     if (!IsLocalFileName(file)) return {};
     const std::u16string name = WideName(file);
-    if (name.empty() || !FileTableNoteOf(name.c_str()).changedWhileRead) return {};
-    return "the file changed while it was read";
+    if (name.empty()) return {};
+    bool changed = FileTableNoteOf(name.c_str()).changedWhileRead;
+    for (const auto &known : inputSizes) {
+        if (known.first == name && known.second >= 0) changed = changed || LocalFileSize(name) != known.second;
+    }
+    return changed ? "the file changed while it was read" : std::string();
 }
 
 std::string ErrorMessage(int code, const char *file) {

@@ -32,6 +32,10 @@ std::string NetworkFailureText(int32_t cause);
 // table found shorter than it was when the document opened it (another
 // program truncated it); empty otherwise.
 std::string ReadChangeReason(const char *file);
+// The size of the local file `file` as the tool is about to have the
+// driver read it: what ReadChangeReason compares the file with when no
+// table of the tool read it (--direct leaves the reads to the driver's own).
+void NoteInputSize(const char *file);
 
 // The code's meaning, followed by the system's reason in parentheses when a
 // file is given and its network open failed (NoteNetworkFailure) or
