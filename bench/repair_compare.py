@@ -24,8 +24,8 @@ import sys
 
 from PIL import Image
 
-CUTS = 300
-LENGTHS = 60
+CUTS = int(os.environ.get("REPAIR_CUTS", "300"))
+LENGTHS = int(os.environ.get("REPAIR_LENGTHS", "60"))
 TOOLS = ("kavgif", "gifsicle", "giffix", "pillow")
 
 
