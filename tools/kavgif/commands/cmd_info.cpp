@@ -285,10 +285,10 @@ void Refuse(FileReport &report, const char *what, int code, bool opening, const 
                  report.errorMessage.c_str());
 }
 
-// Of a local file the driver refuses: where it ends inside its first image,
-// if it does.
-std::string CutNote(const FileReport &report) {
-    if (report.base || !IsLocalFileName(report.file)) return {};
+// Of a local file the driver refuses as too short: where it ends inside
+// its first image, if it does.
+std::string CutNote(const FileReport &report, int code) {
+    if (code != KavErrShortRead || report.base || !IsLocalFileName(report.file)) return {};
     std::vector<uint8_t> bytes;
     std::string reason;
     return ReadWholeFile(report.file, bytes, reason) ? FirstImageCutNote(bytes) : std::string();
@@ -306,7 +306,7 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     }
     doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
-    if (rc != 0) return Refuse(report, "cannot open", rc, true, CutNote(report));
+    if (rc != 0) return Refuse(report, "cannot open", rc, true, CutNote(report, rc));
     TakeHeader(report);
     const int details = ReadDocumentDetails(doc.Tags(), report.details);
     if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);

@@ -26,9 +26,12 @@ namespace {
 // not open, or with `whole` when it breaks.
 std::optional<int> OpensWithImages(const LoadedDriver &driver, const std::vector<uint8_t> &stream, bool whole) {
     SetProbeBytes(stream);
-    HostDocument doc(driver);
-    if (doc.OpenForReading(ProbeStreamName) != 0 || (whole && doc.Stream().Broken())) return std::nullopt;
-    const int pages = doc.PageCount();
+    int pages = 0;
+    {
+        HostDocument doc(driver);
+        if (doc.OpenForReading(ProbeStreamName) == 0 && !(whole && doc.Stream().Broken())) pages = doc.PageCount();
+    }
+    SetProbeBytes({});
     return pages > 0 ? std::optional<int>(pages) : std::nullopt;
 }
 
