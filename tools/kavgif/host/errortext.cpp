@@ -301,29 +301,32 @@ std::string LocalOpenReason(const char *file) {
 
 namespace {
 
-// NoteInputSize's sizes, by name; -1 where the system gave none.
-std::vector<std::pair<std::u16string, int64_t>> inputSizes;
+// NoteInputSize's sizes, by the name the user gave; -1 where the system
+// gave none.
+std::vector<std::pair<std::string, int64_t>> inputSizes;
 
-int64_t LocalFileSize(const std::u16string &name) {
+int64_t LocalFileSize(const char *file) {
     std::error_code error;
-    const auto size = std::filesystem::file_size(std::filesystem::path(name), error);
-    return error ? -1 : static_cast<int64_t>(size);
+    try {
+        const auto size = std::filesystem::file_size(PathOfName(file), error);
+        return error ? -1 : static_cast<int64_t>(size);
+    } catch (const std::exception &) {
+        return -1;
+    }
 }
 
 }  // namespace
 
 void NoteInputSize(const char *file) {
     if (!IsLocalFileName(file)) return;
-    const std::u16string name = WideName(file);
-    if (name.empty()) return;
-    const int64_t size = LocalFileSize(name);
+    const int64_t size = LocalFileSize(file);
     for (auto &known : inputSizes) {
-        if (known.first == name) {
+        if (known.first == file) {
             known.second = size;
             return;
         }
     }
-    inputSizes.emplace_back(name, size);
+    inputSizes.emplace_back(file, size);
 }
 
 std::string ReadChangeReason(const char *file) {
@@ -332,7 +335,7 @@ std::string ReadChangeReason(const char *file) {
     if (name.empty()) return {};
     bool changed = FileTableNoteOf(name.c_str()).changedWhileRead;
     for (const auto &known : inputSizes) {
-        if (known.first == name && known.second >= 0) changed = changed || LocalFileSize(name) != known.second;
+        if (known.first == file && known.second >= 0) changed = changed || LocalFileSize(file) != known.second;
     }
     return changed ? "the file changed while it was read" : std::string();
 }
