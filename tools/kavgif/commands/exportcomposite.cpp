@@ -119,7 +119,10 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             std::unique_ptr<OutputFile> file = MakePageFile(name, folder, all ? PageLeaf(k) : std::string(), batch);
             if (!file) return done(1);
             std::string reason;
-            if (!WriteScreen(compositor, *file, options.level, reason)) return Speak(batch), done(WriteFailed(name, reason));
+            if (!WriteScreen(compositor, *file, options.level, reason)) {
+                Speak(batch);
+                return done(WriteFailed(name, reason));
+            }
             if (status == LzwStatus::Ok) {
                 // A page drawn whole is named with the size of what was written.
                 info.form.png.width = compositor.Width();
