@@ -83,7 +83,8 @@ void RegisterCopyCases(const std::string &programDirectory) {
     const std::vector<Copier> copiers = {
         {"kavgif", {tool, "copy"}, 1.0, 32, "giflib_rawcopy_synced"},
         {"kavgif_direct", {tool, "copy", "--direct"}, 0, 0, nullptr},
-        {"kavgif_memcopy", {tool, "memcopy"}, 0, 0, nullptr},
+        // Both files in memory, never more: the input and the copy.
+        {"kavgif_memcopy", {tool, "memcopy"}, 0, 105, nullptr},
         {"giflib_rawcopy", {rawcopy}, 0, 0, nullptr},
         {"giflib_rawcopy_synced", {rawcopy, "--synced"}, 0, 0, nullptr},
     };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <system_error>
@@ -160,4 +161,18 @@ void RegisterExportCases(const std::string &programDirectory) {
             }, peer)->Iterations(1);
         }
     }
+    // The same 256 pages into a folder of 20,000 other files: the folder is
+    // looked through for a killed run's leftovers once, not once a page.
+    RegisterCase("export/kavgif_j1_crowded/frames256", [tool, peakRun](benchmark::State &state) {
+        const std::string dir = ScratchPath("export_crowded");
+        std::filesystem::create_directories(dir);
+        for (int k = 0; k < 20000; ++k) {
+            const std::string other = dir + "/other-" + std::to_string(k) + ".txt";
+            if (!std::filesystem::exists(other)) std::ofstream(other).put('x');
+        }
+        const std::vector<std::string> argv = {tool, "export", "-j", "1", FramesGifPath(), "all", dir};
+        int64_t peak = 0;
+        for (auto _ : state) peak = std::max(peak, RunToEnd(peakRun, argv));
+        state.counters["peak_MiB"] = static_cast<double>(peak) / MiB;
+    }, "export/kavgif_j1/frames256", 1.2)->Iterations(1);
 }

@@ -67,7 +67,7 @@ def spread(values):
 
 
 def markdown(rows):
-    """The same rows as a Markdown table, for the README."""
+    """The same rows as a Markdown table, for bench/README.md."""
     def cell(s, digits):
         if not s:
             return ""

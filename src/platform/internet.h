@@ -81,7 +81,7 @@ constexpr uint32_t HttpQueryFlagNumber = 0x20000000;
 constexpr int MaxRedirectHops = 10;
 
 // What a server may make a download do, as the user set it in the
-// environment (README): the largest resource taken, the bytes each window
+// environment (doc/network.md): the largest resource taken, the bytes each window
 // of stallSeconds must bring, and the seconds the whole transfer of an
 // open may take, every hop of it. Read afresh at each call.
 struct TransferLimits {

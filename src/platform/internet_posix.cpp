@@ -18,7 +18,7 @@
 // A directory that a killed process left behind is removed by the next one.
 //
 // A server cannot push a download past the size and stall limits the user
-// may set through the environment (README, ReadTransferLimits); they are
+// may set through the environment (doc/network.md, ReadTransferLimits); they are
 // read at each download and hold for every byte received, headers and the
 // bodies of redirects included. A transfer ended by a limit fails the open,
 // as any failed transfer does, and so does an HTTP error answer. The

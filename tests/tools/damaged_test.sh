@@ -26,6 +26,19 @@ for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
   [ "$rc" -eq 1 ] || fail "cut at $cut: info exit $rc: $info"
   out=$(run repair cut.gif repaired.gif)
   rc=$?
+  # A cut after an image's last pixel leaves it whole: repair keeps it too,
+  # its data as it stands (the length of a sub-block the cut shortened made
+  # what is left of it) and a terminator of its own.
+  if [ "$rc" -eq 0 ] && [ "$(tail -c 2 repaired.gif | od -An -tx1 | tr -d ' ')" = 003b ] &&
+     [ "$(stat -c %s repaired.gif)" -eq $((cut + 2)) ] &&
+     [ "$(cmp -l -n "$cut" repaired.gif cut.gif | wc -l)" -le 1 ]; then
+    ahead=$(grep -c '^  frame ' <<<"$info")
+    grep -q "kept $((${ahead:-0} + 1)) whole image" <<<"$out" || fail "cut at $cut: repair kept other than one more: $out"
+    back=$(run info --verbose repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
+    grep -qx "  pages: $((${ahead:-0} + 1))" <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
+    last=$((${ahead:-0} + 1))
+    continue
+  fi
   if ! grep -q "ends early after" <<<"$info"; then
     # Nothing whole before the break: refused, and nothing written.
     [ "$rc" -eq 1 ] || fail "cut at $cut: repair of a file with no whole image: exit $rc: $out"

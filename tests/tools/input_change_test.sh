@@ -57,12 +57,16 @@ ended_with_message() {
   return 1
 }
 
-copies=0
-for size in 0 25000000 0 40000000; do
+copies=0 directs=0
+# --direct: the driver's own table reads the file, and the tool sees the
+# change from outside.
+for run in "0 copy" "25000000 copy" "0 copy --direct" "40000000 copy" "25000000 copy --direct"; do
+  read -r size cmd <<<"$run"
   cp sample.gif copy.gif
-  cut_while big.gif "$size" 'copy.gif?*' copy in.gif copy.gif
-  if ended_with_message "copy, cut to $size"; then
+  cut_while big.gif "$size" 'copy.gif?*' $cmd in.gif copy.gif
+  if ended_with_message "$cmd, cut to $size"; then
     copies=$((copies + 1))
+    [ "$cmd" = "copy --direct" ] && directs=$((directs + 1))
     cmp -s copy.gif sample.gif || fail "copy, cut to $size: the file it was to replace changed"
   elif [ "$code" -eq 0 ]; then
     cmp -s copy.gif whole.gif || fail "copy, cut to $size: exit 0 with another copy"
@@ -71,6 +75,7 @@ for size in 0 25000000 0 40000000; do
   [ -z "$leftover" ] || fail "copy, cut to $size: left $leftover"
 done
 [ "$copies" -gt 0 ] || fail "no copy was cut short while it read"
+[ "$directs" -gt 0 ] || fail "no copy --direct was cut short while it read"
 
 # -j 1 makes its first file while it reads the first page; -j 2 once two
 # pages are read, so that the cut still comes while it reads.

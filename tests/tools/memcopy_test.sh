@@ -20,6 +20,16 @@ grep -qF "mem:" <<<"$out" && fail "memcopy names its objects in memory: $out"
 cmp -s local.gif mem.gif || fail "the copy made in memory differs from the local copy"
 [ -s mem.gif ] || fail "mem.gif is empty"
 
+# A file that breaks: memcopy writes what copy writes, its whole images,
+# names the damage and exits 1 as copy does.
+head -c $((size - 1)) sample.gif >broken.gif
+out=$(run copy broken.gif localbroken.gif) && fail "copy of a damaged file exits 0: $out"
+out=$(run memcopy broken.gif membroken.gif) && fail "memcopy of a damaged file exits 0: $out"
+grep -q "ends early after 3 whole images" <<<"$out" || fail "memcopy does not name the damage: $out"
+grep -q "bytes written to membroken.gif" <<<"$out" || fail "memcopy of a damaged file says: $out"
+cmp -s localbroken.gif membroken.gif || fail "memcopy of a damaged file wrote other than copy"
+rm -f broken.gif localbroken.gif membroken.gif
+
 printf 'this text is not a GIF file at all' > text.gif
 if out=$(run memcopy text.gif never.gif); then fail "a text file copied: $out"; fi
 grep -qF "text.gif: cannot open: error -4453" <<<"$out" || fail "text.gif refusal says: $out"

@@ -228,6 +228,9 @@ for jobs in 1 4; do
   got=$(events export -j $jobs sample.gif all "$w/s/pages" | syncs_sorted)
   [ "$got" == "$(together "$w"/s/pages/page-00{1,2,3}.png)" ] || fail "export all -j $jobs syncs and renames: $got"
 done
+rm -rf s/pages
+got=$(events export --composite sample.gif all "$w/s/pages" | syncs_sorted)
+[ "$got" == "$(together "$w"/s/pages/page-00{1,2,3}.png)" ] || fail "export --composite all syncs and renames: $got"
 # Many pages: each file's data synced before its rename, the renames in
 # page order, a folder sync after the last, and more than one batch.
 python3 "$(dirname "$0")/pagesgif.py" many.gif 70 || fail "pagesgif.py failed"
@@ -246,6 +249,12 @@ for jobs in 1 4; do
           if (folders < 2 || folders > 35) { print folders " folder syncs"; bad = 1 }
           exit bad }' many.txt >many.err || fail "export all -j $jobs of 70 pages: $(cat many.err)"
 done
+# The folder is looked through for leftovers once, not once a page.
+rm -rf s/many
+strace -f -o dirs.txt -e trace=getdents64,getdents "$kavgif" export many.gif all "$w/s/many" >/dev/null 2>&1 \
+  || fail "export all of 70 pages under strace failed"
+reads=$(grep -c 'getdents' dirs.txt)
+[ "$reads" -le 4 ] || fail "export all of 70 pages read the folder $reads times"
 # Standard output and a pipe are written in place, and not synced.
 got=$(events copy sample.gif -)
 [ -z "$got" ] || fail "copy to standard output syncs or renames: $got"

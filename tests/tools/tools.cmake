@@ -21,6 +21,9 @@ set_tests_properties(tool_name PROPERTIES
   PASS_REGULAR_EXPRESSION "Compuserve Graphics Interchange Format \\(\\*\\.GIF\\)\r?\ninterface version 66")
 # A GIF that breaks: its whole images shown, repaired, exported and copied.
 kav_tool_test(tool_damaged damaged_test.sh)
+# Files damaged inside their blocks: repair goes on after the damage, and
+# keeps the images it cut with --partial.
+kav_tool_test(tool_repair repair_test.sh)
 # kavgif info on the project's sample, on GIFs made by ImageMagick and Pillow
 # at test time, on a header written byte by byte, and on files it must
 # refuse; skipped when a GIF maker is missing.

@@ -117,11 +117,13 @@ void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
 
 }  // namespace
 
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, const char *openAs) {
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, const char *openAs,
+                 bool *made) {
     size_t pageCount = 0;
     StreamReport stream;
     const int rc = MakeCopy(driver, in, openAs ? openAs : in, out, pageCount, stream);
     if (rc != 0) return rc;
+    if (made) *made = true;
     NoteWhatIsNotCarried(pageCount, stream);
     if (report) {
         std::fprintf(report, "%s: %zu page(s) copied to %s\n", ShownName(in).c_str(), pageCount,

@@ -15,6 +15,8 @@
 #include "abi/hosttags.h"
 #include "commands/commands.h"
 #include "commands/infotext.h"
+#include "commands/repairscan.h"
+#include "files/hostfiles.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
 #include "host/hostdoc.h"
@@ -291,14 +293,25 @@ int SetBaseLocation(TagList *tags, const char16_t *base) {
     }
 }
 
-// Records why the file is refused.
-void Refuse(const HostDocument &doc, FileReport &report, const char *what, int code, bool opening) {
+// Records why the file is refused; `more` says what the bytes show of it.
+void Refuse(const HostDocument &doc, FileReport &report, const char *what, int code, bool opening,
+            const std::string &more = {}) {
     report.error = code;
     const FileTableNote note = doc.FileNote();
     report.errorMessage = opening ? ErrorMessage(code, report.file, note)
                                   : ErrorMessageWithReason(code, ReadChangeReason(report.file, note));
+    if (!more.empty()) report.errorMessage += "; " + more;
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(report.file).c_str(), what, code,
                  report.errorMessage.c_str());
+}
+
+// Of a local file the driver refuses as too short: where it ends inside
+// its first image, if it does.
+std::string CutNote(const FileReport &report, int code) {
+    if (code != KavErrShortRead || report.base || !IsLocalFileName(report.file)) return {};
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    return ReadWholeFile(report.file, bytes, reason) ? FirstImageCutNote(bytes) : std::string();
 }
 
 // Opens the document on the file and fills the report.
@@ -313,7 +326,7 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     }
     doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
-    if (rc != 0) return Refuse(doc, report, "cannot open", rc, true);
+    if (rc != 0) return Refuse(doc, report, "cannot open", rc, true, CutNote(report, rc));
     TakeHeader(report, doc.KeptFileHead());
     const int details = ReadDocumentTags(doc.Tags(), report.details);
     if (details != 0) return Refuse(doc, report, "cannot read the document's tags", details, false);

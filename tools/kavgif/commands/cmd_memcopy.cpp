@@ -28,12 +28,33 @@ bool TakeBytes(const char16_t *name, std::vector<uint8_t> &bytes) {
     return VedorodGet(name, bytes.data(), static_cast<uint32_t>(bytes.size())) == size;
 }
 
+// Makes `name` an object of `size` bytes with nothing held beside it, so
+// that the driver, which creates it again empty, writes a copy of about
+// that size into room already there: grown as it is written, the copy
+// would for a moment be held twice over beside the source. False when
+// the library cannot.
+bool MakeRoom(const IoFunctionTable &memory, const char16_t *name, size_t size) {
+    if (size == 0 || size > static_cast<size_t>(INT32_MAX)) return true;
+    const IoHandle handle = memory.create(name, 0, 0, nullptr, 0);
+    if (handle <= 0) return false;
+    const uint8_t last = 0;
+    const bool made = memory.seek(handle, static_cast<int32_t>(size - 1), IoSeekStart) >= 0 &&
+                      memory.write(handle, &last, 1) == 0;
+    memory.close(handle);
+    return made;
+}
+
 }  // namespace
 
 int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     const char *in = args.operands[0];
     const char *out = args.operands[1];
     FILE *report = ReportStream(out);
+    const IoFunctionTable *memory = RIOGetIOFuncsW();
+    if (!memory) {
+        std::fprintf(stderr, "kavgif: memcopy: the memory I/O library gives no I/O table\n");
+        return 1;
+    }
     std::vector<uint8_t> source;
     std::string reason;
     if (!ReadWholeFile(in, source, reason)) {
@@ -46,21 +67,29 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     // once the copy is made, so that no more than two files' bytes are held.
     const size_t sourceSize = source.size();
     std::vector<uint8_t>().swap(source);
+    // A copy carries the source's blocks, a little more or less of them.
+    if (!MakeRoom(*memory, CopyNameW, sourceSize + sourceSize / 64 + 4096)) {
+        std::fprintf(stderr, "kavgif: %s: not enough memory for its copy\n", ShownName(in).c_str());
+        return 1;
+    }
     // Done is said once the copy is in OUT, not when it is in memory. The
-    // messages name IN: the objects in memory are the tool's own business.
-    const int rc = CopyDocument(driver, in, CopyName, nullptr, SourceName);
-    if (rc != 0) return rc;
-    if (const IoFunctionTable *memory = RIOGetIOFuncsW()) memory->remove(SourceNameW, 0);
+    // whole images of a source that breaks are copied, as copy writes them.
+    // The messages name IN: the objects in memory are the tool's own business.
+    bool made = false;
+    const int rc = CopyDocument(driver, in, CopyName, nullptr, SourceName, &made);
+    if (!made) return rc;
+    memory->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;
     if (!TakeBytes(CopyNameW, copy)) {
         std::fprintf(stderr, "kavgif: %s: the driver left no copy in memory\n", ShownName(in).c_str());
         return 1;
     }
+    memory->remove(CopyNameW, 0);
     if (!WriteWholeFile(out, copy, reason)) {
         std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
     std::fprintf(report, "%s: %zu bytes copied in memory, %zu bytes written to %s\n", ShownName(in).c_str(), sourceSize,
                  copy.size(), ShownName(out).c_str());
-    return 0;
+    return rc;
 }

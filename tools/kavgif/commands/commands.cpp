@@ -150,12 +150,17 @@ const std::vector<Command> Commands = {
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
      "does not parse), byte for byte as they stand in IN, as the GIF file OUT.",
-     "OUT holds IN's bytes up to the end of its last whole image, then a trailer; repair says how many "
-     "images it kept and at which byte IN broke. A whole IN is written unchanged. info, export, extract "
+     "OUT holds IN's whole images (every pixel there) with the blocks before them, byte for byte, then a "
+     "trailer; after a broken block repair goes on at the next block from which the driver opens whole "
+     "images, so the images after the damage are kept too. It says how many images it kept and at which "
+     "bytes IN broke. A whole IN is written unchanged. info, export, extract "
      "and copy name a file that breaks, show or carry its whole images, and exit with 1. IN is a local "
      "file (not a FIFO, whose bytes can be read once) or - for standard input; OUT - writes to standard output, and the message goes to standard "
      "error.",
-     {FollowLinksOption}, 1},
+     {{"--partial", nullptr,
+       "also keep each image the damage cut, the pixels it lacks set to its transparent index, else the "
+       "screen's background (re-encoded, not interlaced)"},
+      FollowLinksOption}, 1},
     {"edit", "IN", 1, 1, CommandEdit,
      "Write IN's frames chosen, ordered, timed, cropped, flipped, rotated or resized as the options say, and "
      "its loop count and comment as given, as the new file OUT.",

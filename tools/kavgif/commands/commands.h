@@ -63,6 +63,8 @@ int CommandJoin(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report` (null: none): the exit code.
 // `openAs`, where given, is the name the driver opens for `in`, which the
-// messages name and whose blocks are looked at.
+// messages name and whose blocks are looked at. `made`, when given, is set
+// once the copy is in place, also when the exit code is 1 for a source
+// that breaks.
 int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report,
-                 const char *openAs = nullptr);
+                 const char *openAs = nullptr, bool *made = nullptr);

@@ -15,6 +15,7 @@
 #include "host/errortext.h"
 #include "host/gifpages.h"
 #include "os/showntext.h"
+#include "output/outputbatch.h"
 #include "pictures/composite.h"
 
 namespace exporting {
@@ -28,7 +29,8 @@ std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
 
 namespace {
 
-// The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
+// The screen as an 8-bit RGBA PNG into the file, which is then complete.
+// True, or false with the reason.
 bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, std::string &reason) {
     OutputSink sink(file);
     PngWriter writer(sink, level);
@@ -41,7 +43,7 @@ bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, st
     for (uint32_t y = 0; y < screen.Height(); ++y) {
         if (!writer.Row(screen.Rgba().data() + y * row, reason)) return false;
     }
-    return writer.Finish(reason) && file.Commit(reason);
+    return writer.Finish(reason);
 }
 
 }  // namespace
@@ -62,20 +64,28 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
         return 1;
     }
     int result = 0;
+    // The pages of all are put in place as export all puts them, their
+    // syncs shared; whatever is said first puts those before it in place.
+    OutputBatch pages(BatchFiles, 0);
+    OutputBatch *batch = all ? &pages : nullptr;
+    const auto done = [&pages](int rc) {
+        pages.Flush();
+        return rc | pages.Result();
+    };
     try {
         ScreenCompositor compositor(screen.width, screen.height, screen.Table().present ? screen.background : 0);
         for (int32_t k = 1; k <= last; ++k) {
-            if (all && !FolderStays(*folder, out, k, nullptr)) return 1;
+            if (all && !FolderStays(*folder, out, k, batch)) return done(1);
             HostPage page(doc, k, 0);
             PagePicture info;
             PageData tags;
-            if (ReadPagePicture(page, in, k, options, info, [] {}, tags) != 0) {
+            if (ReadPagePicture(page, in, k, options, info, [batch] { Speak(batch); }, tags) != 0) {
                 result = 1;  // nothing to draw: the screen stays as it was
                 continue;
             }
             std::vector<uint8_t> data;
             const int rc = page.ReadAll(data);
-            if (rc != 0) return ReportFailure(in, "cannot read a page", rc, page.FileNote());
+            if (rc != 0) return Speak(batch), done(ReportFailure(in, "cannot read a page", rc, page.FileNote()));
             LzwPicture picture(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height,
                                info.interlaced);
             picture.Feed(data.data(), data.size());
@@ -103,24 +113,29 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
                 continue;
             }
             const std::string name = all ? PageFileName(*folder, k) : std::string(out);
-            std::unique_ptr<OutputFile> file = all ? std::make_unique<OutputFile>(*folder, PageLeaf(k), name)
-                                                   : std::make_unique<OutputFile>(name.c_str());
+            std::unique_ptr<OutputFile> file = MakePageFile(name, folder, all ? PageLeaf(k) : std::string(), batch);
+            if (!file) return done(1);
             std::string reason;
-            if (!WriteScreen(compositor, *file, options.level, reason)) return WriteFailed(name, reason);
+            if (!WriteScreen(compositor, *file, options.level, reason)) {
+                Speak(batch);
+                return done(WriteFailed(name, reason));
+            }
             if (status == LzwStatus::Ok) {
                 // A page drawn whole is named with the size of what was written.
                 info.form.png.width = compositor.Width();
                 info.form.png.height = compositor.Height();
             }
-            result |= ReportWritten(in, WrittenOf(info, status, picture.PixelsDecoded()), name);
+            result |= PlacePageFile(std::move(file), in, WrittenOf(info, status, picture.PixelsDecoded()), name, batch);
         }
     } catch (const std::bad_alloc &) {
+        Speak(batch);
         std::fprintf(stderr, "kavgif: %s: not enough memory for its %d x %d screen\n", ShownName(in).c_str(),
                      screen.width, screen.height);
-        return 1;
+        return done(1);
     }
+    pages.Flush();
     if (all && !FolderStays(*folder, out, last + 1, nullptr)) result |= 1;
-    return result;
+    return result | pages.Result();
 }
 
 }  // namespace exporting

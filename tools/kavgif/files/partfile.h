@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <mutex>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 // The file a name the user gave reaches, as the driver's files see it: its
 // narrow text read as WideName reads it, so that the tool and the driver
@@ -252,3 +255,51 @@ bool IsPartName(const std::basic_string<Char> &name, const std::basic_string<Cha
     const Char part[] = {Char('.'), Char('p'), Char('a'), Char('r'), Char('t')};
     return name.compare(size - 5, 5, part, 5) == 0;
 }
+
+// The temporary files that killed runs left in the folders a run writes in,
+// each folder listed once per run, when its first file is made: a folder
+// of many other files (export all into one of 20,000) is not read again
+// for every page. A leftover appears only when a run is killed, and those
+// before this run are what the sweep is for; a run killed while this one
+// goes on leaves its files for the next. `Key` names a folder (its file
+// identity); the names kept are those that look like any file's temporary
+// files, few however large the folder.
+template <class Char, class Key>
+class PartListings {
+public:
+    using Name = std::basic_string<Char>;
+    // The leftovers in folder `key` that are temporary files of `base` (a
+    // PartBase), taken out of the listing; `list(keep)` lists the folder
+    // when it was not listed yet, calling keep(name) for each name in it.
+    template <class List>
+    std::vector<Name> Take(const Key &key, const Name &base, List list) {
+        std::lock_guard<std::mutex> hold(lock_);
+        auto folder = folders_.begin();
+        while (folder != folders_.end() && !(folder->first == key)) ++folder;
+        if (folder == folders_.end()) {
+            folders_.emplace_back(key, std::vector<Name>());
+            folder = folders_.end() - 1;
+            std::vector<Name> &names = folder->second;
+            list([&names](const Name &name) {
+                constexpr size_t Tail = 1 + 16 + 5;
+                if (name.size() > Tail && IsPartName(name, name.substr(0, name.size() - Tail))) names.push_back(name);
+            });
+        }
+        std::vector<Name> taken;
+        std::vector<Name> &names = folder->second;
+        for (size_t k = 0; k < names.size();) {
+            if (IsPartName(names[k], base)) {
+                taken.push_back(std::move(names[k]));
+                names[k] = std::move(names.back());
+                names.pop_back();
+            } else {
+                ++k;
+            }
+        }
+        return taken;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::pair<Key, std::vector<Name>>> folders_;
+};

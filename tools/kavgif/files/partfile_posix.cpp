@@ -542,19 +542,25 @@ bool PartFile::FindFrom(intptr_t start, const fs::path &path, OutputKind &kind, 
 void PartFile::RemoveStale() {
     const int folder = static_cast<int>(folder_);
     if (folder < 0) return;
+    struct stat st{};
+    if (::fstat(folder, &st) != 0) return;
+    static PartListings<char, std::pair<dev_t, ino_t>> listings;
     const std::string part = PartBase(target_.filename().native(), NameMax(folder));
-    // The listing reads its own descriptor, which closedir closes.
-    const int listed = ::dup(folder);
-    DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
-    if (!dir) {
-        CloseDescriptor(listed);
-        return;
+    const auto list = [folder](const auto &keep) {
+        // The listing reads its own descriptor, which closedir closes.
+        const int listed = ::dup(folder);
+        DIR *dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!dir) {
+            CloseDescriptor(listed);
+            return;
+        }
+        ::rewinddir(dir);
+        while (const dirent *entry = ::readdir(dir)) keep(std::string(entry->d_name));
+        ::closedir(dir);
+    };
+    for (const std::string &name : listings.Take(std::make_pair(st.st_dev, st.st_ino), part, list)) {
+        RemoveIfStale(folder, name.c_str());
     }
-    ::rewinddir(dir);
-    while (const dirent *entry = ::readdir(dir)) {
-        if (IsPartName(std::string(entry->d_name), part)) RemoveIfStale(folder, entry->d_name);
-    }
-    ::closedir(dir);
 }
 
 PartFile::Made PartFile::Create(const std::string &suffix, std::string &reason) {

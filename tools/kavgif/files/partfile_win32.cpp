@@ -894,13 +894,21 @@ void PartFile::RemoveStale() {
     const std::wstring base = PartBase(target_.filename().native(), NameMax);
     const std::vector<uint8_t> &user = ThisUser();
     if (user.empty() || folder_ == -1) return;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(AsHandle(folder_), &info)) return;
+    using FolderId = std::pair<DWORD, std::pair<DWORD, DWORD>>;
+    static PartListings<wchar_t, FolderId> listings;
+    const FolderId id{info.dwVolumeSerialNumber, {info.nFileIndexHigh, info.nFileIndexLow}};
     fs::path pattern = target_;
-    pattern.replace_filename(base + L".*.part");
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do {
-        if (IsPartName(std::wstring(found.cFileName), base)) RemoveIfStale(AsHandle(folder_), found.cFileName, user);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    pattern.replace_filename(L"*.part");
+    const auto list = [&pattern](const auto &keep) {
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return;
+        do {
+            keep(std::wstring(found.cFileName));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    };
+    for (const std::wstring &name : listings.Take(id, base, list)) RemoveIfStale(AsHandle(folder_), name, user);
 }

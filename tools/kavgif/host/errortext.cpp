@@ -295,9 +295,43 @@ std::string LocalOpenReason(const char *file, const FileTableNote &note) {
     return note.openFailure != 0 ? SystemErrorText(note.openFailure) : std::string();
 }
 
+namespace {
+
+// NoteInputSize's sizes, by the name the user gave; -1 where the system
+// gave none.
+std::vector<std::pair<std::string, int64_t>> inputSizes;
+
+int64_t LocalFileSize(const char *file) {
+    std::error_code error;
+    try {
+        const auto size = std::filesystem::file_size(PathOfName(file), error);
+        return error ? -1 : static_cast<int64_t>(size);
+    } catch (const std::exception &) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+void NoteInputSize(const char *file) {
+    if (!IsLocalFileName(file)) return;
+    const int64_t size = LocalFileSize(file);
+    for (auto &known : inputSizes) {
+        if (known.first == file) {
+            known.second = size;
+            return;
+        }
+    }
+    inputSizes.emplace_back(file, size);
+}
+
 std::string ReadChangeReason(const char *file, const FileTableNote &note) {
-    if (!IsLocalFileName(file) || !note.changedWhileRead) return {};
-    return "the file changed while it was read";
+    if (!IsLocalFileName(file)) return {};
+    bool changed = note.changedWhileRead;
+    for (const auto &known : inputSizes) {
+        if (known.first == file && known.second >= 0) changed = changed || LocalFileSize(file) != known.second;
+    }
+    return changed ? "the file changed while it was read" : std::string();
 }
 
 std::string ErrorMessage(int code) { return DriverErrorMeaning(code); }
@@ -326,8 +360,9 @@ int ReportFailure(const char *file, const char *what, int code, const FileTableN
     return 1;
 }
 
-int ReportOpenFailure(const char *file, const char *what, int code, const FileTableNote &note) {
-    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
-                 ErrorMessage(code, file, note).c_str());
+int ReportOpenFailure(const char *file, const char *what, int code, const FileTableNote &note,
+                      const std::string &more) {
+    std::fprintf(stderr, "kavgif: %s: %s: error %d: %s%s%s\n", ShownName(file).c_str(), what, code,
+                 ErrorMessage(code, file, note).c_str(), more.empty() ? "" : "; ", more.c_str());
     return 1;
 }

@@ -38,6 +38,10 @@ std::string NetworkFailureText(int32_t cause);
 // table found shorter than it was when the document opened it (another
 // program truncated it); empty otherwise.
 std::string ReadChangeReason(const char *file, const FileTableNote &note);
+// The size of the local file `file` as the tool is about to have the
+// driver read it: what ReadChangeReason compares the file with when no
+// table of the tool read it (--direct leaves the reads to the driver's own).
+void NoteInputSize(const char *file);
 
 // The code's meaning, followed by the system's reason in parentheses when a
 // file is given and its network open failed (NoteNetworkFailure) or
@@ -53,5 +57,6 @@ std::string ErrorMessageWithReason(int code, const std::string &reason);
 // Prints why `what` failed for `file` with ReadChangeReason; 1, the exit
 // code.
 int ReportFailure(const char *file, const char *what, int code, const FileTableNote &note);
-// The same for a failed open, with ErrorMessage's reasons.
-int ReportOpenFailure(const char *file, const char *what, int code, const FileTableNote &note);
+// The same for a failed open, with ErrorMessage's reasons and `more`.
+int ReportOpenFailure(const char *file, const char *what, int code, const FileTableNote &note,
+                      const std::string &more = {});

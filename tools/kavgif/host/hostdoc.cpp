@@ -104,6 +104,7 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
 
 int HostDocument::OpenForReading(const char *file) {
     if (!doc_) return made_;
+    NoteInputSize(file);
     const int rc = SetLongTag(Tags(), TagKeepWholeImages, 1);
     return rc != 0 ? rc : Open(file, OpenExistingForReading);
 }

@@ -63,6 +63,9 @@ public:
     // Before an open: the document writes, or reads back, the output file
     // by its Name() (OutputFile::ServeIn); the file outlives the document.
     void Serve(OutputFile &file);
+    // Before an open: `bytes` are the document named ProbeStreamName,
+    // read-only; they outlive the document.
+    void ServeBytes(const std::vector<uint8_t> &bytes) { memory_.ServeProbe(&bytes); }
     // What the file table noted of the document's file (none for a name
     // that is no local file): why the table's own open failed, whether the
     // file changed while it was read, its first bytes.

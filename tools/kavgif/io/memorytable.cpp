@@ -18,14 +18,15 @@ struct StreamSlot : RouteSlot {
     size_t position = 0;
 };
 
-enum class Stream { None, Input, Output };
+enum class Stream { None, Input, Output, Probe };
 
 // The stream a UTF-16 name names (the stream names are ASCII).
 Stream FindStream(const void *name) {
     const auto *wide = static_cast<const char16_t *>(name);
     if (!wide) return Stream::None;
     for (const auto &[named, stream] : {std::pair{StandardInputName, Stream::Input},
-                                        std::pair{StandardOutputName, Stream::Output}}) {
+                                        std::pair{StandardOutputName, Stream::Output},
+                                        std::pair{ProbeStreamName, Stream::Probe}}) {
         size_t k = 0;
         while (named[k] && wide[k] == static_cast<char16_t>(named[k])) ++k;
         if (!named[k] && !wide[k]) return stream;
@@ -91,6 +92,7 @@ IoHandle MemoryTable::StreamHandle(const std::vector<uint8_t> *read, std::vector
 IoHandle MemoryTable::Open(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
     switch (FindStream(name)) {
     case Stream::Input: return input_ ? StreamHandle(input_, nullptr) : KavErrOpen;
+    case Stream::Probe: return probe_ ? StreamHandle(probe_, nullptr) : KavErrOpen;
     case Stream::Output: return output_ && output_->exists ? StreamHandle(&output_->bytes, &output_->bytes) : KavErrOpen;
     case Stream::None: break;
     }
@@ -99,7 +101,8 @@ IoHandle MemoryTable::Open(const void *name, int32_t format, int32_t code, const
 
 IoHandle MemoryTable::Create(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
     switch (FindStream(name)) {
-    case Stream::Input: return KavErrAccessDenied;
+    case Stream::Input:
+    case Stream::Probe: return KavErrAccessDenied;
     case Stream::Output:
         if (!output_) return KavErrAccessDenied;
         output_->bytes.clear();
@@ -112,7 +115,8 @@ IoHandle MemoryTable::Create(const void *name, int32_t format, int32_t code, con
 
 int32_t MemoryTable::Remove(const void *name, int32_t arg) {
     switch (FindStream(name)) {
-    case Stream::Input: return KavErrAccessDenied;
+    case Stream::Input:
+    case Stream::Probe: return KavErrAccessDenied;
     case Stream::Output:
         if (!output_) return KavErrAccessDenied;
         output_->bytes.clear();

@@ -46,6 +46,9 @@ public:
 
     // The bytes of standard input; they outlive the table.
     void ServeInput(const std::vector<uint8_t> *bytes) { input_ = bytes; }
+    // Bytes the tool put together, read-only as ProbeStreamName; they
+    // outlive the table.
+    void ServeProbe(const std::vector<uint8_t> *bytes) { probe_ = bytes; }
     // The stream standard output is gathered in; it outlives the table.
     void ServeOutput(GatheredStream *output) { output_ = output; }
     // Puts the table in the document, in front of the table it has.
@@ -65,6 +68,7 @@ private:
     IoHandle StreamHandle(const std::vector<uint8_t> *read, std::vector<uint8_t> *write);
 
     const std::vector<uint8_t> *input_ = nullptr;
+    const std::vector<uint8_t> *probe_ = nullptr;
     GatheredStream *output_ = nullptr;
     IoFunctionTable behind_;  // the document's table before ours
     RouteSlots slots_;
