@@ -14,6 +14,7 @@
 #include "abi/entrytable.h"
 #include "abi/tags.h"
 #include "commands/commands.h"
+#include "commands/reduceoptions.h"
 #include "host/gifpages.h"
 #include "files/hostfiles.h"
 #include "output/outputfile.h"
@@ -120,14 +121,14 @@ bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, s
 
 // The image file IN as a page, decoded once its size is within the budget.
 // 0, or 1 after the reason was printed.
-int ReadImagePage(const char *in, const PixelBudget &budget, PageContent &page) {
+int ReadImagePage(const char *in, const PixelBudget &budget, const ReduceOptions &options, PageContent &page) {
     std::vector<uint8_t> file;
     std::string reason;
     Picture picture;
     if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason) && ReadPicture(file, picture, reason)) {
         if (picture.isIndexed) return IndexedToPage(in, picture.indexed, page);
         // One picture a page, each with colours of its own.
-        ColourReducer reducer;
+        ColourReducer reducer(options);
         reducer.Survey(picture.colours);
         reducer.Plan();
         return ImageToPage(in, picture.colours, reducer, page);
@@ -157,6 +158,8 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const char *out = args.operands[0];
     std::optional<int32_t> delay, loop;
     if (!ParseCount(args, "--delay", delay) || !ParseCount(args, "--loop", loop)) return 2;
+    ReduceOptions reduce;
+    if (!ParseReduceOptions(args, reduce)) return 2;
     PixelBudget budget;
     if (!budget.Load("import")) return 2;
     const size_t inputs = args.operands.size() - 1;
@@ -169,7 +172,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     // bad one costs no writing.
     std::vector<PageContent> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
-        if (ReadImagePage(args.operands[k + 1], budget, pages[k]) != 0) return 1;
+        if (ReadImagePage(args.operands[k + 1], budget, reduce, pages[k]) != 0) return 1;
     }
     if (delay) {
         for (PageContent &page : pages) page.control = GraphicControl{*delay, 0, 0};

@@ -5,6 +5,7 @@
 
 #include "abi/entrytable.h"
 #include "commands/commands.h"
+#include "commands/reduceoptions.h"
 
 namespace {
 
@@ -120,15 +121,16 @@ const std::vector<Command> Commands = {
      "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
      "indexes, so export then import gives back the page; any other image's colours are numbered in the "
      "order they first appear. A palette PNG's fully transparent entry (tRNS) becomes the page's "
-     "transparent index. An image of more than 256 colours is refused with its colour count (reduce "
-     "its colours first), and so is one with any other pixel not fully opaque, or whose pixels use "
-     "several fully transparent entries; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
+     "transparent index. An image of more than 256 colours gets 256 chosen for it (in Oklab, weighted by "
+     "how often each comes) and dithered to them (--dither); its pixels fully transparent, or less opaque "
+     "than --alpha-threshold, take the page's transparent index. A palette PNG whose pixels use a "
+     "partly transparent entry, or several fully transparent entries, is refused; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
      "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
      "standard output.",
      {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "
                        "(0 to 65535)"},
       {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
-      FollowLinksOption}, 0},
+      DitherOption, AlphaThresholdOption, FollowLinksOption}, 0},
 };
 
 }  // namespace

@@ -1,100 +1,401 @@
 #include "pictures/colourreduce.h"
 
-#include <cstdlib>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <thread>
+
+#include "os/workerpool.h"
+#include "pictures/palettechoice.h"
 
 namespace {
 
 constexpr size_t MaxColours = 256;
+// Rows dithered together: the error of one band does not reach the next,
+// so bands are dithered in parallel and the result does not depend on how
+// many threads there are.
+constexpr uint32_t BandRows = 64;
 
-uint32_t RgbOf(const RgbaImage &image, size_t k) {
-    const uint8_t *p = &image.rgba[4 * k];
+uint32_t RgbAt(const uint8_t *rgba, size_t k) {
+    const uint8_t *p = rgba + 4 * k;
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
-// The image's distinct colours, one bit for each of the 2^24.
-size_t CountColours(const RgbaImage &image) {
-    std::vector<uint64_t> seen(size_t{1} << 18, 0);
-    size_t colours = 0;
-    const size_t count = static_cast<size_t>(image.width) * image.height;
-    for (size_t k = 0; k < count; ++k) {
-        const uint32_t rgb = RgbOf(image, k);
-        const uint64_t bit = uint64_t{1} << (rgb & 63);
-        colours += (seen[rgb >> 6] & bit) == 0;
-        seen[rgb >> 6] |= bit;
-    }
-    return colours;
+// The number of pixels of a frame whose buffer holds them all; false for
+// a frame whose buffer is shorter than its size says.
+bool PixelCount(const RgbaImage &frame, size_t &count) {
+    const uint64_t pixels = uint64_t{frame.width} * frame.height;
+    if (pixels > frame.rgba.size() / 4) return false;
+    count = static_cast<size_t>(pixels);
+    return true;
 }
 
-// The index of each of at most 256 colours, looked up directly: an array
-// of 2^24 entries keyed by the colour, its index plus one, 0 for a colour
-// not seen. calloc leaves the pages of the array that no colour touches to
-// the system's zero pages, so the 32 MiB cost a page of memory a colour at
-// most.
-class ColourIndex {
+// Distinct colours, counted up to a limit: one bit for each of the 2^24.
+class ColourSet {
 public:
-    ColourIndex() : slots_(static_cast<uint16_t *>(std::calloc(size_t{1} << 24, sizeof(uint16_t)))) {}
-    ~ColourIndex() { std::free(slots_); }
-    ColourIndex(const ColourIndex &) = delete;
-    ColourIndex &operator=(const ColourIndex &) = delete;
-
-    bool Made() const { return slots_ != nullptr; }
-    // The colour's index, given the next one if it is new; false when it is
-    // new and 256 are taken.
-    bool Find(uint32_t rgb, uint8_t &index) {
-        const uint16_t slot = slots_[rgb];
-        if (slot != 0) {
-            index = static_cast<uint8_t>(slot - 1);
-            return true;
+    explicit ColourSet(size_t limit) : limit_(limit), seen_(size_t{1} << 18, 0) {}
+    // False once more than the limit were added.
+    bool Add(uint32_t rgb) {
+        if (over_) return false;
+        uint64_t &word = seen_[rgb >> 6];
+        const uint64_t bit = uint64_t{1} << (rgb & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            if (colours_.size() == limit_) {
+                over_ = true;
+                std::vector<uint64_t>().swap(seen_);
+                return false;
+            }
+            colours_.push_back(rgb);
         }
-        if (colours.size() == MaxColours) return false;
-        index = static_cast<uint8_t>(colours.size());
-        colours.push_back(rgb);
-        slots_[rgb] = static_cast<uint16_t>(colours.size());
         return true;
     }
-
-    std::vector<uint32_t> colours;  // in the order they were first found
+    bool Over() const { return over_; }
+    // The colours in the order they first came.
+    const std::vector<uint32_t> &Colours() const { return colours_; }
 
 private:
-    uint16_t *slots_;
+    size_t limit_;
+    bool over_ = false;
+    std::vector<uint64_t> seen_;
+    std::vector<uint32_t> colours_;
 };
+
+// 8 x 8 ordered-dither thresholds, -0.5 to 0.5.
+float Bayer(uint32_t x, uint32_t y) {
+    static const uint8_t matrix[64] = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
+                                       12, 44, 4,  36, 14, 46, 6,  38, 60, 28, 52, 20, 62, 30, 54, 22,
+                                       3,  35, 11, 43, 1,  33, 9,  41, 51, 19, 59, 27, 49, 17, 57, 25,
+                                       15, 47, 7,  39, 13, 45, 5,  37, 63, 31, 55, 23, 61, 29, 53, 21};
+    return (matrix[(y & 7) * 8 + (x & 7)] + 0.5f) / 64.0f - 0.5f;
+}
+
+// A palette ready to map to: its colours as a page gets them, in Oklab
+// for the search, and how far apart its entries typically are.
+struct MappingPalette {
+    std::vector<uint32_t> colours;  // the transparent entry, if any, last
+    int32_t transparent = -1;
+    std::vector<Lab> lab;           // the opaque entries
+    NearestColour nearest;
+    float spacing = 0;              // mean distance from an entry to its nearest other
+    std::vector<uint32_t> sorted;   // the opaque colours sorted, for exact look-ups
+    std::vector<uint8_t> sortedIndex;  // beside sorted: the colour's index
+
+    void Make(std::vector<uint32_t> opaque, bool withTransparent) {
+        if (opaque.empty()) opaque.push_back(0);
+        colours = opaque;
+        lab.clear();
+        for (const uint32_t rgb : opaque) lab.push_back(LabOfRgb(rgb));
+        nearest = NearestColour(lab);
+        std::vector<std::pair<uint32_t, uint8_t>> order;
+        for (size_t k = 0; k < opaque.size(); ++k) order.emplace_back(opaque[k], static_cast<uint8_t>(k));
+        std::sort(order.begin(), order.end());
+        sorted.clear();
+        sortedIndex.clear();
+        for (const auto &entry : order) sorted.push_back(entry.first), sortedIndex.push_back(entry.second);
+        double sum = 0;
+        for (size_t k = 0; k < lab.size(); ++k) {
+            float best = 1e9f;
+            for (size_t j = 0; j < lab.size(); ++j) {
+                if (j != k) best = std::min(best, Distance2(lab[k], lab[j]));
+            }
+            if (lab.size() > 1) sum += std::sqrt(best);
+        }
+        spacing = lab.size() > 1 ? static_cast<float>(sum / lab.size()) : 0;
+        transparent = -1;
+        if (withTransparent) {
+            transparent = static_cast<int32_t>(colours.size());
+            colours.push_back(0);
+        }
+    }
+};
+
+void SplitWork(WorkerPool *pool, size_t items, const std::function<void(size_t, size_t)> &work) {
+    const size_t parts = pool && pool->Threads() > 0 ? std::min<size_t>(items, 4 * pool->Threads()) : 1;
+    if (parts <= 1) {
+        if (items > 0) work(0, items);
+        return;
+    }
+    std::vector<size_t> tickets;
+    for (size_t p = 0; p < parts; ++p) {
+        const size_t begin = items * p / parts, end = items * (p + 1) / parts;
+        tickets.push_back(pool->Submit([&work, begin, end] { work(begin, end); }));
+    }
+    for (const size_t ticket : tickets) pool->Wait(ticket);
+}
 
 }  // namespace
 
-ColourReducer::ColourReducer(const ReduceOptions &options) : options_(options) {}
+struct ColourReducer::State {
+    explicit State(const ReduceOptions &options)
+        : exact(MaxColours),
+          pool(options.threads != 0 ? options.threads
+                                    : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
+
+    bool Clear(const uint8_t *rgba, size_t k, uint8_t threshold) const {
+        const uint8_t alpha = rgba[4 * k + 3];
+        return alpha == 0 || alpha < threshold;
+    }
+
+    // Surveying.
+    ColourSet exact;
+    std::unique_ptr<ColourHistogram> histogram = std::make_unique<ColourHistogram>();
+    bool anyClear = false;
+    bool anyOpaque = false;
+
+    // Planned.
+    bool planned = false;
+    bool exactShared = false;
+    MappingPalette shared;
+    double sharedError = 0;  // the mean squared error of the surveyed colours
+
+    // The frame mapped last, for diffusion that leaves unchanged pixels be.
+    std::vector<uint8_t> lastRgba;
+    std::vector<uint8_t> lastIndexes;
+    uint32_t lastWidth = 0, lastHeight = 0;
+    bool lastShared = false;
+
+    WorkerPool pool;
+};
+
+ColourReducer::ColourReducer(const ReduceOptions &options) : options_(options), state_(new State(options)) {
+    if (options_.alphaThreshold == 0) options_.alphaThreshold = 1;
+}
 
 ColourReducer::~ColourReducer() = default;
 
-void ColourReducer::Survey(const RgbaImage &) {}
-
-void ColourReducer::Plan() {}
-
-// Each frame keeps its exact colours, in the order they first appear;
-// a frame of more than 256, or with pixels not fully opaque, is refused.
-bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &reason) {
-    const size_t count = static_cast<size_t>(frame.width) * frame.height;
-    size_t translucent = 0;
-    for (size_t k = 0; k < count; ++k) translucent += frame.rgba[4 * k + 3] != 255;
-    if (translucent > 0) {
-        reason = std::to_string(translucent) +
-                 " pixel(s) are not fully opaque; a page's pixels are opaque, but for those of a palette PNG's "
-                 "one fully transparent entry, its transparent index";
-        return false;
-    }
-    ColourIndex index;
-    if (!index.Made()) {
-        reason = "not enough memory to index its colours";
-        return false;
-    }
-    out.indexes.resize(count);
+void ColourReducer::Survey(const RgbaImage &frame) {
+    size_t count = 0;
+    if (!PixelCount(frame, count) || state_->planned) return;
+    State &s = *state_;
+    const uint8_t *rgba = frame.rgba.data();
     for (size_t k = 0; k < count; ++k) {
-        if (!index.Find(RgbOf(frame, k), out.indexes[k])) {
-            reason = "has " + std::to_string(CountColours(frame)) +
-                     " colours; a GIF page holds at most 256 (reduce its colours first)";
-            return false;
+        if (s.Clear(rgba, k, options_.alphaThreshold)) {
+            s.anyClear = true;
+            continue;
         }
+        const uint32_t rgb = RgbAt(rgba, k);
+        s.anyOpaque = true;
+        s.exact.Add(rgb);
+        s.histogram->Add(rgb);
     }
-    out.colours = std::move(index.colours);
-    out.transparent = -1;
+}
+
+void ColourReducer::Plan() {
+    State &s = *state_;
+    if (s.planned) return;
+    s.planned = true;
+    const size_t room = MaxColours - (s.anyClear ? 1 : 0);
+    const std::vector<uint32_t> &exact = s.exact.Colours();
+    if (!s.exact.Over() && exact.size() <= room) {
+        s.exactShared = true;
+        s.shared.Make(exact, s.anyClear);
+    } else {
+        s.shared.Make(ChoosePalette(s.histogram->Colours(), room, s.sharedError), s.anyClear);
+    }
+    s.histogram.reset();
+}
+
+const std::vector<uint32_t> &ColourReducer::SharedColours() const { return state_->shared.colours; }
+int32_t ColourReducer::SharedTransparent() const { return state_->shared.transparent; }
+bool ColourReducer::Exact() const { return state_->exactShared; }
+
+namespace {
+
+// Each pixel of the frame its exact colour's index; false where a colour
+// is not in the palette.
+bool MapExact(const uint8_t *rgba, size_t count, const MappingPalette &palette, uint8_t threshold,
+              std::vector<uint8_t> &indexes) {
+    const std::vector<uint32_t> &colours = palette.sorted;
+    for (size_t k = 0; k < count; ++k) {
+        const uint8_t alpha = rgba[4 * k + 3];
+        if (alpha == 0 || alpha < threshold) {
+            indexes[k] = static_cast<uint8_t>(palette.transparent);
+            continue;
+        }
+        const uint32_t rgb = RgbAt(rgba, k);
+        const auto at = std::lower_bound(colours.begin(), colours.end(), rgb);
+        if (at == colours.end() || *at != rgb) return false;
+        indexes[k] = palette.sortedIndex[static_cast<size_t>(at - colours.begin())];
+    }
+    return true;
+}
+
+// The mean squared distance of a sample of the opaque pixels to the
+// palette's nearest entries, without dithering.
+double SampleError(const std::vector<Lab> &lab, const std::vector<uint8_t> &clear, const NearestColour &nearest) {
+    const size_t step = std::max<size_t>(1, lab.size() / 20000);
+    double sum = 0;
+    size_t n = 0;
+    for (size_t k = 0; k < lab.size(); k += step) {
+        if (clear[k]) continue;
+        float d = 0;
+        nearest.Find(lab[k], d);
+        sum += d;
+        ++n;
+    }
+    return n > 0 ? sum / static_cast<double>(n) : 0;
+}
+
+}  // namespace
+
+bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &reason) {
+    size_t count = 0;
+    if (!PixelCount(frame, count)) {
+        reason = "its pixels are fewer than its size says";
+        return false;
+    }
+    Plan();
+    State &s = *state_;
+    const uint8_t threshold = options_.alphaThreshold;
+    const uint8_t *rgba = frame.rgba.data();
+    const uint32_t width = frame.width, height = frame.height;
+
+    bool frameClear = false;
+    ColourSet own(MaxColours);
+    for (size_t k = 0; k < count; ++k) {
+        if (s.Clear(rgba, k, threshold)) frameClear = true;
+        else own.Add(RgbAt(rgba, k));
+    }
+    out.indexes.assign(count, 0);
+    out.shared = false;
+    const bool sharedServes = !frameClear || s.shared.transparent >= 0;
+
+    // Exact colours: the animation's, or the frame's own.
+    if (s.exactShared && sharedServes && MapExact(rgba, count, s.shared, threshold, out.indexes)) {
+        out.colours = s.shared.colours;
+        out.transparent = s.shared.transparent;
+        out.shared = true;
+        s.lastShared = false;
+        return true;
+    }
+    const std::vector<uint32_t> &ownColours = own.Colours();
+    if (!own.Over() && ownColours.size() <= MaxColours - (frameClear ? 1 : 0)) {
+        MappingPalette palette;
+        palette.Make(ownColours, frameClear);
+        MapExact(rgba, count, palette, threshold, out.indexes);
+        out.colours = palette.colours;
+        out.transparent = palette.transparent;
+        s.lastShared = false;
+        return true;
+    }
+
+    // The frame in Oklab, its clear pixels marked.
+    std::vector<Lab> lab(count);
+    std::vector<uint8_t> clear(count);
+    SplitWork(&s.pool, count, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            clear[k] = s.Clear(rgba, k, threshold);
+            lab[k] = clear[k] ? Lab{} : LabOfRgb(RgbAt(rgba, k));
+        }
+    });
+
+    // The shared palette, unless it serves this frame much worse than the
+    // surveyed colours on the whole and the frame's own serves it far better.
+    const MappingPalette *palette = &s.shared;
+    MappingPalette local;
+    double sharedOnFrame = sharedServes ? SampleError(lab, clear, s.shared.nearest) : 0;
+    if (!sharedServes || sharedOnFrame > 2 * s.sharedError + 1e-5) {
+        ColourHistogram histogram;
+        for (size_t k = 0; k < count; ++k) {
+            if (!clear[k]) histogram.Add(RgbAt(rgba, k));
+        }
+        double ignored = 0;
+        local.Make(ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), ignored), frameClear);
+        if (!sharedServes || SampleError(lab, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
+    }
+    const bool isShared = palette == &s.shared;
+    const uint8_t clearIndex = static_cast<uint8_t>(std::max(0, palette->transparent));
+
+    // Pixels this frame keeps from the one before keep their index.
+    const bool keepLast = options_.dither == Dither::Diffuse && isShared && s.lastShared && s.lastWidth == width &&
+                          s.lastHeight == height && s.lastRgba.size() == 4 * count;
+    const auto kept = [&](size_t k) {
+        return keepLast && std::equal(rgba + 4 * k, rgba + 4 * k + 4, s.lastRgba.data() + 4 * k);
+    };
+
+    const Dither dither = options_.dither;
+    const float amplitude = palette->spacing * 0.6f;
+    const size_t bands = (height + BandRows - 1) / BandRows;
+    SplitWork(&s.pool, bands, [&](size_t firstBand, size_t endBand) {
+        std::vector<Lab> error, next;
+        if (dither == Dither::Diffuse) error.resize(size_t{width} + 2), next.resize(size_t{width} + 2);
+        for (size_t band = firstBand; band < endBand; ++band) {
+            const uint32_t top = static_cast<uint32_t>(band * BandRows);
+            const uint32_t bottom = std::min<uint32_t>(height, top + BandRows);
+            std::fill(error.begin(), error.end(), Lab{});
+            for (uint32_t y = top; y < bottom; ++y) {
+                const size_t row = size_t{y} * width;
+                if (dither != Dither::Diffuse) {
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const size_t k = row + x;
+                        if (clear[k]) {
+                            out.indexes[k] = clearIndex;
+                            continue;
+                        }
+                        Lab p = lab[k];
+                        if (dither == Dither::Ordered) {
+                            p.L += amplitude * Bayer(x, y);
+                            p.a += amplitude * Bayer(x + 3, y + 5);
+                            p.b += amplitude * Bayer(x + 5, y + 2);
+                        }
+                        out.indexes[k] = palette->nearest.Find(p);
+                    }
+                    continue;
+                }
+                // Floyd-Steinberg, each row the other way from the last;
+                // the error is damped and bounded so it neither adds noise
+                // where the palette is close nor smears where it is far.
+                std::fill(next.begin(), next.end(), Lab{});
+                const bool forward = (y & 1) == 0;
+                for (uint32_t n = 0; n < width; ++n) {
+                    const uint32_t x = forward ? n : width - 1 - n;
+                    const size_t k = row + x;
+                    const size_t e = size_t{x} + 1;  // error slots have one spare either side
+                    if (clear[k]) {
+                        out.indexes[k] = clearIndex;
+                        continue;
+                    }
+                    if (kept(k)) {
+                        out.indexes[k] = s.lastIndexes[k];
+                        continue;
+                    }
+                    const float limit = 0.08f;
+                    const auto bounded = [limit](float v) { return std::min(limit, std::max(-limit, v)); };
+                    Lab p = lab[k];
+                    p.L += bounded(error[e].L);
+                    p.a += bounded(error[e].a);
+                    p.b += bounded(error[e].b);
+                    const uint8_t index = palette->nearest.Find(p);
+                    out.indexes[k] = index;
+                    const Lab &got = palette->lab[index];
+                    const float strength = 0.85f / 16;
+                    const Lab d{(p.L - got.L) * strength, (p.a - got.a) * strength, (p.b - got.b) * strength};
+                    const size_t ahead = forward ? e + 1 : e - 1, behind = forward ? e - 1 : e + 1;
+                    const auto spread = [](Lab &slot, const Lab &d, float w) {
+                        slot.L += d.L * w;
+                        slot.a += d.a * w;
+                        slot.b += d.b * w;
+                    };
+                    spread(error[ahead], d, 7);
+                    spread(next[behind], d, 3);
+                    spread(next[e], d, 5);
+                    spread(next[ahead], d, 1);
+                }
+                error.swap(next);
+            }
+        }
+    });
+
+    out.colours = palette->colours;
+    out.transparent = palette->transparent;
+    out.shared = isShared;
+    if (options_.dither == Dither::Diffuse) {
+        s.lastShared = isShared;
+        s.lastWidth = width;
+        s.lastHeight = height;
+        s.lastRgba.assign(rgba, rgba + 4 * count);
+        s.lastIndexes = out.indexes;
+    }
     return true;
 }

@@ -1,0 +1,220 @@
+#include "pictures/palettechoice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+float LinearOf(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+
+float EncodedOf(float c) {
+    c = std::min(1.0f, std::max(0.0f, c));
+    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
+}
+
+struct LinearTable {
+    float value[256];
+    LinearTable() {
+        for (int k = 0; k < 256; ++k) value[k] = LinearOf(k / 255.0f);
+    }
+};
+
+Lab LabOfLinear(float r, float g, float b) {
+    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
+    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
+    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
+            1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
+            0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
+}
+
+uint8_t ByteOf(float encoded) {
+    return static_cast<uint8_t>(std::lround(std::min(255.0f, std::max(0.0f, encoded * 255.0f))));
+}
+
+// A box of the median cut: a run of the colours, its weight and error.
+struct Box {
+    size_t begin, end;
+    double weight;
+    double error;  // weighted squared distance from the mean
+    Lab mean;
+    int axis;      // of the largest spread
+};
+
+float Axis(const Lab &lab, int axis) { return axis == 0 ? lab.L : axis == 1 ? lab.a : lab.b; }
+
+Box MakeBox(const std::vector<ColourHistogram::Weighted> &colours, size_t begin, size_t end) {
+    double w = 0, sum[3] = {0, 0, 0}, sq[3] = {0, 0, 0};
+    for (size_t k = begin; k < end; ++k) {
+        const ColourHistogram::Weighted &c = colours[k];
+        for (int axis = 0; axis < 3; ++axis) {
+            const double v = Axis(c.lab, axis);
+            sum[axis] += c.weight * v;
+            sq[axis] += c.weight * v * v;
+        }
+        w += c.weight;
+    }
+    Box box{begin, end, w, 0, {}, 0};
+    double spread[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const double mean = w > 0 ? sum[axis] / w : 0;
+        spread[axis] = std::max(0.0, sq[axis] - w * mean * mean);
+        box.error += spread[axis];
+        (axis == 0 ? box.mean.L : axis == 1 ? box.mean.a : box.mean.b) = static_cast<float>(mean);
+    }
+    box.axis = static_cast<int>(std::max_element(spread, spread + 3) - spread);
+    if (end - begin < 2) box.error = 0;  // nothing to split
+    return box;
+}
+
+}  // namespace
+
+Lab LabOfRgb(uint32_t rgb) {
+    static const LinearTable table;
+    return LabOfLinear(table.value[(rgb >> 16) & 0xff], table.value[(rgb >> 8) & 0xff], table.value[rgb & 0xff]);
+}
+
+uint32_t RgbOfLab(const Lab &lab) {
+    const float l = lab.L + 0.3963377774f * lab.a + 0.2158037573f * lab.b;
+    const float m = lab.L - 0.1055613458f * lab.a - 0.0638541728f * lab.b;
+    const float s = lab.L - 0.0894841775f * lab.a - 1.2914855480f * lab.b;
+    const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
+    const float r = 4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3;
+    const float g = -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3;
+    const float b = -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3;
+    return (uint32_t{ByteOf(EncodedOf(r))} << 16) | (uint32_t{ByteOf(EncodedOf(g))} << 8) | ByteOf(EncodedOf(b));
+}
+
+ColourHistogram::ColourHistogram() : bins_(size_t{1} << 18) {}
+
+void ColourHistogram::Merge(const ColourHistogram &other) {
+    for (size_t k = 0; k < bins_.size(); ++k) {
+        const Bin &from = other.bins_[k];
+        if (from.count == 0) continue;
+        Bin &to = bins_[k];
+        to.count += from.count;
+        to.r += from.r;
+        to.g += from.g;
+        to.b += from.b;
+    }
+}
+
+bool ColourHistogram::Empty() const {
+    return std::all_of(bins_.begin(), bins_.end(), [](const Bin &bin) { return bin.count == 0; });
+}
+
+std::vector<ColourHistogram::Weighted> ColourHistogram::Colours() const {
+    std::vector<Weighted> colours;
+    for (const Bin &bin : bins_) {
+        if (bin.count == 0) continue;
+        const double n = static_cast<double>(bin.count);
+        const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>(std::lround(static_cast<double>(sum) / n)); };
+        const uint32_t rgb = (mean(bin.r) << 16) | (mean(bin.g) << 8) | mean(bin.b);
+        colours.push_back({LabOfRgb(rgb), n});
+    }
+    return colours;
+}
+
+NearestColour::NearestColour(const std::vector<Lab> &palette) {
+    std::vector<uint8_t> order(palette.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<uint8_t>(k);
+    std::stable_sort(order.begin(), order.end(), [&](uint8_t x, uint8_t y) { return palette[x].L < palette[y].L; });
+    for (const uint8_t k : order) {
+        lab_.push_back(palette[k]);
+        index_.push_back(k);
+        lightness_.push_back(palette[k].L);
+    }
+}
+
+uint8_t NearestColour::Find(const Lab &colour, float &distance2) const {
+    const size_t count = lab_.size();
+    size_t up = static_cast<size_t>(std::lower_bound(lightness_.begin(), lightness_.end(), colour.L) - lightness_.begin());
+    size_t down = up;  // the next one below is down - 1
+    float best = std::numeric_limits<float>::infinity();
+    size_t found = up < count ? up : count - 1;
+    bool goUp = up < count, goDown = down > 0;
+    while (goUp || goDown) {
+        if (goUp) {
+            const float dL = lightness_[up] - colour.L;
+            if (dL * dL >= best) {
+                goUp = false;
+            } else {
+                const float d = Distance2(lab_[up], colour);
+                if (d < best) best = d, found = up;
+                goUp = ++up < count;
+            }
+        }
+        if (goDown) {
+            const float dL = colour.L - lightness_[down - 1];
+            if (dL * dL >= best) {
+                goDown = false;
+            } else {
+                const float d = Distance2(lab_[down - 1], colour);
+                if (d < best) best = d, found = down - 1;
+                goDown = --down > 0;
+            }
+        }
+    }
+    distance2 = best;
+    return index_[found];
+}
+
+std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most, double &meanError) {
+    meanError = 0;
+    if (colours.empty() || most == 0) return {0};
+    most = std::min<size_t>(most, 256);
+    std::vector<Box> boxes{MakeBox(colours, 0, colours.size())};
+    while (boxes.size() < most) {
+        auto worst = std::max_element(boxes.begin(), boxes.end(),
+                                      [](const Box &x, const Box &y) { return x.error < y.error; });
+        if (worst->error <= 0) break;
+        const Box box = *worst;
+        const int axis = box.axis;
+        std::sort(colours.begin() + static_cast<ptrdiff_t>(box.begin), colours.begin() + static_cast<ptrdiff_t>(box.end),
+                  [axis](const ColourHistogram::Weighted &x, const ColourHistogram::Weighted &y) {
+                      return Axis(x.lab, axis) < Axis(y.lab, axis);
+                  });
+        // Split at the weighted median, leaving at least one colour a side.
+        double half = box.weight / 2, seen = 0;
+        size_t cut = box.begin + 1;
+        for (size_t k = box.begin; k + 1 < box.end; ++k) {
+            seen += colours[k].weight;
+            cut = k + 1;
+            if (seen >= half) break;
+        }
+        *worst = MakeBox(colours, box.begin, cut);
+        boxes.push_back(MakeBox(colours, cut, box.end));
+    }
+    std::vector<Lab> centres;
+    for (const Box &box : boxes) centres.push_back(box.mean);
+    // A few rounds of k-means over the weighted colours.
+    for (int round = 0; round < 6; ++round) {
+        const NearestColour nearest(centres);
+        std::vector<double> sums(4 * centres.size(), 0.0);
+        double error = 0, weight = 0;
+        for (const ColourHistogram::Weighted &c : colours) {
+            float d = 0;
+            const uint8_t k = nearest.Find(c.lab, d);
+            double *sum = &sums[4 * k];
+            sum[0] += c.weight * c.lab.L;
+            sum[1] += c.weight * c.lab.a;
+            sum[2] += c.weight * c.lab.b;
+            sum[3] += c.weight;
+            error += c.weight * d;
+            weight += c.weight;
+        }
+        meanError = weight > 0 ? error / weight : 0;
+        for (size_t k = 0; k < centres.size(); ++k) {
+            const double *sum = &sums[4 * k];
+            if (sum[3] <= 0) continue;  // no colour nearest it: it stays
+            centres[k] = {static_cast<float>(sum[0] / sum[3]), static_cast<float>(sum[1] / sum[3]),
+                          static_cast<float>(sum[2] / sum[3])};
+        }
+    }
+    std::vector<uint32_t> palette;
+    for (const Lab &centre : centres) palette.push_back(RgbOfLab(centre));
+    std::sort(palette.begin(), palette.end());
+    palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
+    return palette;
+}

@@ -1,0 +1,79 @@
+// Choosing at most 256 colours for many: colours are compared in Oklab,
+// a space in which equal distances look about equally different, so the
+// palette spends its entries where the eye tells colours apart.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct Lab {
+    float L = 0, a = 0, b = 0;
+};
+
+inline float Distance2(const Lab &x, const Lab &y) {
+    const float dL = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
+    return dL * dL + da * da + db * db;
+}
+
+// sRGB bytes to Oklab, and back to the nearest sRGB bytes.
+Lab LabOfRgb(uint32_t rgb);
+uint32_t RgbOfLab(const Lab &lab);
+
+// How often each colour came, in bins of 6 bits a channel; each bin keeps
+// the mean of its colours, so nearby shades are not all moved to one
+// corner of the bin. 8 MiB whatever the number of pixels.
+class ColourHistogram {
+public:
+    ColourHistogram();
+    void Add(uint32_t rgb) {
+        Bin &bin = bins_[((rgb >> 6) & 0x3f000) | ((rgb >> 4) & 0xfc0) | ((rgb >> 2) & 0x3f)];
+        bin.count += 1;
+        bin.r += (rgb >> 16) & 0xff;
+        bin.g += (rgb >> 8) & 0xff;
+        bin.b += rgb & 0xff;
+    }
+    void Merge(const ColourHistogram &other);
+    bool Empty() const;
+
+    struct Weighted {
+        Lab lab;
+        double weight;
+    };
+    // The bins that were used: their mean colour and how many pixels.
+    std::vector<Weighted> Colours() const;
+
+private:
+    struct Bin {
+        uint64_t count = 0, r = 0, g = 0, b = 0;
+    };
+    std::vector<Bin> bins_;
+};
+
+// The entry of a palette nearest a colour. The entries are kept sorted by
+// lightness, so a search looks at only those whose lightness alone is not
+// already farther than the best found.
+class NearestColour {
+public:
+    NearestColour() = default;
+    explicit NearestColour(const std::vector<Lab> &palette);
+    // The index into the palette as given; `distance2` its squared distance.
+    uint8_t Find(const Lab &colour, float &distance2) const;
+    uint8_t Find(const Lab &colour) const {
+        float ignored;
+        return Find(colour, ignored);
+    }
+    bool Empty() const { return lab_.empty(); }
+
+private:
+    std::vector<Lab> lab_;         // by lightness
+    std::vector<uint8_t> index_;   // beside lab_: the entry's index in the palette given
+    std::vector<float> lightness_; // lab_[k].L, for the binary search
+};
+
+// At most `most` (1 to 256) colours for the weighted ones: boxes of Oklab
+// split where their error is largest (median cut), then moved to the mean
+// of the colours nearest them a few times (k-means). Each is an sRGB colour;
+// `meanError` the weighted mean squared distance of a colour to its entry.
+std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most,
+                                    double &meanError);
