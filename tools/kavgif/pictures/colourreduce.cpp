@@ -30,24 +30,26 @@ bool PixelCount(const RgbaImage &frame, size_t &count) {
     return true;
 }
 
-// Distinct colours, counted up to a limit: one bit for each of the 2^24.
+// Distinct colours, counted up to a limit (at most 256): an open hash of
+// four times as many slots, so a probe finds its colour or a free slot soon.
 class ColourSet {
 public:
-    explicit ColourSet(size_t limit) : limit_(limit), seen_(size_t{1} << 18, 0) {}
+    explicit ColourSet(size_t limit) : limit_(limit), slots_(4 * limit, Free) {}
     // False once more than the limit were added.
     bool Add(uint32_t rgb) {
         if (over_) return false;
-        uint64_t &word = seen_[rgb >> 6];
-        const uint64_t bit = uint64_t{1} << (rgb & 63);
-        if ((word & bit) == 0) {
-            word |= bit;
+        if (rgb == last_) return true;
+        size_t at = (rgb * 2654435761u) % slots_.size();
+        while (slots_[at] != Free && slots_[at] != rgb) at = (at + 1) % slots_.size();
+        if (slots_[at] == Free) {
             if (colours_.size() == limit_) {
                 over_ = true;
-                std::vector<uint64_t>().swap(seen_);
                 return false;
             }
+            slots_[at] = rgb;
             colours_.push_back(rgb);
         }
+        last_ = rgb;
         return true;
     }
     bool Over() const { return over_; }
@@ -55,9 +57,11 @@ public:
     const std::vector<uint32_t> &Colours() const { return colours_; }
 
 private:
+    static constexpr uint32_t Free = 0xffffffffu;  // no colour of 24 bits
     size_t limit_;
     bool over_ = false;
-    std::vector<uint64_t> seen_;
+    uint32_t last_ = Free;
+    std::vector<uint32_t> slots_;
     std::vector<uint32_t> colours_;
 };
 
@@ -70,23 +74,39 @@ float Bayer(uint32_t x, uint32_t y) {
     return (matrix[(y & 7) * 8 + (x & 7)] + 0.5f) / 64.0f - 0.5f;
 }
 
-// A palette ready to map to: its colours as a page gets them, in Oklab
-// for the search, and how far apart its entries typically are.
+// Pixels are matched to entries in sRGB (SrgbPoint), not in the Oklab the
+// palette is divided in: the dithered image is seen as the sRGB samples it
+// averages to, and diffusion keeps the averages only when the nearest entry
+// is nearest in the space the error is kept in. Measured on photographs,
+// this beats matching in Oklab on both likeness and blurred error.
+inline Lab SpacePoint(float r, float g, float b) { return SrgbPoint(r, g, b); }
+
+// The part of a pixel's error that diffusion passes on: all of it adds
+// grain that costs likeness and size more than it gains in the averages.
+constexpr float DiffusedShare = 0.85f;
+// An error up to this size (sRGB steps) is not passed on, and a larger one
+// passes on only what is beyond it: where the palette is close, the grain
+// of dithering costs more likeness and bytes than the averages gain.
+constexpr float ErrorKept = 2.0f;
+
+// A palette ready to map to: its colours as a page gets them, ready for
+// the search, and how far apart its entries typically are.
 struct MappingPalette {
     std::vector<uint32_t> colours;  // the transparent entry, if any, last
     int32_t transparent = -1;
-    std::vector<Lab> lab;           // the opaque entries
+    size_t opaqueCount = 0;
     NearestColour nearest;
-    float spacing = 0;              // mean distance from an entry to its nearest other
+    float spacing = 0;              // mean distance from an entry to its nearest other, in sRGB steps
     std::vector<uint32_t> sorted;   // the opaque colours sorted, for exact look-ups
     std::vector<uint8_t> sortedIndex;  // beside sorted: the colour's index
 
     void Make(std::vector<uint32_t> opaque, bool withTransparent) {
         if (opaque.empty()) opaque.push_back(0);
         colours = opaque;
-        lab.clear();
-        for (const uint32_t rgb : opaque) lab.push_back(LabOfRgb(rgb));
-        nearest = NearestColour(lab);
+        opaqueCount = opaque.size();
+        std::vector<Lab> points;
+        for (const uint32_t rgb : opaque) points.push_back(SpacePoint(static_cast<float>(rgb >> 16), static_cast<float>((rgb >> 8) & 0xff), static_cast<float>(rgb & 0xff)));
+        nearest = NearestColour(points);
         std::vector<std::pair<uint32_t, uint8_t>> order;
         for (size_t k = 0; k < opaque.size(); ++k) order.emplace_back(opaque[k], static_cast<uint8_t>(k));
         std::sort(order.begin(), order.end());
@@ -94,14 +114,14 @@ struct MappingPalette {
         sortedIndex.clear();
         for (const auto &entry : order) sorted.push_back(entry.first), sortedIndex.push_back(entry.second);
         double sum = 0;
-        for (size_t k = 0; k < lab.size(); ++k) {
+        for (size_t k = 0; k < opaqueCount; ++k) {
             float best = 1e9f;
-            for (size_t j = 0; j < lab.size(); ++j) {
-                if (j != k) best = std::min(best, Distance2(lab[k], lab[j]));
+            for (size_t j = 0; j < opaqueCount; ++j) {
+                if (j != k) best = std::min(best, Distance2(points[k], points[j]));
             }
-            if (lab.size() > 1) sum += std::sqrt(best);
+            if (opaqueCount > 1) sum += std::sqrt(best);
         }
-        spacing = lab.size() > 1 ? static_cast<float>(sum / lab.size()) : 0;
+        spacing = opaqueCount > 1 ? static_cast<float>(sum / static_cast<double>(opaqueCount)) : 0;
         transparent = -1;
         if (withTransparent) {
             transparent = static_cast<int32_t>(colours.size());
@@ -129,8 +149,8 @@ void SplitWork(WorkerPool *pool, size_t items, const std::function<void(size_t, 
 struct ColourReducer::State {
     explicit State(const ReduceOptions &options)
         : exact(MaxColours),
-          pool(options.threads != 0 ? options.threads
-                                    : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
+          threads(options.threads != 0 ? options.threads
+                                       : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
 
     bool Clear(const uint8_t *rgba, size_t k, uint8_t threshold) const {
         const uint8_t alpha = rgba[4 * k + 3];
@@ -147,7 +167,7 @@ struct ColourReducer::State {
     bool planned = false;
     bool exactShared = false;
     MappingPalette shared;
-    double sharedError = 0;  // the mean squared error of the surveyed colours
+    double sharedError = 0;  // the mean squared error of the surveyed colours, undithered
 
     // The frame mapped last, for diffusion that leaves unchanged pixels be.
     std::vector<uint8_t> lastRgba;
@@ -155,7 +175,14 @@ struct ColourReducer::State {
     uint32_t lastWidth = 0, lastHeight = 0;
     bool lastShared = false;
 
-    WorkerPool pool;
+    // Started when a frame is first large enough to share out.
+    unsigned threads;
+    std::unique_ptr<WorkerPool> pool;
+    WorkerPool *Pool(size_t parts) {
+        if (parts < 2 || threads < 2) return nullptr;
+        if (!pool) pool = std::make_unique<WorkerPool>(threads);
+        return pool.get();
+    }
 };
 
 ColourReducer::ColourReducer(const ReduceOptions &options) : options_(options), state_(new State(options)) {
@@ -223,14 +250,15 @@ bool MapExact(const uint8_t *rgba, size_t count, const MappingPalette &palette, 
 
 // The mean squared distance of a sample of the opaque pixels to the
 // palette's nearest entries, without dithering.
-double SampleError(const std::vector<Lab> &lab, const std::vector<uint8_t> &clear, const NearestColour &nearest) {
-    const size_t step = std::max<size_t>(1, lab.size() / 20000);
+double SampleError(const uint8_t *rgba, const std::vector<uint8_t> &clear, const NearestColour &nearest) {
+    const size_t step = std::max<size_t>(1, clear.size() / 20000);
     double sum = 0;
     size_t n = 0;
-    for (size_t k = 0; k < lab.size(); k += step) {
+    for (size_t k = 0; k < clear.size(); k += step) {
         if (clear[k]) continue;
+        const uint8_t *px = rgba + 4 * k;
         float d = 0;
-        nearest.Find(lab[k], d);
+        nearest.Find(SpacePoint(px[0], px[1], px[2]), d);
         sum += d;
         ++n;
     }
@@ -280,21 +308,15 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
         return true;
     }
 
-    // The frame in Oklab, its clear pixels marked.
-    std::vector<Lab> lab(count);
+    // Its clear pixels marked.
     std::vector<uint8_t> clear(count);
-    SplitWork(&s.pool, count, [&](size_t begin, size_t end) {
-        for (size_t k = begin; k < end; ++k) {
-            clear[k] = s.Clear(rgba, k, threshold);
-            lab[k] = clear[k] ? Lab{} : LabOfRgb(RgbAt(rgba, k));
-        }
-    });
+    for (size_t k = 0; k < count; ++k) clear[k] = s.Clear(rgba, k, threshold);
 
     // The shared palette, unless it serves this frame much worse than the
     // surveyed colours on the whole and the frame's own serves it far better.
     const MappingPalette *palette = &s.shared;
     MappingPalette local;
-    double sharedOnFrame = sharedServes ? SampleError(lab, clear, s.shared.nearest) : 0;
+    const double sharedOnFrame = sharedServes ? SampleError(rgba, clear, s.shared.nearest) : 0;
     if (!sharedServes || sharedOnFrame > 2 * s.sharedError + 1e-5) {
         ColourHistogram histogram;
         for (size_t k = 0; k < count; ++k) {
@@ -302,7 +324,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
         }
         double ignored = 0;
         local.Make(ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), ignored), frameClear);
-        if (!sharedServes || SampleError(lab, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
+        if (!sharedServes || SampleError(rgba, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
     }
     const bool isShared = palette == &s.shared;
     const uint8_t clearIndex = static_cast<uint8_t>(std::max(0, palette->transparent));
@@ -317,8 +339,8 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     const Dither dither = options_.dither;
     const float amplitude = palette->spacing * 0.6f;
     const size_t bands = (height + BandRows - 1) / BandRows;
-    SplitWork(&s.pool, bands, [&](size_t firstBand, size_t endBand) {
-        std::vector<Lab> error, next;
+    SplitWork(s.Pool(bands), bands, [&](size_t firstBand, size_t endBand) {
+        std::vector<Lab> error, next;  // sRGB errors, not Oklab: L, a, b hold red, green, blue
         if (dither == Dither::Diffuse) error.resize(size_t{width} + 2), next.resize(size_t{width} + 2);
         for (size_t band = firstBand; band < endBand; ++band) {
             const uint32_t top = static_cast<uint32_t>(band * BandRows);
@@ -333,19 +355,19 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                             out.indexes[k] = clearIndex;
                             continue;
                         }
-                        Lab p = lab[k];
+                        const uint8_t *px = rgba + 4 * k;
+                        float r = px[0], g = px[1], b = px[2];
                         if (dither == Dither::Ordered) {
-                            p.L += amplitude * Bayer(x, y);
-                            p.a += amplitude * Bayer(x + 3, y + 5);
-                            p.b += amplitude * Bayer(x + 5, y + 2);
+                            r += amplitude * Bayer(x, y);
+                            g += amplitude * Bayer(x + 3, y + 5);
+                            b += amplitude * Bayer(x + 5, y + 2);
                         }
-                        out.indexes[k] = palette->nearest.Find(p);
+                        out.indexes[k] = palette->nearest.Find(SpacePoint(r, g, b));
                     }
                     continue;
                 }
-                // Floyd-Steinberg, each row the other way from the last;
-                // the error is damped and bounded so it neither adds noise
-                // where the palette is close nor smears where it is far.
+                // Floyd-Steinberg, each row the other way from the last, the
+                // error damped (DiffusedShare, ErrorKept).
                 std::fill(next.begin(), next.end(), Lab{});
                 const bool forward = (y & 1) == 0;
                 for (uint32_t n = 0; n < width; ++n) {
@@ -360,17 +382,29 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                         out.indexes[k] = s.lastIndexes[k];
                         continue;
                     }
-                    const float limit = 0.08f;
-                    const auto bounded = [limit](float v) { return std::min(limit, std::max(-limit, v)); };
-                    Lab p = lab[k];
-                    p.L += bounded(error[e].L);
-                    p.a += bounded(error[e].a);
-                    p.b += bounded(error[e].b);
-                    const uint8_t index = palette->nearest.Find(p);
+                    const uint8_t *px = rgba + 4 * k;
+                    // A colour the palette holds exactly is kept, and takes
+                    // in no error: the flat areas and text of a screen stay
+                    // clean, and the error of one gradient does not cross them.
+                    const uint32_t own = RgbAt(rgba, k);
+                    const auto at = std::lower_bound(palette->sorted.begin(), palette->sorted.end(), own);
+                    if (at != palette->sorted.end() && *at == own) {
+                        out.indexes[k] = palette->sortedIndex[static_cast<size_t>(at - palette->sorted.begin())];
+                        continue;
+                    }
+                    const auto sample = [](uint8_t v, float error) {
+                        return std::min(255.0f, std::max(0.0f, static_cast<float>(v) + error));
+                    };
+                    const float r = sample(px[0], error[e].L), g = sample(px[1], error[e].a), b = sample(px[2], error[e].b);
+                    const uint8_t index = palette->nearest.Find(SpacePoint(r, g, b));
                     out.indexes[k] = index;
-                    const Lab &got = palette->lab[index];
-                    const float strength = 0.85f / 16;
-                    const Lab d{(p.L - got.L) * strength, (p.a - got.a) * strength, (p.b - got.b) * strength};
+                    const uint32_t got = palette->colours[index];
+                    const float er = r - static_cast<float>(got >> 16), eg = g - static_cast<float>((got >> 8) & 0xff),
+                                eb = b - static_cast<float>(got & 0xff);
+                    const float size = std::sqrt(er * er + eg * eg + eb * eb);
+                    const float strength =
+                        size > ErrorKept ? DiffusedShare / 16 * (size - ErrorKept) / size : 0.0f;
+                    const Lab d{er * strength, eg * strength, eb * strength};
                     const size_t ahead = forward ? e + 1 : e - 1, behind = forward ? e - 1 : e + 1;
                     const auto spread = [](Lab &slot, const Lab &d, float w) {
                         slot.L += d.L * w;

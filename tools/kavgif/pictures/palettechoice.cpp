@@ -8,11 +8,6 @@ namespace {
 
 float LinearOf(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
 
-float EncodedOf(float c) {
-    c = std::min(1.0f, std::max(0.0f, c));
-    return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1 / 2.4f) - 0.055f;
-}
-
 struct LinearTable {
     float value[256];
     LinearTable() {
@@ -29,16 +24,13 @@ Lab LabOfLinear(float r, float g, float b) {
             0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
 
-uint8_t ByteOf(float encoded) {
-    return static_cast<uint8_t>(std::lround(std::min(255.0f, std::max(0.0f, encoded * 255.0f))));
-}
+uint8_t ByteOf(float sample) { return static_cast<uint8_t>(std::lround(std::min(255.0f, std::max(0.0f, sample)))); }
 
 // A box of the median cut: a run of the colours, its weight and error.
 struct Box {
     size_t begin, end;
     double weight;
     double error;  // weighted squared distance from the mean
-    Lab mean;
     int axis;      // of the largest spread
 };
 
@@ -55,13 +47,12 @@ Box MakeBox(const std::vector<ColourHistogram::Weighted> &colours, size_t begin,
         }
         w += c.weight;
     }
-    Box box{begin, end, w, 0, {}, 0};
+    Box box{begin, end, w, 0, 0};
     double spread[3];
     for (int axis = 0; axis < 3; ++axis) {
         const double mean = w > 0 ? sum[axis] / w : 0;
         spread[axis] = std::max(0.0, sq[axis] - w * mean * mean);
         box.error += spread[axis];
-        (axis == 0 ? box.mean.L : axis == 1 ? box.mean.a : box.mean.b) = static_cast<float>(mean);
     }
     box.axis = static_cast<int>(std::max_element(spread, spread + 3) - spread);
     if (end - begin < 2) box.error = 0;  // nothing to split
@@ -75,15 +66,11 @@ Lab LabOfRgb(uint32_t rgb) {
     return LabOfLinear(table.value[(rgb >> 16) & 0xff], table.value[(rgb >> 8) & 0xff], table.value[rgb & 0xff]);
 }
 
-uint32_t RgbOfLab(const Lab &lab) {
-    const float l = lab.L + 0.3963377774f * lab.a + 0.2158037573f * lab.b;
-    const float m = lab.L - 0.1055613458f * lab.a - 0.0638541728f * lab.b;
-    const float s = lab.L - 0.0894841775f * lab.a - 1.2914855480f * lab.b;
-    const float l3 = l * l * l, m3 = m * m * m, s3 = s * s * s;
-    const float r = 4.0767416621f * l3 - 3.3077115913f * m3 + 0.2309699292f * s3;
-    const float g = -1.2684380046f * l3 + 2.6097574011f * m3 - 0.3413193965f * s3;
-    const float b = -0.0041960863f * l3 - 0.7034186147f * m3 + 1.7076147010f * s3;
-    return (uint32_t{ByteOf(EncodedOf(r))} << 16) | (uint32_t{ByteOf(EncodedOf(g))} << 8) | ByteOf(EncodedOf(b));
+uint32_t RgbOfSrgbPoint(const Lab &point) {
+    const float r = point.L * 0.57735027f + point.a * 0.70710678f + point.b * 0.40824829f;
+    const float g = point.L * 0.57735027f - point.a * 0.70710678f + point.b * 0.40824829f;
+    const float b = point.L * 0.57735027f - point.b * 0.81649658f;
+    return (uint32_t{ByteOf(r)} << 16) | (uint32_t{ByteOf(g)} << 8) | ByteOf(b);
 }
 
 ColourHistogram::ColourHistogram() : bins_(size_t{1} << 18) {}
@@ -111,7 +98,7 @@ std::vector<ColourHistogram::Weighted> ColourHistogram::Colours() const {
         const double n = static_cast<double>(bin.count);
         const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>(std::lround(static_cast<double>(sum) / n)); };
         const uint32_t rgb = (mean(bin.r) << 16) | (mean(bin.g) << 8) | mean(bin.b);
-        colours.push_back({LabOfRgb(rgb), n});
+        colours.push_back({LabOfRgb(rgb), n, rgb});
     }
     return colours;
 }
@@ -186,23 +173,40 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
         *worst = MakeBox(colours, box.begin, cut);
         boxes.push_back(MakeBox(colours, cut, box.end));
     }
+    // Each box's colours then move between entries by k-means in sRGB
+    // (rotated so that its first axis is grey): the divisions are
+    // perceptual, the entries what dithered areas average to on screen.
     std::vector<Lab> centres;
-    for (const Box &box : boxes) centres.push_back(box.mean);
-    // A few rounds of k-means over the weighted colours.
-    for (int round = 0; round < 6; ++round) {
+    for (const Box &box : boxes) {
+        double sum[3] = {0, 0, 0}, weight = 0;
+        for (size_t k = box.begin; k < box.end; ++k) {
+            const Lab p = SrgbPoint(colours[k].rgb);
+            sum[0] += colours[k].weight * p.L;
+            sum[1] += colours[k].weight * p.a;
+            sum[2] += colours[k].weight * p.b;
+            weight += colours[k].weight;
+        }
+        centres.push_back({static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
+                           static_cast<float>(sum[2] / weight)});
+    }
+    std::vector<Lab> points;
+    for (const ColourHistogram::Weighted &c : colours) points.push_back(SrgbPoint(c.rgb));
+    for (int round = 0; round < 12; ++round) {
         const NearestColour nearest(centres);
         std::vector<double> sums(4 * centres.size(), 0.0);
         double error = 0, weight = 0;
-        for (const ColourHistogram::Weighted &c : colours) {
+        for (size_t j = 0; j < colours.size(); ++j) {
             float d = 0;
-            const uint8_t k = nearest.Find(c.lab, d);
+            const Lab &p = points[j];
+            const double w = colours[j].weight;
+            const uint8_t k = nearest.Find(p, d);
             double *sum = &sums[4 * k];
-            sum[0] += c.weight * c.lab.L;
-            sum[1] += c.weight * c.lab.a;
-            sum[2] += c.weight * c.lab.b;
-            sum[3] += c.weight;
-            error += c.weight * d;
-            weight += c.weight;
+            sum[0] += w * p.L;
+            sum[1] += w * p.a;
+            sum[2] += w * p.b;
+            sum[3] += w;
+            error += w * d;
+            weight += w;
         }
         meanError = weight > 0 ? error / weight : 0;
         for (size_t k = 0; k < centres.size(); ++k) {
@@ -213,7 +217,7 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
         }
     }
     std::vector<uint32_t> palette;
-    for (const Lab &centre : centres) palette.push_back(RgbOfLab(centre));
+    for (const Lab &centre : centres) palette.push_back(RgbOfSrgbPoint(centre));
     std::sort(palette.begin(), palette.end());
     palette.erase(std::unique(palette.begin(), palette.end()), palette.end());
     return palette;

@@ -7,18 +7,31 @@
 #include <cstdint>
 #include <vector>
 
+// Three coordinates of a colour: Oklab's L, a and b, or those of SrgbPoint.
 struct Lab {
     float L = 0, a = 0, b = 0;
 };
+
+// sRGB samples (0 to 255) rotated so that the first axis is grey; the
+// rotation keeps distances, so it is plain sRGB distance, and searches by
+// the first axis as by lightness.
+inline Lab SrgbPoint(float r, float g, float b) {
+    return {(r + g + b) * 0.57735027f, (r - g) * 0.70710678f, (r + g - 2 * b) * 0.40824829f};
+}
+inline Lab SrgbPoint(uint32_t rgb) {
+    return SrgbPoint(static_cast<float>(rgb >> 16), static_cast<float>((rgb >> 8) & 0xff),
+                     static_cast<float>(rgb & 0xff));
+}
+// The sRGB colour nearest a point of SrgbPoint's.
+uint32_t RgbOfSrgbPoint(const Lab &point);
 
 inline float Distance2(const Lab &x, const Lab &y) {
     const float dL = x.L - y.L, da = x.a - y.a, db = x.b - y.b;
     return dL * dL + da * da + db * db;
 }
 
-// sRGB bytes to Oklab, and back to the nearest sRGB bytes.
+// sRGB bytes to Oklab.
 Lab LabOfRgb(uint32_t rgb);
-uint32_t RgbOfLab(const Lab &lab);
 
 // How often each colour came, in bins of 6 bits a channel; each bin keeps
 // the mean of its colours, so nearby shades are not all moved to one
@@ -39,6 +52,7 @@ public:
     struct Weighted {
         Lab lab;
         double weight;
+        uint32_t rgb;  // the mean colour, 0xRRGGBB
     };
     // The bins that were used: their mean colour and how many pixels.
     std::vector<Weighted> Colours() const;
@@ -72,8 +86,9 @@ private:
 };
 
 // At most `most` (1 to 256) colours for the weighted ones: boxes of Oklab
-// split where their error is largest (median cut), then moved to the mean
-// of the colours nearest them a few times (k-means). Each is an sRGB colour;
-// `meanError` the weighted mean squared distance of a colour to its entry.
+// split where their error is largest (median cut), then each entry moved
+// to the mean of the colours nearest it, in sRGB, a few times (k-means).
+// Each is an sRGB colour; `meanError` the weighted mean squared sRGB
+// distance of a colour to its entry.
 std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most,
                                     double &meanError);
