@@ -48,19 +48,15 @@ std::vector<Page> MakePages(const Shape &shape, size_t bytes, uint32_t seed) {
     for (Page &p : pages) {
         p.rgb.resize(3 << Bits);
         for (uint8_t &b : p.rgb) b = static_cast<uint8_t>(random());
-        const size_t n = p.rgb.size() / 3;
-        p.colorMap.resize(p.rgb.size());
-        for (size_t k = 0; k < n; ++k) {
-            for (size_t c = 0; c < 3; ++c) p.colorMap[c * n + k] = static_cast<uint16_t>(p.rgb[3 * k + c] * 257);
-        }
-        p.lzw.resize(bytes);
-        for (uint8_t &b : p.lzw) b = static_cast<uint8_t>(random() >> 7);
+        p.colorMap = ColorMapOfTable(p.rgb);
+        p.data.resize(bytes);
+        for (uint8_t &b : p.data) b = static_cast<uint8_t>(random() >> 7);
         p.blocks.reserve(bytes + bytes / shape.subBlock + 1);
         for (size_t at = 0; at < bytes; at += shape.subBlock) {
             const size_t len = std::min<size_t>(shape.subBlock, bytes - at);
             p.blocks.push_back(static_cast<uint8_t>(len));
-            p.blocks.insert(p.blocks.end(), p.lzw.begin() + static_cast<long>(at),
-                            p.lzw.begin() + static_cast<long>(at + len));
+            p.blocks.insert(p.blocks.end(), p.data.begin() + static_cast<long>(at),
+                            p.data.begin() + static_cast<long>(at + len));
         }
     }
     return pages;

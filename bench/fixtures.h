@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "floor.h"
+#include "pagetags/pagetags.h"
 
 struct Shape {
     const char *name;
@@ -31,16 +32,23 @@ constexpr Shape Shapes[] = {
     {"bytes1", 1, 1u << 20, 1},
 };
 
-struct Page {
-    std::vector<uint16_t> colorMap;  // TIFF order, for the driver's tags
-    std::vector<uint8_t> rgb;        // the same table for giflib
-    std::vector<uint8_t> lzw;        // stand-in LZW bytes: no side decodes them
-    std::vector<uint8_t> blocks;     // the same bytes framed for giflib, terminator excluded
-};
-
 constexpr int Bits = 8;
 constexpr int Width = 512;
 constexpr int Height = 400;
+
+// A page as the driver takes it (an 8-bit palette page of the bench's
+// size, its data stand-in LZW bytes that no side decodes), and the same for
+// giflib.
+struct Page : PageData {
+    Page() {
+        bits = Bits;
+        width = Width;
+        height = Height;
+        photometric = PhotometricPalette;
+    }
+    std::vector<uint8_t> rgb;     // the colour map as giflib's table
+    std::vector<uint8_t> blocks;  // the data framed for giflib, terminator excluded
+};
 
 struct Fixture {
     const Shape *shape;

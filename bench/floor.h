@@ -45,9 +45,6 @@ GifDocument *OpenDocument(const std::string &path, bool create, const IoFunction
 int DriverScan(const std::string &path, const IoFunctionTable *table);
 // Reads every page in host reads of buffer.size() bytes; the LZW bytes read.
 size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::vector<uint8_t> &buffer);
-// The tags the bench's host sets on a page to write: 0, or -1 when a tag
-// refused its values.
-int SetPageTags(TagList *tags, const Page &page);
 // Writes the pages as a new file, each page's data in writes of `step` bytes.
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const std::vector<Page> &pages,
                  uint32_t step);

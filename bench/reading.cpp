@@ -94,18 +94,6 @@ size_t DriverRead(const std::string &path, const IoFunctionTable *table, std::ve
     return total;
 }
 
-int SetPageTags(TagList *tags, const Page &p) {
-    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, Bits}, {TagImageWidth, Width},
-                                              {TagImageLength, Height}, {TagPhotometric, PhotometricPalette}};
-    for (const auto &[number, value] : values) {
-        if (TagSetValue(TagListFind(tags, number), value) != 0) return -1;
-    }
-    Tag *map = TagListFind(tags, TagColorMap);
-    const int count = static_cast<int>(p.colorMap.size());
-    if (TagSetCount(map, count) != 0) return -1;
-    return TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-}
-
 void DriverWrite(const std::string &path, const IoFunctionTable *table, const std::vector<Page> &pages,
                  uint32_t step) {
     GifDocument *doc = OpenDocument(path, true, table);
@@ -115,7 +103,7 @@ void DriverWrite(const std::string &path, const IoFunctionTable *table, const st
         if (SetPageTags(reinterpret_cast<TagList *>(KavGifPageTags(page)), pages[k]) != 0) {
             Fail("the page tags were not taken");
         }
-        const std::vector<uint8_t> &lzw = pages[k].lzw;
+        const std::vector<uint8_t> &lzw = pages[k].data;
         for (size_t at = 0; at < lzw.size(); at += step) {
             const auto n = static_cast<uint32_t>(std::min<size_t>(step, lzw.size() - at));
             if (KavGifPageWrite(page, lzw.data() + at, n) != static_cast<int>(n)) {

@@ -247,14 +247,16 @@ void RegisterShape(const Shape &shape) {
     }, "", 0, 0, Name("read_all", "giflib_memory", shape));
     RegisterCase(Name("read_all", "tool_tables", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
-        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        FileTable tool;
+        const IoFunctionTable table = tool.Over(BuiltinTable());
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) expect(DriverRead(f.path, &table, buffer), f);
         CountBytes(state, f.dataBytes);
     }, Name("read_all", "floor_tool_tables", shape), FloorGoal, 0, Name("read_all", "giflib_file", shape));
     RegisterCase(Name("read_all", "floor_tool_tables", shape), [s, expect](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
-        TableFiles files(FileTableOver(BuiltinTable()));
+        FileTable tool;
+        TableFiles files(tool.Over(BuiltinTable()));
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) expect(FloorRead(files, f.path, buffer), f);
         CountBytes(state, f.dataBytes);
@@ -319,14 +321,16 @@ void RegisterShape(const Shape &shape) {
     RegisterCase(Name("write_all", "tool_tables", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("out.gif");
-        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        FileTable tool;
+        const IoFunctionTable table = tool.Over(BuiltinTable());
         for (auto _ : state) DriverWrite(out, &table, f);
         CountBytes(state, f.dataBytes);
     }, Name("write_all", "floor_tool_tables", shape), FloorGoal, 0, Name("write_all", "giflib_file", shape));
     RegisterCase(Name("write_all", "floor_tool_tables", shape), [s](benchmark::State &state) {
         const Fixture &f = FixtureOf(*s);
         const std::string out = ScratchPath("out.gif");
-        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        FileTable tool;
+        const IoFunctionTable table = tool.Over(BuiltinTable());
         const auto calls = Record(table, [&](const IoFunctionTable *t) { DriverWrite(out, t, f); });
         std::vector<uint8_t> buffer(HostReadChunk);
         for (auto _ : state) {

@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "fuzzdoc.h"
 #include "page/page.h"
+#include "pagetags/pagetags.h"
 
 namespace {
 
@@ -19,11 +21,11 @@ constexpr size_t ChunkKinds = sizeof Chunks / sizeof Chunks[0];
 // the page's own width and height, as a host's tag might carry them.
 void FetchInFile(GifPage *page) {
     TagList *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
-    Tag *width = TagListFind(tags, 256);
+    Tag *width = TagListFind(tags, TagImageWidth);
     int32_t offset = 0;
     int32_t length = 0;
     uint32_t flags = 0;
-    if (TagGetValue(width, &offset) != 0 || TagGetValue(TagListFind(tags, 257), &length) != 0) return;
+    if (TagGetValue(width, &offset) != 0 || TagGetValue(TagListFind(tags, TagImageLength), &length) != 0) return;
     if (TagGetFlags(width, &flags) != 0) return;
     TagSetFlags(width, flags | TagFlagInFile);
     uint8_t buffer[64];
@@ -53,6 +55,18 @@ void ReadDetails(GifDocument *doc) {
     }
     int32_t loop = 0;
     if (TagGetValue(TagListFind(tags, TagLoopCount), &loop) == 0 && (loop < 0 || loop > 0xFFFF)) __builtin_trap();
+    DocumentData read;
+    if (ReadDocumentTags(tags, read) != 0) __builtin_trap();
+    if (read.comment && read.comment->size() > static_cast<size_t>(GifCommentLimit)) __builtin_trap();
+}
+
+// A page's tags as every host reads them, through the carrier: they read,
+// and hold what a GIF can.
+void ReadAsHost(GifPage *page) {
+    PageData p;
+    if (ReadPageTags(reinterpret_cast<TagList *>(KavGifPageTags(page)), p) != 0) __builtin_trap();
+    if (p.width < 0 || p.width > 0xFFFF || p.height < 0 || p.height > 0xFFFF) __builtin_trap();
+    if (p.colorMap.size() % 3 != 0 || p.colorMap.size() > GifMaxColorTableBytes) __builtin_trap();
 }
 
 }  // namespace
@@ -88,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int k = 1; k <= pages; ++k) {
             GifPage *page = nullptr;
             if (KavGifPageOpen(doc, &page, k, 0) != 0) continue;
+            ReadAsHost(page);
             uint8_t none[1];
             if (KavGifPageRead(page, none, 0) != 0) __builtin_trap();
             const std::vector<uint8_t> first = FuzzReadPage(page, Chunks[k % ChunkKinds]);

@@ -20,6 +20,7 @@
 #include "abi/hosttags.h"
 #include "fuzzdoc.h"
 #include "page/page.h"
+#include "pagetags/pagetags.h"
 
 namespace {
 
@@ -65,12 +66,12 @@ int32_t TagNumber(Input &in) {
 void SetTags(Input &in, GifPage *page) {
     TagList *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
     const uint8_t which = in.Byte();
-    if (which & 1) TagSetValue(TagListFind(tags, 258), (which & 0x80) ? TagNumber(in) : 1 + in.Byte() % 8);
-    if (which & 2) TagSetValue(TagListFind(tags, 256), TagNumber(in));
-    if (which & 4) TagSetValue(TagListFind(tags, 257), TagNumber(in));
-    if (which & 8) TagSetValue(TagListFind(tags, 262), in.Byte() % 5);
+    if (which & 1) TagSetValue(TagListFind(tags, TagBitsPerSample), (which & 0x80) ? TagNumber(in) : 1 + in.Byte() % 8);
+    if (which & 2) TagSetValue(TagListFind(tags, TagImageWidth), TagNumber(in));
+    if (which & 4) TagSetValue(TagListFind(tags, TagImageLength), TagNumber(in));
+    if (which & 8) TagSetValue(TagListFind(tags, TagPhotometric), in.Byte() % 5);
     if (which & 0x10) {
-        Tag *map = TagListFind(tags, 320);
+        Tag *map = TagListFind(tags, TagColorMap);
         const int count = in.Word() % 800;
         TagSetCount(map, count);
         for (int i = 0; i < count; i += 37) {
@@ -79,8 +80,8 @@ void SetTags(Input &in, GifPage *page) {
         }
     }
     if (which & 0x20) {
-        TagSetValue(TagListFind(tags, 286), TagNumber(in));
-        TagSetValue(TagListFind(tags, 287), TagNumber(in));
+        TagSetValue(TagListFind(tags, TagXPosition), TagNumber(in));
+        TagSetValue(TagListFind(tags, TagYPosition), TagNumber(in));
     }
     if (which & 0x40) {
         // A host that leaves the page as it found it.
@@ -98,13 +99,7 @@ void SetControlTags(Input &in, GifPage *page) {
     const uint8_t which = in.Byte();
     const int numbers[] = {TagTransparentIndex, TagDelay, TagDisposal, TagUserInput};
     for (int i = 0; i < 4; ++i) {
-        if (!(which & (1 << i))) continue;
-        Tag *tag = TagListFind(tags, numbers[i]);
-        if (!tag) {
-            tag = TagNew(numbers[i], TagTypeLong, 0);
-            if (TagListAdd(tags, tag) != 0) continue;
-        }
-        TagSetValue(tag, (which & 0x80) ? TagNumber(in) : in.Byte() % 8);
+        if (which & (1 << i)) SetOrAddTagValue(tags, numbers[i], (which & 0x80) ? TagNumber(in) : in.Byte() % 8);
     }
 }
 

@@ -8,12 +8,12 @@
 #include "abi/entrytable.h"
 #include "support/memory_io.h"
 
-// Open flags (tag 2314): read an existing file only; or create it when the
+// Open flags (TagOpenFlags): read an existing file only; or create it when the
 // open fails.
 constexpr int32_t FuzzOpenExisting = 0;
 constexpr int32_t FuzzOpenOrCreate = 0x10002;
 
-// The GIF details a harness asks for (document tag 2344) and, for a new
+// The GIF details a harness asks for (TagReportGifDetails) and, for a new
 // file, the document's own: loop count, background, aspect (-1: not set)
 // and comment (empty: not set).
 struct FuzzDetails {

@@ -35,7 +35,7 @@ while [ $# -gt 0 ]; do
 done
 # The bench preset holds the settings; KAV_BENCH_BUILD only moves the tree.
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" -j 4 --target kavgif_bench
+cmake --build "$build" -j "$(nproc)" --target kavgif_bench
 report=$build/report
 mkdir -p "$report"
 rm -f "$report"/bench-*.json "$report"/console-*.txt

@@ -11,7 +11,7 @@ seconds=${1:-60}
 seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j 4
+cmake --build "$build" -j "$(nproc)"
 mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw" "$build/corpus/picture" "$build/corpus/reduce"
 "$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
 # Pictures of every format import reads, made with Debian's Pillow.
@@ -25,10 +25,21 @@ seeds = {"few": bytes([8, 8, 1, 0, 128, 0]) + bytes([10, 20, 30, 255, 200, 100, 
 for name, data in seeds.items():
     open(sys.argv[1] + "/" + name, "wb").write(data)' "$build/corpus/reduce"
 export LD_LIBRARY_PATH=$PWD/$build/bin
-for harness in read write lzw picture reduce; do
-  echo "=== fuzz_$harness for ${seconds}s"
+# The harnesses run side by side, as many at once as this process has
+# CPUs; each one's output is shown whole once it ends.
+run_harness() {
+  harness=$1
   regress=fuzz/regressions/$harness
   mkdir -p "$regress" "$build/artifacts/$harness"
+  log="$build/artifacts/$harness.log"
+  status=0
   "$build/bin/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 -seed="$seed" \
-    -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness/" "$build/corpus/$harness" "$regress"
-done
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness/" "$build/corpus/$harness" "$regress" \
+    >"$log" 2>&1 || status=$?
+  echo "=== fuzz_$harness for ${seconds}s: exit $status"
+  cat "$log"
+  return "$status"
+}
+export -f run_harness
+export build seconds seed
+printf '%s\n' read write lzw picture reduce | xargs -P "$(nproc)" -I{} bash -c 'run_harness {}'

@@ -5,14 +5,18 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all
+# As many compilers and tests at once as this process has CPUs.
+jobs=$(nproc)
 for preset in native asan windows; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  # The Windows tests keep their preset's two at once: more wine processes
+  # side by side only wait for one another.
+  if [ "$preset" = windows ]; then ctest --preset "$preset"; else ctest --preset "$preset" -j "$jobs"; fi
 done
 echo "=== tsan"
-bash scripts/tsan.sh build/tsan
+KAV_JOBS=$jobs bash scripts/tsan.sh build/tsan
 echo "=== fuzz"
 bash scripts/fuzz.sh "${KAV_FUZZ_SECONDS:-60}"
 echo "=== bench (a short run, that it builds and works; scripts/bench.sh measures)"

@@ -2,12 +2,13 @@
 # Builds the native leg with ThreadSanitizer and runs the tests of what
 # threads share: the first load of the prefix-driver rows by documents on
 # several threads, the memory I/O library, the file handles, the pool of
-# the tag library, and the worker threads of the tool's export all -j N.
+# the tag library, the tool's documents on two threads, and the worker
+# threads of the tool's export all -j N.
 # usage: tsan.sh [BUILD_DIR]   (default build/tsan)
 set -eu
 cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
-jobs=${KAV_JOBS:-4}
+jobs=${KAV_JOBS:-$(nproc)}
 if [ "$dir" = build/tsan ]; then
   # The tsan presets hold the flags, the targets, the tests and TSAN_OPTIONS.
   cmake --preset tsan >/dev/null

@@ -277,13 +277,8 @@ std::vector<Page> ShapePages(const Shape &shape) {
     const size_t bytes = std::min(shape.bytesPerImage, std::max<size_t>(2000, shape.bytesPerImage / 200));
     std::vector<Page> pages(static_cast<size_t>(shape.images));
     for (size_t k = 0; k < pages.size(); ++k) {
-        const std::vector<uint8_t> table = Noise(768, static_cast<uint32_t>(k + 100));
-        for (int component = 0; component < 3; ++component) {
-            for (int e = 0; e < 256; ++e) {
-                pages[k].colorMap.push_back(static_cast<uint16_t>(table[static_cast<size_t>(3 * e + component)] * 257));
-            }
-        }
-        pages[k].lzw = Noise(bytes, static_cast<uint32_t>(k));
+        pages[k].colorMap = ColorMapOfTable(Noise(768, static_cast<uint32_t>(k + 100)));
+        pages[k].data = Noise(bytes, static_cast<uint32_t>(k));
     }
     return pages;
 }

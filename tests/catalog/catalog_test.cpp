@@ -118,8 +118,13 @@ TEST_P(TagDefaults, FillsTheSevenPairsForTheSelection) {
     std::memset(&list, 0xAB, sizeof list);
     EXPECT_EQ(SubFormatTagDefaults(&selection, 12345, &list), 0);
     EXPECT_EQ(list.count, c.count);
-    const TagDefaultPair expected[7] = {{259, c.compression}, {1687, 1}, {1688, 1}, {1685, 1},
-                                        {277, 1}, {258, c.bitsPerSample}, {262, c.photometric}};
+    const TagDefaultPair expected[7] = {{TagCompression, c.compression},
+                                        {TagHostDefaultFirst, 1},
+                                        {TagHostDefaultSecond, 1},
+                                        {TagHostDefaultThird, 1},
+                                        {TagSamplesPerPixel, 1},
+                                        {TagBitsPerSample, c.bitsPerSample},
+                                        {TagPhotometric, c.photometric}};
     // All seven are written; a count of 6 leaves the last out of the list.
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(list.pairs[i].tag, expected[i].tag) << "pair " << i;

@@ -24,19 +24,19 @@ TEST_F(Documents, NewCreatesTheFiveDefaultTagsInOrderWithTheirValues) {
     ASSERT_EQ(KavGifNew(&doc), 0);
     TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
     ASSERT_EQ(TagListCount(tags), 5);
-    const int order[] = {4104, 2311, 2323, 2324, 2314};
+    const int order[] = {TagFileName, TagFileFormat, TagIoCode, TagBaseLocation, TagOpenFlags};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(TagListAt(tags, i), TagListFind(tags, order[i])) << "position " << i;
     }
     int32_t count = -1;
-    ASSERT_EQ(TagGetCount(TagListFind(tags, 4104), &count), 0);
+    ASSERT_EQ(TagGetCount(TagListFind(tags, TagFileName), &count), 0);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(TagValue(tags, 2311), 0x80000);
-    EXPECT_EQ(TagValue(tags, 2323), 0x4B415656);  // 'KAVV'
-    EXPECT_EQ(TagValue(tags, 2324), 0);
-    EXPECT_EQ(TagValue(tags, 2314), 0x10002);
+    EXPECT_EQ(TagValue(tags, TagFileFormat), 0x80000);
+    EXPECT_EQ(TagValue(tags, TagIoCode), 0x4B415656);  // 'KAVV'
+    EXPECT_EQ(TagValue(tags, TagBaseLocation), 0);
+    EXPECT_EQ(TagValue(tags, TagOpenFlags), 0x10002);
     EXPECT_EQ(doc->ownsDocTags, 1);
-    EXPECT_EQ(doc->fileFormatTag, TagListFind(tags, 2311));
+    EXPECT_EQ(doc->fileFormatTag, TagListFind(tags, TagFileFormat));
     KavGifFree(doc);
 }
 
@@ -87,7 +87,7 @@ TEST_F(Documents, New2WrapsTheHostListWithTheBuiltInTable) {
     EXPECT_EQ(doc->defaultIo, 1);
     EXPECT_TRUE(PageListEmpty(doc));
     EXPECT_NE(doc->header, nullptr);
-    EXPECT_EQ(doc->fileFormatTag, TagListFind(tags.get(), 2311));
+    EXPECT_EQ(doc->fileFormatTag, TagListFind(tags.get(), TagFileFormat));
     EXPECT_EQ(std::memcmp(&doc->io, &BuiltinIoTableW, sizeof(IoFunctionTable)), 0);
     EXPECT_EQ(KavGifError(doc), 0);
     EXPECT_EQ(KavGifDocPageCount(doc), 0);
@@ -95,7 +95,7 @@ TEST_F(Documents, New2WrapsTheHostListWithTheBuiltInTable) {
 }
 
 TEST_F(Documents, New2WithoutFileFormatTagKeepsNone) {
-    TagListPtr tags(MakeDefaultDocTags(2311));
+    TagListPtr tags(MakeDefaultDocTags(TagFileFormat));
     GifDocument *doc = nullptr;
     ASSERT_EQ(KavGifNew2(&doc, tags.get()), 0);
     EXPECT_EQ(doc->fileFormatTag, nullptr);
@@ -110,7 +110,7 @@ TEST_F(Documents, FreeLeavesAHostListAliveAndFreesItsOwn) {
     EXPECT_EQ(KavtCallCount("TagListFree"), 0);
     // Still usable (the sanitizer leg sees any use after free).
     AddTag(tags.get(), 9999, TagTypeLong, 1);
-    EXPECT_EQ(TagValue(tags.get(), 2311), 0x80000);
+    EXPECT_EQ(TagValue(tags.get(), TagFileFormat), 0x80000);
 
     ASSERT_EQ(KavGifNew(&doc), 0);
     EXPECT_EQ(KavGifFree(doc), 0);

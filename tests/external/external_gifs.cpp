@@ -61,17 +61,6 @@ bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes) {
     return static_cast<bool>(out);
 }
 
-// The colour map tag of a table: all red values, all green, all blue, each
-// byte scaled to 16 bits.
-std::vector<uint16_t> TiffColorMap(const std::vector<uint8_t> &table) {
-    const size_t n = table.size() / 3;
-    std::vector<uint16_t> map(3 * n);
-    for (size_t k = 0; k < n; ++k) {
-        for (size_t c = 0; c < 3; ++c) map[c * n + k] = static_cast<uint16_t>(table[3 * k + c] * 257);
-    }
-    return map;
-}
-
 // Where the copy `name` goes, its folder made; empty, and a failure, when
 // the tests were not told where copies go.
 std::string CopyPath(const std::string &name) {
@@ -123,7 +112,7 @@ TEST_P(DriverReadsLikeGiflib, EveryPageHasGiflibsSizeTableAndLzwBytes) {
         ASSERT_EQ(driver.pages.size(), giflib.images.size());
         for (size_t k = 0; k < driver.pages.size(); ++k) {
             SCOPED_TRACE("page " + std::to_string(k + 1));
-            const DriverPage &page = driver.pages[k];
+            const PageData &page = driver.pages[k];
             const GiflibImage &image = giflib.images[k];
             EXPECT_EQ(page.width, image.width);
             EXPECT_EQ(page.height, image.height);
@@ -139,11 +128,11 @@ TEST_P(DriverReadsLikeGiflib, EveryPageHasGiflibsSizeTableAndLzwBytes) {
                 if (!table.empty()) table.resize(3u << bits, 0);
             }
             EXPECT_EQ(page.bits, bits);
-            EXPECT_EQ(page.colorMap, TiffColorMap(table));
-            EXPECT_EQ(page.compression, image.interlaced ? 50012 : 50005);
+            EXPECT_EQ(page.colorMap, ColorMapOfTable(table));
+            EXPECT_EQ(page.compression.value_or(-1), image.interlaced ? CompressionLzwInterlaced : CompressionLzw);
             EXPECT_EQ(page.left, 0);
             EXPECT_EQ(page.top, 0);
-            EXPECT_EQ(page.lzw, image.lzw);
+            EXPECT_EQ(page.data, image.lzw);
         }
     }
 }
@@ -157,22 +146,22 @@ std::vector<MadeGif> NotInterlaced();
 // file, and every image's position and graphic control values.
 void ExpectGiflibsDetails(const DriverFile &driver, const GiflibFile &giflib) {
     ASSERT_EQ(driver.error, "");
-    EXPECT_EQ(driver.loopCount, giflib.loopCount);
-    EXPECT_EQ(driver.background, giflib.background);
-    EXPECT_EQ(driver.aspect, giflib.aspect);
-    EXPECT_EQ(driver.hasComment, giflib.comments > 0);
-    EXPECT_EQ(driver.comment, giflib.comment);
+    EXPECT_EQ(driver.document.loopCount.value_or(-1), giflib.loopCount);
+    EXPECT_EQ(driver.document.background, giflib.background);
+    EXPECT_EQ(driver.document.aspect, giflib.aspect);
+    EXPECT_EQ(driver.document.comment.has_value(), giflib.comments > 0);
+    EXPECT_EQ(driver.document.comment.value_or(""), giflib.comment);
     ASSERT_EQ(driver.pages.size(), giflib.images.size());
     for (size_t k = 0; k < driver.pages.size(); ++k) {
         SCOPED_TRACE("page " + std::to_string(k + 1));
-        const DriverPage &page = driver.pages[k];
+        const PageData &page = driver.pages[k];
         const GiflibImage &image = giflib.images[k];
         EXPECT_EQ(page.left, image.left);
         EXPECT_EQ(page.top, image.top);
-        EXPECT_EQ(page.transparent, image.transparent);
-        EXPECT_EQ(page.delay, image.hasControl ? image.delay : -1);
-        EXPECT_EQ(page.disposal, image.hasControl ? image.disposal : -1);
-        EXPECT_EQ(page.userInput, image.hasControl ? (image.userInput ? 1 : 0) : -1);
+        EXPECT_EQ(page.transparentIndex.value_or(-1), image.transparent);
+        EXPECT_EQ(page.delay.value_or(-1), image.hasControl ? image.delay : -1);
+        EXPECT_EQ(page.disposal.value_or(-1), image.hasControl ? image.disposal : -1);
+        EXPECT_EQ(page.userInput.value_or(-1), image.hasControl ? (image.userInput ? 1 : 0) : -1);
     }
 }
 
@@ -279,7 +268,7 @@ TEST_P(CopyThroughTheDriver, GiflibDecodesTheSameFrames) {
     ASSERT_NE(copy, "");
     // The calls of `kavgif copy`: every page's tags and bytes read, then
     // written as a new file.
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     ASSERT_EQ(ReadGifDocument(fs::path(path).u16string(), pages), 0);
     ASSERT_EQ(WriteGifDocument(fs::path(copy).u16string(), pages), 0);
 
@@ -300,7 +289,7 @@ std::vector<uint8_t> RgbThrough(const std::vector<uint16_t> &colorMap, const std
     return rgb;
 }
 
-bool Interlaced(const DriverPage &page) { return page.compression == 50012; }
+bool Interlaced(const PageData &page) { return page.compression == CompressionLzwInterlaced; }
 
 using CodecDecodesLikeGiflib = MadeGifTest;
 
@@ -313,11 +302,11 @@ TEST_P(CodecDecodesLikeGiflib, EveryPageShowsGiflibsPixels) {
     ASSERT_EQ(driver.pages.size(), giflib.images.size());
     for (size_t k = 0; k < driver.pages.size(); ++k) {
         SCOPED_TRACE("page " + std::to_string(k + 1));
-        const DriverPage &page = driver.pages[k];
+        const PageData &page = driver.pages[k];
         const GiflibImage &image = giflib.images[k];
         LzwPicture picture(LzwCodeSizeForBits(page.bits), static_cast<uint32_t>(page.width),
                            static_cast<uint32_t>(page.height), Interlaced(page));
-        picture.Feed(page.lzw.data(), page.lzw.size());
+        picture.Feed(page.data.data(), page.data.size());
         EXPECT_EQ(picture.Finish(), LzwStatus::Ok);
         ASSERT_EQ(picture.Pixels(), image.raster);
         if (!image.table.empty()) {
@@ -339,10 +328,10 @@ TEST_P(CodecEncodesForGiflib, GiflibDecodesTheEncodedFrames) {
     const DriverFile driver = DriverRead(path, 65536);
     ASSERT_EQ(driver.error, "");
     ASSERT_EQ(driver.pages.size(), giflib.images.size());
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     for (size_t k = 0; k < driver.pages.size(); ++k) {
-        const DriverPage &page = driver.pages[k];
-        GifPageSpec spec;
+        const PageData &page = driver.pages[k];
+        PageData spec;
         spec.bits = page.bits;
         spec.width = page.width;
         spec.height = page.height;

@@ -20,11 +20,11 @@ std::vector<uint8_t> Held(const char16_t *name) {
     return bytes;
 }
 
-const std::vector<GifPageSpec> Pages = {
-    {8, 30, 3, 3, ExactPalette(256), PatternBytes(1000, 1)},
-    {1, 12, 4, 1, {}, PatternBytes(10, 2)},
-    {4, 50, 2, 3, ExactPalette(16, 11), PatternBytes(300, 3)},
-    {2, 7, 7, 3, ExactPalette(4, 5), PatternBytes(255, 4)},  // exactly one full sub-block
+const std::vector<PageData> Pages = {
+    ImagePage(8, 30, 3, 3, ExactPalette(256), PatternBytes(1000, 1)),
+    ImagePage(1, 12, 4, 1, {}, PatternBytes(10, 2)),
+    ImagePage(4, 50, 2, 3, ExactPalette(16, 11), PatternBytes(300, 3)),
+    ImagePage(2, 7, 7, 3, ExactPalette(4, 5), PatternBytes(255, 4)),  // exactly one full sub-block
 };
 
 TEST(MemDocument, WrittenLikeALocalFileAndReadBackPageByPage) {
@@ -39,7 +39,7 @@ TEST(MemDocument, WrittenLikeALocalFileAndReadBackPageByPage) {
     EXPECT_EQ(local.back(), 0x3B);
     EXPECT_EQ(Held(mem), local);
 
-    std::vector<GifPageSpec> back;
+    std::vector<PageData> back;
     ASSERT_EQ(ReadGifDocument(mem, back), 0);
     ASSERT_EQ(back.size(), Pages.size());
     for (size_t k = 0; k < Pages.size(); ++k) EXPECT_EQ(back[k], Pages[k]) << "page " << k + 1;
@@ -63,7 +63,7 @@ TEST(MemDocument, BytesPutByTheHostOpenAsADocument) {
     const std::vector<uint8_t> local = dir.Read(u"b.gif");
     const char16_t *mem = u"mem:put/b.gif";
     ASSERT_EQ(VedorodPut(mem, local.data(), static_cast<uint32_t>(local.size())), 0);
-    std::vector<GifPageSpec> back;
+    std::vector<PageData> back;
     ASSERT_EQ(ReadGifDocument(mem, back), 0);
     EXPECT_EQ(back, Pages);
     // A "mem:" name the library does not hold is not looked for as a file.

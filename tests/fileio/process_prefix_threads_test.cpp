@@ -20,9 +20,9 @@ constexpr int Threads = 8;
 
 TEST(PrefixDriverThreads, FirstLoadFromManyThreadsAtOnce) {
     ASSERT_TRUE(RowUntouched());
-    const std::vector<GifPageSpec> pages = {
-        {8, 20, 5, 3, ExactPalette(256), PatternBytes(700, 9)},
-        {1, 4, 4, 1, {}, PatternBytes(3, 8)},
+    const std::vector<PageData> pages = {
+        ImagePage(8, 20, 5, 3, ExactPalette(256), PatternBytes(700, 9)),
+        ImagePage(1, 4, 4, 1, {}, PatternBytes(3, 8)),
     };
     // A source every thread reads, put in by the host itself so that the
     // row stays untouched until the threads start.
@@ -31,7 +31,7 @@ TEST(PrefixDriverThreads, FirstLoadFromManyThreadsAtOnce) {
     ASSERT_EQ(VedorodPut(u"mem:threads/src.gif", g.Get().data(), static_cast<uint32_t>(g.Size())), 0);
     ASSERT_TRUE(RowUntouched());
 
-    std::vector<std::vector<GifPageSpec>> read(Threads), shared(Threads);
+    std::vector<std::vector<PageData>> read(Threads), shared(Threads);
     std::vector<int> sharedResult(Threads, 1);
     std::vector<int> readResult(Threads, 1), writeResult(Threads, 1);
     std::atomic<int> waiting{Threads};

@@ -83,7 +83,7 @@ Opened Open(const std::vector<uint8_t> &file, std::optional<int32_t> ask) {
     RecordedDocument d;
     d.io.files["a.gif"] = file;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);  // read only
+    d.SetValue(TagOpenFlags, 0);  // read only
     if (ask) AskForDetails(d, *ask);
     o.result = KavGifDocOpen(d.doc);
     o.calls = d.io.calls;
@@ -326,7 +326,7 @@ TEST(Details, ADocumentReopenedOnAnotherFileLosesTheOldOnes) {
     GifBuilder plain;
     plain.Header("GIF89a", 4, 4, 0x80).ColorTable(2).SimpleImage(4, 4, PatternBytes(5)).Trailer();
     d.io.files["b.gif"] = plain.Get();
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     AskForDetails(d);
     d.SetName("a.gif");
     ASSERT_EQ(KavGifDocOpen(d.doc), 0);
@@ -350,7 +350,7 @@ TEST(Details, AFailedReadOfABlockFailsTheOpen) {
         RecordedDocument d;
         d.io.files["a.gif"] = file;
         d.SetName("a.gif");
-        d.SetValue(2314, 0);
+        d.SetValue(TagOpenFlags, 0);
         AskForDetails(d);
         d.io.Fail(IoCall::Read, KavErrAccessDenied, skip);
         EXPECT_LT(KavGifDocOpen(d.doc), 0);
@@ -364,8 +364,8 @@ struct DetailPage {
     std::vector<std::pair<int, int32_t>> tags;  // also 286 and 287
 };
 
-GifPageSpec SmallPage(int seed) {
-    GifPageSpec p;
+PageData SmallPage(int seed) {
+    PageData p;
     p.bits = 2;
     p.width = 4;
     p.height = 4;
@@ -469,9 +469,9 @@ TEST(DetailsWritten, EveryDetailGoesWhereItBelongs) {
     RecordedDocument r;
     r.io.files["a.gif"] = file;
     r.SetName("a.gif");
-    r.SetValue(2314, 0);
+    r.SetValue(TagOpenFlags, 0);
     ASSERT_EQ(KavGifDocOpen(r.doc), 0);
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     ASSERT_EQ(ReadOpenedGifDocument(r.doc, pages), 0);
     ASSERT_EQ(pages.size(), 3u);
     for (int k = 1; k <= 3; ++k) EXPECT_EQ(pages[static_cast<size_t>(k) - 1], SmallPage(k)) << "page " << k;

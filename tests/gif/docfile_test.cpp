@@ -28,9 +28,10 @@ public:
         if (doc) KavGifFree(doc);
     }
     TagList *Tags() const { return reinterpret_cast<TagList *>(KavGifDocTags(doc)); }
-    void Name(const std::string &narrow) { AddTextTagValue(TagListFind(Tags(), 4104), narrow); }
+    void Name(const std::string &narrow) { AddTextTagValue(TagListFind(Tags(), TagFileName), narrow); }
     void WideName(const std::u16string &wide) {
-        ASSERT_EQ(KavtTagSetUnicodeText(TagListFind(Tags(), 4104), wide.data(), static_cast<int>(wide.size())), 0);
+        Tag *name = TagListFind(Tags(), TagFileName);
+        ASSERT_EQ(KavtTagSetUnicodeText(name, wide.data(), static_cast<int>(wide.size())), 0);
     }
     GifDocument *doc = nullptr;
 
@@ -87,7 +88,7 @@ TEST(FileDocuments, AMissingNameIsCreatedOnlyWhenTheFlagsAllowIt) {
     {
         FileDocument d;
         d.Name(dir.NarrowFile(u"kept-out.gif"));
-        TagSetValue(TagListFind(d.Tags(), 2314), 0);
+        TagSetValue(TagListFind(d.Tags(), TagOpenFlags), 0);
         EXPECT_EQ(KavGifDocOpen(d.doc), KavErrOpen);
         EXPECT_EQ(KavGifError(d.doc), KavErrOpen);
     }

@@ -29,14 +29,14 @@ void NameThreeImages(RecordedDocument &d, const std::string &name = "a.gif") {
 TEST(DocOpen, ExistingGifIsScannedAndLeftAtOffsetZero) {
     RecordedDocument d;
     NameThreeImages(d, "three.gif");
-    d.SetValue(2311, 0);
+    d.SetValue(TagFileFormat, 0);
 
     ASSERT_EQ(KavGifDocOpen(d.doc), 0);
     EXPECT_EQ(KavGifDocPageCount(d.doc), 3);
     EXPECT_EQ(d.doc->creating, 0);
     EXPECT_EQ(d.doc->headerValid, 1);
     EXPECT_EQ(d.doc->filePos, 0);
-    EXPECT_EQ(TagValue(d.Tags(), 2311), 0x80000);
+    EXPECT_EQ(TagValue(d.Tags(), TagFileFormat), 0x80000);
     EXPECT_EQ(KavGifError(d.doc), 0);
     // One positioning at the end, then back to the start.
     ASSERT_GE(d.io.calls.size(), 3u);
@@ -113,8 +113,8 @@ TEST_P(NotOpenableTag, RefusesOnlyANonZeroValue) {
     RecordedDocument d;
     NameThreeImages(d);
     if (c.present) {
-        if (c.hasValue) AddTag(d.Tags(), 2329, TagTypeLong, c.value);
-        else AddTag(d.Tags(), 2329, TagTypeLong);
+        if (c.hasValue) AddTag(d.Tags(), TagNotOpenable, TagTypeLong, c.value);
+        else AddTag(d.Tags(), TagNotOpenable, TagTypeLong);
     }
     d.doc->lastError = -1111;
     const int rc = KavGifDocOpen(d.doc);

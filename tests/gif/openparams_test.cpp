@@ -60,8 +60,8 @@ TEST_P(OpenFlags, DecideBetweenOpenAndCreate) {
     d.io.openMissing = Missing;
     if (c.exists) d.io.files["a.gif"] = OneImageGif();
     d.SetName("a.gif");
-    d.SetValue(2314, c.flags);
-    d.SetValue(2311, c.format);
+    d.SetValue(TagOpenFlags, c.flags);
+    d.SetValue(TagFileFormat, c.format);
     d.doc->lastError = 0;
 
     EXPECT_EQ(KavGifDocOpen(d.doc), c.expected);
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OpenFlags, ::testing::ValuesIn(FlagCases),
 class MissingTag : public OpenParams, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MissingTag, EndsTheReadingWithNoLaterTagRead) {
-    const int order[] = {4104, 2311, 2323, 2324, 2314};
+    const int order[] = {TagFileName, TagFileFormat, TagIoCode, TagBaseLocation, TagOpenFlags};
     const int k = GetParam();
     TagListPtr tags(MakeDefaultDocTags(order[k]));
     RecordedDocument d(tags.get());
@@ -136,7 +136,7 @@ TEST_F(OpenParams, NamesEndAtTheirFirstNul) {
     EXPECT_EQ(ReadFileNameTag(d.Tags()), u"a.gif");
     d.SetWideName(std::u16string(u"w.gif\0junk", 10));
     EXPECT_EQ(ReadFileNameTag(d.Tags()), u"w.gif");
-    EXPECT_EQ(ReadWideTagText(TagListFind(d.Tags(), 4104)).size(), 10u);
+    EXPECT_EQ(ReadWideTagText(TagListFind(d.Tags(), TagFileName)).size(), 10u);
 }
 
 TEST_F(OpenParams, UnicodeNameReachesAWideTableUnchanged) {
@@ -197,11 +197,11 @@ INSTANTIATE_TEST_SUITE_P(Table, HostFailures,
 TEST_F(OpenParams, CreateReadsTheTagsAgainAndReturnsTheOpenResultWithoutCreateFlag) {
     RecordedDocument d;
     d.SetName("a.gif");
-    d.SetValue(2314, 2);
+    d.SetValue(TagOpenFlags, 2);
     EXPECT_EQ(CreateDocumentFile(d.doc->io, d.Tags(), -4514), -4514);
     EXPECT_TRUE(d.io.calls.empty());
     // One failure during the open's reading does not stop the create's own.
-    d.SetValue(2314, 0x10002);
+    d.SetValue(TagOpenFlags, 0x10002);
     KavtFailOperation("TagGetFlags", 0, -5);
     EXPECT_EQ(KavGifDocOpen(d.doc), 0);
     EXPECT_EQ(d.io.Count(IoCall::Open), 0);
@@ -231,7 +231,7 @@ TEST_P(FailedOpenOfAnExistingFile, LeavesItAsItWas) {
     const std::vector<uint8_t> gif = OneImageGif();
     d.io.files["a.gif"] = gif;
     d.SetName("a.gif");
-    d.SetValue(2314, c.flags);
+    d.SetValue(TagOpenFlags, c.flags);
     d.io.Fail(IoCall::Open, c.openResult);
     if (c.createResult != 0) d.io.Fail(IoCall::Create, c.createResult);
 
@@ -263,7 +263,7 @@ TEST_F(OpenParams, BaseLocationReachesTheTable) {
         RecordedDocument d(version);
         d.io.files["a.gif"] = OneImageGif();
         d.SetName("a.gif");
-        Tag *base = TagListFind(d.Tags(), 2324);
+        Tag *base = TagListFind(d.Tags(), TagBaseLocation);
         if constexpr (BaseLocationIsAddress) {
             const void *address = version == IoVersionWide ? static_cast<const void *>(wideBase) : narrowBase;
             TagSetValue(base, static_cast<int32_t>(reinterpret_cast<uintptr_t>(address)));
@@ -295,7 +295,7 @@ TEST_F(OpenParams, WideBaseLocationTextAndRefusedSingleValues) {
         d.io.openMissing = KavErrNotFound;
         d.SetName("rel.gif");
         const std::u16string base(u"ftp://h/d/\0x", 12);
-        ASSERT_EQ(KavtTagSetUnicodeText(TagListFind(d.Tags(), 2324), base.data(), 12), 0);
+        ASSERT_EQ(KavtTagSetUnicodeText(TagListFind(d.Tags(), TagBaseLocation), base.data(), 12), 0);
         EXPECT_EQ(KavGifDocOpen(d.doc), 0);  // not found, then created
         ASSERT_EQ(d.io.calls.size(), 2u);
         EXPECT_EQ(d.io.calls[0].baseText, "ftp://h/d/");
@@ -305,7 +305,7 @@ TEST_F(OpenParams, WideBaseLocationTextAndRefusedSingleValues) {
     {
         RecordedDocument d;
         d.SetName("a.gif");
-        d.SetValue(2324, 0x1000);  // no address fits here
+        d.SetValue(TagBaseLocation, 0x1000);  // no address fits here
         EXPECT_EQ(KavGifDocOpen(d.doc), KavErrInvalidParameter);
         EXPECT_TRUE(d.io.calls.empty());
     }

@@ -59,14 +59,14 @@ Opened OpenKeeping(const std::vector<uint8_t> &file, bool keep) {
     RecordedDocument d;
     d.io.files["a.gif"] = file;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);  // read only: a refused file is not replaced by a new one
+    d.SetValue(TagOpenFlags, 0);  // read only: a refused file is not replaced by a new one
     if (keep) AskForWholeImages(d);
     o.result = KavGifDocOpen(d.doc);
     if (o.result != 0) return o;
     o.pages = KavGifDocPageCount(d.doc);
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     EXPECT_EQ(ReadOpenedGifDocument(d.doc, pages), 0);
-    for (const GifPageSpec &p : pages) o.data.push_back(p.data);
+    for (const PageData &p : pages) o.data.push_back(p.data);
     o.images = TagValue(d.Tags(), TagImagesInStream);
     o.wholeEnd = TagValue(d.Tags(), TagWholeImagesEnd);
     o.streamBreak = TagValue(d.Tags(), TagStreamBreak);
@@ -153,7 +153,7 @@ TEST(WholeImages, AFailedReadIsNotABreak) {
     RecordedDocument d;
     d.io.files["a.gif"] = s.bytes;
     d.SetName("a.gif");
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     AskForWholeImages(d);
     d.io.Fail(IoCall::Read, KavErrRead, 30);
     EXPECT_LT(KavGifDocOpen(d.doc), 0);

@@ -22,10 +22,10 @@ struct Image {
 };
 
 void Describe(GifPage *page, const Image &image) {
-    SetPageTag(page, 258, image.bits);
-    SetPageTag(page, 256, image.width);
-    SetPageTag(page, 257, image.height);
-    SetPageTag(page, 262, image.photometric);
+    SetPageTag(page, TagBitsPerSample, image.bits);
+    SetPageTag(page, TagImageWidth, image.width);
+    SetPageTag(page, TagImageLength, image.height);
+    SetPageTag(page, TagPhotometric, image.photometric);
     SetColorMap(page, image.colorMap);
 }
 
@@ -138,7 +138,7 @@ class Palettes : public testing::TestWithParam<PaletteCase> {};
 TEST_P(Palettes, BuiltAsTheRulesSay) {
     const PaletteCase &c = GetParam();
     TagListPtr list = MakeTagList();
-    Tag *map = AddTag(list.get(), 320, TagTypeShort);
+    Tag *map = AddTag(list.get(), TagColorMap, TagTypeShort);
     if (!c.colorMap.empty()) {
         ASSERT_EQ(TagSetValues(map, 0, TagTypeShort, static_cast<int>(c.colorMap.size()), c.colorMap.data()), 0);
     }
@@ -248,7 +248,7 @@ TEST_P(Limits, RefusedBeforeAnythingIsWritten) {
         const std::vector<uint8_t> before = d.File();
         GifPage *page = d.Open(pageNumber, 1);
         Describe(page, Image{8, 4, 4, 3, FullColorMap()});
-        if (c.tag == 320) SetColorMap(page, std::vector<uint16_t>(static_cast<size_t>(c.value), 0));
+        if (c.tag == TagColorMap) SetColorMap(page, std::vector<uint16_t>(static_cast<size_t>(c.value), 0));
         else SetPageTag(page, c.tag, c.value);
         d.Io().ClearCalls();
         EXPECT_EQ(KavGifPageWrite(page, "data", 4), KavErrNotGif) << "page " << pageNumber;

@@ -13,27 +13,27 @@ namespace {
 
 TEST(HostTags, ListOwnsTagsAndFindsThemInOrder) {
     TagListPtr list = MakeTagList();
-    Tag *a = AddTag(list.get(), 262, TagTypeShort, 3);
-    Tag *b = AddTag(list.get(), 256, TagTypeLong, 40000);
+    Tag *a = AddTag(list.get(), TagPhotometric, TagTypeShort, 3);
+    Tag *b = AddTag(list.get(), TagImageWidth, TagTypeLong, 40000);
     EXPECT_EQ(TagListCount(list.get()), 2);
     EXPECT_EQ(TagListAt(list.get(), 0), a);
     EXPECT_EQ(TagListAt(list.get(), 1), b);
     EXPECT_EQ(TagListAt(list.get(), 2), nullptr);
-    EXPECT_EQ(TagListFind(list.get(), 256), b);
+    EXPECT_EQ(TagListFind(list.get(), TagImageWidth), b);
     EXPECT_EQ(TagListFind(list.get(), 999), nullptr);
-    EXPECT_EQ(TagValue(list.get(), 256), 40000);
+    EXPECT_EQ(TagValue(list.get(), TagImageWidth), 40000);
     int32_t number = 0, type = 0;
     EXPECT_EQ(KavtTagDescribe(b, &number, &type), 0);
-    EXPECT_EQ(number, 256);
+    EXPECT_EQ(number, TagImageWidth);
     EXPECT_EQ(type, TagTypeLong);
     EXPECT_EQ(KavtTagDescribe(a, &number, nullptr), 0);
-    EXPECT_EQ(number, 262);
+    EXPECT_EQ(number, TagPhotometric);
     EXPECT_EQ(KavtTagDescribe(nullptr, &number, &type), KavtStatusBadArgument);
 }
 
 TEST(HostTags, GetValueFailsForNullAndForATagWithoutValue) {
     TagListPtr list = MakeTagList();
-    Tag *empty = AddTag(list.get(), 4104, TagTypeAscii);
+    Tag *empty = AddTag(list.get(), TagFileName, TagTypeAscii);
     int32_t v = 77;
     EXPECT_NE(TagGetValue(nullptr, &v), 0);
     EXPECT_NE(TagGetValue(empty, &v), 0);
@@ -56,7 +56,7 @@ class HostTagConversion : public ::testing::TestWithParam<ConversionCase> {};
 TEST_P(HostTagConversion, ValuesConvertBetweenIntegerTypes) {
     const ConversionCase c = GetParam();
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 320, c.storeType);
+    Tag *tag = AddTag(list.get(), TagColorMap, c.storeType);
     uint8_t in[8] = {};
     std::memcpy(in, &c.stored, 4);
     if (c.storeType == TagTypeShort) {
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Types, HostTagConversion,
 
 TEST(HostTags, RationalHoldsNumeratorAndDenominator) {
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 282, TagTypeRational);
+    Tag *tag = AddTag(list.get(), TagXResolution, TagTypeRational);
     const uint32_t pair[2] = {72, 1};
     ASSERT_EQ(TagSetValues(tag, 0, TagTypeRational, 1, pair), 0);
     uint32_t out[2] = {};
@@ -101,7 +101,7 @@ TEST(HostTags, SingleShortValuesStoreGrowFlagAndFailAsAnyValues) {
         SCOPED_TRACE(watched ? "watched" : "not watched");
         if (watched) KavtClearFailures();
         TagListPtr list = MakeTagList();
-        Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+        Tag *tag = AddTag(list.get(), TagColorMap, TagTypeShort);
         ASSERT_EQ(TagSetCount(tag, 3), 0);
         const uint32_t half[2] = {7, 2};
         ASSERT_EQ(TagSetValues(tag, 1, TagTypeRational, 1, half), 0);
@@ -139,7 +139,7 @@ TEST(HostTags, SingleShortValuesReadBackAndFailAsAnyValues) {
         SCOPED_TRACE(watched ? "watched" : "not watched");
         if (watched) KavtClearFailures();
         TagListPtr list = MakeTagList();
-        Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+        Tag *tag = AddTag(list.get(), TagColorMap, TagTypeShort);
         const uint16_t values[3] = {65535, 257, 0};
         ASSERT_EQ(TagSetValues(tag, 0, TagTypeShort, 3, values), 0);
         for (int k = 0; k < 3; ++k) {
@@ -168,7 +168,7 @@ TEST(HostTags, SingleShortValuesReadBackAndFailAsAnyValues) {
 // cut off and a later count brings back are zero again.
 TEST(HostTags, ValuesKeepWhatTheyHeldAsTheyGrowAndShrink) {
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 320, TagTypeLong);
+    Tag *tag = AddTag(list.get(), TagColorMap, TagTypeLong);
     ASSERT_EQ(TagSetValue(tag, 11), 0);
     for (int k = 1; k < 40; ++k) {
         const int32_t v = 100 + k;
@@ -200,7 +200,7 @@ TEST(HostTags, ValuesKeepWhatTheyHeldAsTheyGrowAndShrink) {
 
 TEST(HostTags, ReadingPastTheValuesFails) {
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 320, TagTypeShort);
+    Tag *tag = AddTag(list.get(), TagColorMap, TagTypeShort);
     ASSERT_EQ(TagSetCount(tag, 6), 0);
     uint16_t out[8];
     EXPECT_EQ(TagGetValues(tag, 0, TagTypeShort, 6, out), 0);
@@ -209,7 +209,7 @@ TEST(HostTags, ReadingPastTheValuesFails) {
 
 TEST(HostTags, ChangedFlagFollowsValueAndCountChanges) {
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 258, TagTypeLong);
+    Tag *tag = AddTag(list.get(), TagBitsPerSample, TagTypeLong);
     EXPECT_EQ(TagFlags(tag) & TagFlagChanged, 0u);
     TagSetValue(tag, 8);
     EXPECT_NE(TagFlags(tag) & TagFlagChanged, 0u);
@@ -228,7 +228,7 @@ TEST(HostTags, ChangedFlagFollowsValueAndCountChanges) {
 
 TEST(HostTags, UnicodeTextIsCountedInUnitsAndReadAsTypeSeven) {
     TagListPtr list = MakeTagList();
-    Tag *tag = AddTag(list.get(), 4104, TagTypeAscii);
+    Tag *tag = AddTag(list.get(), TagFileName, TagTypeAscii);
     const char16_t text[] = u"d\u00e9j\u00e0.gif";
     ASSERT_EQ(KavtTagSetUnicodeText(tag, text, 8), 0);
     EXPECT_NE(TagFlags(tag) & TagFlagUnicode, 0u);
@@ -261,7 +261,7 @@ namespace {
 TagListPtr PageLikeList(uint16_t seed) {
     TagListPtr list = MakeTagList();
     for (int number = 256; number < 267; ++number) AddTag(list.get(), number, TagTypeLong, seed + number);
-    Tag *map = AddTag(list.get(), 320, TagTypeShort);
+    Tag *map = AddTag(list.get(), TagColorMap, TagTypeShort);
     if (TagSetCount(map, 768) != 0) return nullptr;
     for (int k = 0; k < 768; ++k) {
         const uint16_t v = static_cast<uint16_t>(seed + k);
@@ -273,7 +273,7 @@ TagListPtr PageLikeList(uint16_t seed) {
 
 bool HoldsPage(TagList *list, uint16_t seed) {
     uint16_t map[768] = {};
-    if (TagGetValues(TagListFind(list, 320), 0, TagTypeShort, 768, map) != 0) return false;
+    if (TagGetValues(TagListFind(list, TagColorMap), 0, TagTypeShort, 768, map) != 0) return false;
     for (int k = 0; k < 768; ++k) {
         if (map[k] != static_cast<uint16_t>(seed + k)) return false;
     }
@@ -297,7 +297,7 @@ TEST(HostTags, TagsAfterFreedListsStartEmpty) {
 
         TagListPtr list = MakeTagList();
         EXPECT_EQ(TagListCount(list.get()), 0);
-        Tag *map = AddTag(list.get(), 320, TagTypeShort);
+        Tag *map = AddTag(list.get(), TagColorMap, TagTypeShort);
         int32_t count = -1;
         ASSERT_EQ(TagGetCount(map, &count), 0);
         EXPECT_EQ(count, 0);
@@ -309,7 +309,7 @@ TEST(HostTags, TagsAfterFreedListsStartEmpty) {
         std::memset(values, 0xEE, sizeof values);
         ASSERT_EQ(TagGetValues(map, 0, TagTypeShort, 768, values), 0);
         for (int k = 0; k < 768; ++k) ASSERT_EQ(values[k], 0) << "round " << round << " value " << k;
-        Tag *rational = TagNew(282, TagTypeRational, 3);
+        Tag *rational = TagNew(TagXResolution, TagTypeRational, 3);
         ASSERT_NE(rational, nullptr);
         ASSERT_EQ(TagListAdd(list.get(), rational), 0);
         uint32_t pairs[6] = {9, 9, 9, 9, 9, 9};

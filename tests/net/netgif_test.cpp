@@ -35,9 +35,10 @@ struct PageTagType {
 };
 
 constexpr PageTagType PageTagTypes[] = {
-    {262, TagTypeLong}, {320, TagTypeShort},     {258, TagTypeLong},     {277, TagTypeLong},
-    {286, TagTypeRational}, {287, TagTypeRational}, {256, TagTypeLong}, {257, TagTypeLong},
-    {259, TagTypeLong}, {2315, TagTypeLong},     {282, TagTypeRational}, {283, TagTypeRational},
+    {TagPhotometric, TagTypeLong},     {TagColorMap, TagTypeShort},      {TagBitsPerSample, TagTypeLong},
+    {TagSamplesPerPixel, TagTypeLong}, {TagXPosition, TagTypeRational},  {TagYPosition, TagTypeRational},
+    {TagImageWidth, TagTypeLong},      {TagImageLength, TagTypeLong},     {TagCompression, TagTypeLong},
+    {TagGifVersion, TagTypeLong},      {TagXResolution, TagTypeRational}, {TagYResolution, TagTypeRational},
 };
 
 // What one page shows: for each page tag its count and values (or the
@@ -75,10 +76,10 @@ public:
     NetDocument(const std::u16string &name, const std::u16string &base) : base_(base) {
         EXPECT_EQ(KavGifNew(&doc_), 0);
         auto *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc_));
-        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
-        EXPECT_EQ(TagSetValue(TagListFind(tags, 2314), ExistingForReading), 0);
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
+        EXPECT_EQ(TagSetValue(TagListFind(tags, TagOpenFlags), ExistingForReading), 0);
         if (!base_.empty()) {
-            Tag *tag = TagListFind(tags, 2324);
+            Tag *tag = TagListFind(tags, TagBaseLocation);
             if constexpr (BaseLocationIsAddress) {
                 // The address of the text, in the form the wide built-in table takes.
                 EXPECT_EQ(TagSetValue(tag, static_cast<int32_t>(reinterpret_cast<uintptr_t>(base_.c_str()))), 0);

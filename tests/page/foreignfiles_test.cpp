@@ -83,9 +83,9 @@ TEST_P(CodeSize, BitsAndColourMapLetTheHostDecode) {
     GifPage *page = d.Open(1, 0);
     ASSERT_NE(page, nullptr);
     TagList *tags = PageTags(page);
-    EXPECT_EQ(TagValue(tags, 262), c.photometric);
-    EXPECT_EQ(TagValue(tags, 258), c.bits);
-    EXPECT_EQ(TagValues(tags, 320, TagTypeShort), c.colorMap);
+    EXPECT_EQ(TagValue(tags, TagPhotometric), c.photometric);
+    EXPECT_EQ(TagValue(tags, TagBitsPerSample), c.bits);
+    EXPECT_EQ(TagValues(tags, TagColorMap, TagTypeShort), c.colorMap);
     EXPECT_EQ(ReadPage(page, 7), PatternBytes(40));
     KavGifPageClose(page);
 }
@@ -118,16 +118,18 @@ TEST_P(CodeSizeCopy, CopyKeepsTheCodeSize) {
         PagedDocument in(g.Get());
         GifPage *read = in.Open(1, 0);
         ASSERT_NE(read, nullptr);
-        bits = TagValue(PageTags(read), 258).value_or(0);
-        for (const uint32_t v : TagValues(PageTags(read), 320, TagTypeShort)) colorMap.push_back(static_cast<uint16_t>(v));
+        bits = TagValue(PageTags(read), TagBitsPerSample).value_or(0);
+        for (const uint32_t v : TagValues(PageTags(read), TagColorMap, TagTypeShort)) {
+            colorMap.push_back(static_cast<uint16_t>(v));
+        }
         KavGifPageClose(read);
     }
     EXPECT_EQ(bits, c.codeSize);
 
     PagedDocument out;
     GifPage *write = out.Open(1, 1);
-    SetPageTag(write, 258, bits);
-    SetPageTag(write, 262, 3);  // palette
+    SetPageTag(write, TagBitsPerSample, bits);
+    SetPageTag(write, TagPhotometric, 3);  // palette
     SetColorMap(write, colorMap);
     ASSERT_EQ(KavGifPageWrite(write, "abc", 3), 3);
     KavGifPageClose(write);

@@ -17,7 +17,7 @@ public:
     FileDocument(const TempDir &dir, const std::u16string &leaf) {
         EXPECT_EQ(KavGifNew(&doc), 0);
         const std::u16string name = dir.File(leaf);
-        Tag *tag = TagListFind(reinterpret_cast<TagList *>(KavGifDocTags(doc)), 4104);
+        Tag *tag = TagListFind(reinterpret_cast<TagList *>(KavGifDocTags(doc)), TagFileName);
         EXPECT_EQ(KavtTagSetUnicodeText(tag, name.data(), static_cast<int>(name.size())), 0);
         openResult = KavGifDocOpen(doc);
     }
@@ -42,10 +42,10 @@ struct Written {
 void WritePage(FileDocument &d, int k, const Written &w) {
     GifPage *page = d.Open(k, 1);
     ASSERT_NE(page, nullptr);
-    SetPageTag(page, 258, w.bits);
-    SetPageTag(page, 256, w.width);
-    SetPageTag(page, 257, 3);
-    SetPageTag(page, 262, w.photometric);
+    SetPageTag(page, TagBitsPerSample, w.bits);
+    SetPageTag(page, TagImageWidth, w.width);
+    SetPageTag(page, TagImageLength, 3);
+    SetPageTag(page, TagPhotometric, w.photometric);
     SetColorMap(page, w.colorMap);
     EXPECT_EQ(KavGifPageWrite(page, w.data.data(), static_cast<uint32_t>(w.data.size())),
               static_cast<int>(w.data.size()));
@@ -56,12 +56,12 @@ void ExpectPage(FileDocument &d, int k, const Written &w) {
     GifPage *page = d.Open(k, 0);
     ASSERT_NE(page, nullptr);
     TagList *tags = PageTags(page);
-    EXPECT_EQ(TagValue(tags, 258), w.bits) << k;
-    EXPECT_EQ(TagValue(tags, 256), w.width) << k;
-    EXPECT_EQ(TagValue(tags, 262), w.photometric) << k;
+    EXPECT_EQ(TagValue(tags, TagBitsPerSample), w.bits) << k;
+    EXPECT_EQ(TagValue(tags, TagImageWidth), w.width) << k;
+    EXPECT_EQ(TagValue(tags, TagPhotometric), w.photometric) << k;
     if (w.photometric == 3) {
         std::vector<uint32_t> expected(w.colorMap.begin(), w.colorMap.end());
-        EXPECT_EQ(TagValues(tags, 320, TagTypeShort), expected) << k;
+        EXPECT_EQ(TagValues(tags, TagColorMap, TagTypeShort), expected) << k;
     }
     EXPECT_EQ(ReadPage(page, 100), w.data) << k;
     KavGifPageClose(page);

@@ -53,8 +53,8 @@ TEST(PageOpen, SecondPageIsReadBehindItsExtensions) {
         EXPECT_EQ(calls[i + 1].kind, IoCall::Read);
         EXPECT_EQ(calls[i + 1].arg1, reads[i]);
     }
-    EXPECT_EQ(TagValue(PageTags(page), 256), 6);
-    EXPECT_EQ(TagValue(PageTags(page), 258), 3);
+    EXPECT_EQ(TagValue(PageTags(page), TagImageWidth), 6);
+    EXPECT_EQ(TagValue(PageTags(page), TagBitsPerSample), 3);
     EXPECT_EQ(KavGifPageClose(page), 0);
     EXPECT_TRUE(PageListEmpty(d.Doc()));
 }
@@ -74,7 +74,7 @@ TEST_P(ModeTable, LowThreeBitsChooseWriting) {
         // An existing page is written over in place; nothing is read or written yet.
         EXPECT_EQ(page->dataPos, PageStartOf(d.Doc(), 1));
         EXPECT_EQ(page->descriptorDone, 0);
-        EXPECT_EQ(TagValue(PageTags(page), 262), 0);  // a write page starts at white-is-zero
+        EXPECT_EQ(TagValue(PageTags(page), TagPhotometric), 0);  // a write page starts at white-is-zero
         EXPECT_EQ(d.Io().calls.size(), 0u);
     } else {
         EXPECT_GT(d.Io().Count(IoCall::Read), 0);

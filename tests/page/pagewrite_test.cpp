@@ -11,10 +11,10 @@
 namespace {
 
 void Describe(GifPage *page, int32_t bits, int32_t width, int32_t height) {
-    SetPageTag(page, 258, bits);
-    SetPageTag(page, 256, width);
-    SetPageTag(page, 257, height);
-    SetPageTag(page, 262, 1);
+    SetPageTag(page, TagBitsPerSample, bits);
+    SetPageTag(page, TagImageWidth, width);
+    SetPageTag(page, TagImageLength, height);
+    SetPageTag(page, TagPhotometric, 1);
 }
 
 // The sub-block sizes from `at` up to and including the terminator.
@@ -159,7 +159,7 @@ TEST(PageWrite, LastPageOfAnOpenedFileIsRewrittenInPlace) {
         GifPage *p = d.Open(k, 0);
         EXPECT_EQ(ReadPage(p), k == 3 ? data : PatternBytes(30, static_cast<uint8_t>(k - 1))) << k;
         if (k == 3) {
-            EXPECT_EQ(TagValue(PageTags(p), 258), 3);
+            EXPECT_EQ(TagValue(PageTags(p), TagBitsPerSample), 3);
         }
         KavGifPageClose(p);
     }
@@ -177,7 +177,7 @@ TEST(PageWrite, PageAppendedToAnOpenedFile) {
     ASSERT_EQ(d.Rescan(), 4);
     GifPage *p4 = d.Open(4, 0);
     EXPECT_EQ(ReadPage(p4), data);
-    EXPECT_EQ(TagValue(PageTags(p4), 258), 8);
+    EXPECT_EQ(TagValue(PageTags(p4), TagBitsPerSample), 8);
     KavGifPageClose(p4);
     GifPage *p1 = d.Open(1, 0);
     EXPECT_EQ(ReadPage(p1), PatternBytes(30, 0));
@@ -197,7 +197,7 @@ TEST_P(UnwrittenPage, ClosesWithoutWritingAnything) {
     const std::vector<uint8_t> before = d.File();
     GifPage *page = d.Open(k, 1);
     // Changed tags included: an image that never got data has nothing to finish.
-    SetPageTag(page, 256, 77);
+    SetPageTag(page, TagImageWidth, 77);
     KavGifPageClose(page);
     EXPECT_EQ(d.Io().Count(IoCall::Write), 0);
     EXPECT_EQ(d.File(), before);

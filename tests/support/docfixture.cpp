@@ -23,7 +23,7 @@ RecordedDocument::~RecordedDocument() {
 }
 
 void RecordedDocument::SetName(const std::string &name, bool countNul) {
-    Tag *tag = TagListFind(Tags(), 4104);
+    Tag *tag = TagListFind(Tags(), TagFileName);
     ASSERT_NE(tag, nullptr);
     const int count = static_cast<int>(name.size() + (countNul ? 1 : 0));
     ASSERT_EQ(TagSetCount(tag, count), 0);
@@ -32,7 +32,7 @@ void RecordedDocument::SetName(const std::string &name, bool countNul) {
 }
 
 void RecordedDocument::SetWideName(const std::u16string &name) {
-    Tag *tag = TagListFind(Tags(), 4104);
+    Tag *tag = TagListFind(Tags(), TagFileName);
     ASSERT_NE(tag, nullptr);
     ASSERT_EQ(KavtTagSetUnicodeText(tag, name.data(), static_cast<int>(name.size())), 0);
 }
@@ -57,9 +57,9 @@ TagList *MakeDefaultDocTags(int omit) {
         int32_t value;
     };
     constexpr Default defaults[] = {
-        {4104, TagTypeAscii, false, 0}, {2311, TagTypeLong, true, 0x80000},
-        {2323, TagTypeLong, true, 0x4B415656}, {2324, TagTypeLong, true, 0},
-        {2314, TagTypeLong, true, 0x10002},
+        {TagFileName, TagTypeAscii, false, 0}, {TagFileFormat, TagTypeLong, true, 0x80000},
+        {TagIoCode, TagTypeLong, true, 0x4B415656}, {TagBaseLocation, TagTypeLong, true, 0},
+        {TagOpenFlags, TagTypeLong, true, 0x10002},
     };
     TagList *list = nullptr;
     EXPECT_EQ(TagListNew(&list), 0);

@@ -21,10 +21,10 @@ public:
     RecordedDocument &operator=(const RecordedDocument &) = delete;
 
     TagList *Tags() const { return doc->docTags; }
-    // Narrow file name in tag 4104, its NUL counted in the value or not;
+    // Narrow file name in TagFileName, its NUL counted in the value or not;
     // the tag is no longer marked Unicode.
     void SetName(const std::string &name, bool countNul = true);
-    // UTF-16 file name in tag 4104, marked Unicode.
+    // UTF-16 file name in TagFileName, marked Unicode.
     void SetWideName(const std::u16string &name);
     void SetValue(int tag, int32_t value);
     // Opens `name` of the recording table directly, as an open document

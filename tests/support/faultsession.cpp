@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ostream>
 
 #include "abi/entrytable.h"
 #include "abi/errors.h"
@@ -11,8 +10,6 @@
 #include "lzw/lzw.h"
 #include "support/docfixture.h"
 #include "support/gifbuilder.h"
-#include "platform/testing.h"
-#include "support/system_faults.h"
 #include "support/taghelpers.h"
 #ifdef KAV_TEST_GIFLIB
 #include "external/giflib_view.h"
@@ -92,12 +89,12 @@ std::vector<uint8_t> MakeStartFile() {
 }
 
 // The start file's pages as the driver reads them from the untouched file.
-const std::vector<GifPageSpec> &StartPagesRead() {
-    static const std::vector<GifPageSpec> pages = [] {
+const std::vector<PageData> &StartPagesRead() {
+    static const std::vector<PageData> pages = [] {
         RecordedDocument d;
         d.io.files["start.gif"] = SessionStartFile();
         d.SetName("start.gif");
-        std::vector<GifPageSpec> read;
+        std::vector<PageData> read;
         if (KavGifDocOpen(d.doc) == 0) ReadOpenedGifDocument(d.doc, read);
         return read;
     }();
@@ -155,7 +152,7 @@ int AskForDetails(GifDocument *doc, FaultSession session) {
 }
 
 // Writes one page: 0, or the first negative code.
-int WritePage(GifDocument *doc, int k, const GifPageSpec &spec, bool details) {
+int WritePage(GifDocument *doc, int k, const PageData &spec, bool details) {
     GifPage *page = nullptr;
     int rc = KavGifPageOpen(doc, &page, k, 1);
     if (rc != 0) return rc;
@@ -173,7 +170,7 @@ int WritePage(GifDocument *doc, int k, const GifPageSpec &spec, bool details) {
 // What a host shows of a page read back: its LZW bytes decoded by the
 // host's codec with the code size its bits imply, at the size its tags
 // give, rows put in place when its compression says interlaced.
-void ExpectPicture(const GifPageSpec &page, int32_t compression, const Picture &expected) {
+void ExpectPicture(const PageData &page, int32_t compression, const Picture &expected) {
     EXPECT_EQ(compression, expected.interlaced ? CompressionLzwInterlaced : CompressionLzw);
     if (page.width != expected.width || page.height != expected.height) {
         ADD_FAILURE() << "a page of " << page.width << " x " << page.height << " for one of " << expected.width
@@ -195,7 +192,7 @@ void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, cons
     RecordedDocument d;
     d.io.files["after.gif"] = after;
     d.SetName("after.gif");
-    d.SetValue(2314, 0);
+    d.SetValue(TagOpenFlags, 0);
     ASSERT_EQ(SetValueAdding(d.Tags(), TagReportGifDetails, 1), 0);
     ASSERT_EQ(KavGifDocOpen(d.doc), 0) << "the file reads without the details, not with them";
     const int pages = KavGifDocPageCount(d.doc);
@@ -224,12 +221,12 @@ void ExpectDetails(FaultSession session, const std::vector<uint8_t> &after, cons
 
 const char *FaultSessionName(FaultSession session) {
     switch (session) {
-    case FaultSession::Read: return "Read";
-    case FaultSession::NewFile: return "NewFile";
-    case FaultSession::Append: return "Append";
-    case FaultSession::ReadDetails: return "ReadDetails";
-    case FaultSession::NewFileDetails: return "NewFileDetails";
-    case FaultSession::AppendDetails: return "AppendDetails";
+    case FaultSession::Read: return "read3pages";
+    case FaultSession::NewFile: return "write3pages";
+    case FaultSession::Append: return "append2pages";
+    case FaultSession::ReadDetails: return "read3pages_details";
+    case FaultSession::NewFileDetails: return "write3pages_details";
+    case FaultSession::AppendDetails: return "append2pages_details";
     }
     return "?";
 }
@@ -250,10 +247,10 @@ const std::vector<uint8_t> &SessionStartFile() {
     return file;
 }
 
-std::vector<GifPageSpec> SessionWrittenPages(FaultSession session) {
-    std::vector<GifPageSpec> pages;
+std::vector<PageData> SessionWrittenPages(FaultSession session) {
+    std::vector<PageData> pages;
     for (const Picture &p : WrittenPictures(session)) {
-        GifPageSpec spec;
+        PageData spec;
         spec.bits = 2;
         spec.width = p.width;
         spec.height = p.height;
@@ -272,7 +269,7 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*cal
     if (rc == 0) rc = KavGifDocOpen(doc);
     if (rc == 0 && FaultSessionKind(session) == FaultSession::Read) rc = ReadOpenedGifDocument(doc, o.pagesRead);
     const int first = KavGifDocPageCount(doc) + 1;
-    const std::vector<GifPageSpec> pages = SessionWrittenPages(session);
+    const std::vector<PageData> pages = SessionWrittenPages(session);
     for (size_t i = 0; rc == 0 && i < pages.size(); ++i) {
         rc = WritePage(doc, first + static_cast<int>(i), pages[i], details);
         if (rc != 0) break;
@@ -283,21 +280,6 @@ SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*cal
     o.failed = rc < 0 || closed < 0;
     return o;
 }
-
-std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession)) {
-    std::vector<DeathCase> cases;
-    for (FaultSession session : EveryFaultSession) {
-        const int calls = callsOf(session);
-        for (int i = 0; i < calls; ++i) cases.push_back({session, i});
-    }
-    return cases;
-}
-
-std::string DeathCaseName(const DeathCase &c) {
-    return std::string(FaultSessionName(c.session)) + "_" + std::to_string(c.call);
-}
-
-void PrintTo(const DeathCase &c, std::ostream *os) { *os << DeathCaseName(c); }
 
 SessionOutcome KilledOutcome(const SessionOutcome &clean, int call) {
     SessionOutcome o;
@@ -311,7 +293,7 @@ void ExpectSoundFile(FaultSession detailed, const SessionOutcome &outcome, const
     const FaultSession session = FaultSessionKind(detailed);
     if (FaultSessionAsksForDetails(detailed)) ExpectDetails(session, after, readBack);
     const std::vector<uint8_t> &start = SessionStartFile();
-    const std::vector<GifPageSpec> written = SessionWrittenPages(session);
+    const std::vector<PageData> written = SessionWrittenPages(session);
     if (session == FaultSession::Read) {
         EXPECT_EQ(after, start) << "a read session changed the file";
         if (!outcome.failed) {
@@ -357,60 +339,4 @@ void ExpectSoundFile(FaultSession detailed, const SessionOutcome &outcome, const
         EXPECT_EQ(giflib.images[k].raster, pictures[k].pixels) << "giflib shows other pixels on page " << k + 1;
     }
 #endif
-}
-
-std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc) {
-    std::vector<platform::FileCall> calls;
-    {
-        SystemFaults faults;
-        RunFaultSession(session, doc);
-        calls = faults.Calls();
-    }
-    std::vector<FaultCall> cases;
-    for (size_t i = 0; i < calls.size(); ++i) {
-        cases.push_back({static_cast<int>(i), calls[i], false});
-        if (calls[i] == platform::FileCall::Read || calls[i] == platform::FileCall::Write) {
-            cases.push_back({static_cast<int>(i), calls[i], true});
-        }
-    }
-    return cases;
-}
-
-namespace {
-
-int SystemCallsSeen(void *faults) { return static_cast<int>(static_cast<SystemFaults *>(faults)->Calls().size()); }
-
-struct KilledRun {
-    FaultSession session;
-    GifDocument *doc;
-    int call;
-};
-
-// In the child: the session, ended by a kill at the call; 0 if it never came.
-int RunUntilKilled(void *context) {
-    const auto *run = static_cast<KilledRun *>(context);
-    SystemFaults faults;
-    faults.KillAt(run->call);
-    RunFaultSession(run->session, run->doc);
-    return 0;
-}
-
-}  // namespace
-
-CleanSystemRun RunCountingSystemCalls(FaultSession session, GifDocument *doc) {
-    SystemFaults faults;
-    CleanSystemRun run;
-    run.outcome = RunFaultSession(session, doc, SystemCallsSeen, &faults);
-    run.calls = static_cast<int>(faults.Calls().size());
-    return run;
-}
-
-bool RunKilledAt(FaultSession session, GifDocument *doc, int call) {
-    KilledRun run{session, doc, call};
-    const int exit = platform::RunInChildProcess(RunUntilKilled, &run);
-    if (exit >= 0) return exit == KilledExitCode;
-    SystemFaults faults;
-    faults.DieFrom(call, SystemErrorOf(platform::FileCall::Write));
-    RunFaultSession(session, doc);
-    return true;
 }

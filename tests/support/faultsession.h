@@ -5,23 +5,21 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "platform/filefault.h"
 #include "support/namedgif.h"
 
 struct GifDocument;
 
 enum class FaultSession { Read, NewFile, Append, ReadDetails, NewFileDetails, AppendDetails };
-constexpr FaultSession FaultSessions[] = {FaultSession::Read, FaultSession::NewFile, FaultSession::Append};
-// The same three by a host that asks for the GIF details and writes some:
-// a loop count and comment in a new file, a graphic control block on every
-// page written.
+// The three sessions, each also by a host that asks for the GIF details and
+// writes some: a loop count and comment in a new file, a graphic control
+// block on every page written.
 constexpr FaultSession EveryFaultSession[] = {FaultSession::Read,           FaultSession::NewFile,
                                               FaultSession::Append,         FaultSession::ReadDetails,
                                               FaultSession::NewFileDetails, FaultSession::AppendDetails};
+// For case names: "read3pages", "write3pages_details", ...
 const char *FaultSessionName(FaultSession session);
 // Read, NewFile or Append, whether or not the session asks for the details.
 FaultSession FaultSessionKind(FaultSession session);
@@ -31,12 +29,12 @@ bool FaultSessionAsksForDetails(FaultSession session);
 const std::vector<uint8_t> &SessionStartFile();
 // The pages the NewFile and Append sessions write, in page order: LZW bytes
 // the host's codec made of known pixels.
-std::vector<GifPageSpec> SessionWrittenPages(FaultSession session);
+std::vector<PageData> SessionWrittenPages(FaultSession session);
 
 struct SessionOutcome {
     bool failed = false;   // some entry point returned a negative code
     int pagesWritten = 0;  // write pages whose writes and close all returned success
-    std::vector<GifPageSpec> pagesRead;  // Read: what the session read
+    std::vector<PageData> pagesRead;  // Read: what the session read
     // For each of those pages, the I/O calls made when its close returned
     // (where the session was given a way to count them).
     std::vector<int> finishedAfter;
@@ -50,55 +48,18 @@ struct SessionOutcome {
 SessionOutcome RunFaultSession(FaultSession session, GifDocument *doc, int (*callsMade)(void *) = nullptr,
                                void *context = nullptr);
 
-// One call of a session at which the process is killed or the disk dies.
-struct DeathCase {
-    FaultSession session;
-    int call;  // 0: the first call of the session
-};
-// Every call of every session (with and without the details), given how many calls a session makes
-// undisturbed; and a case's name for test names.
-std::vector<DeathCase> DeathCasesFor(int (*callsOf)(FaultSession));
-std::string DeathCaseName(const DeathCase &c);
-// Shown for a case by gtest: its name, the same in every build, not a dump
-// of its bytes.
-void PrintTo(const DeathCase &c, std::ostream *os);
-
 // What must hold of a file whose process was killed before its I/O call
 // `call` (0: the first) of a session that runs as `clean` ran undisturbed:
 // every page whose close had returned is there; any later one may be.
 SessionOutcome KilledOutcome(const SessionOutcome &clean, int call);
 
-// The session run undisturbed on `doc`, counting the system calls it makes
-// (the number of its death cases) and what it finished after each.
-struct CleanSystemRun {
-    int calls = 0;
-    SessionOutcome outcome;
-};
-CleanSystemRun RunCountingSystemCalls(FaultSession session, GifDocument *doc);
-// The session run on `doc` in a child process that is killed when it asks
-// for system call `call`; where the system starts no child process, run
-// here with every call from `call` on failing, so that nothing from it on
-// reaches the file. False when the child ended otherwise (the session took
-// another course).
-bool RunKilledAt(FaultSession session, GifDocument *doc, int call);
-
 // The file read back whole through the driver: the open's (or the first
 // failed read's) code, the pages and each page's compression tag.
 struct ReadBack {
     int result = 0;
-    std::vector<GifPageSpec> pages;
+    std::vector<PageData> pages;
     std::vector<int32_t> compressions;
 };
-
-// Each system call of the session run on `doc` (left closed): its index
-// and kind, and a read or write once more as a short transfer, the cases of
-// a test that fails each call in turn.
-struct FaultCall {
-    int index;
-    platform::FileCall call;
-    bool partial;
-};
-std::vector<FaultCall> EachFaultCall(FaultSession session, GifDocument *doc);
 
 // Test assertions on the file the session left, `after`, and on how it reads
 // back: nothing of the start file's pages is lost or changed and the file

@@ -1,5 +1,7 @@
 #include "support/namedgif.h"
 
+#include <utility>
+
 #include "abi/entrytable.h"
 #include "abi/errors.h"
 #include "abi/hosttags.h"
@@ -18,8 +20,8 @@ public:
         made_ = KavGifNew(&doc_);
         if (made_ != 0) return;
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc_));
-        made_ = KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size()));
-        if (made_ == 0) made_ = TagSetValue(TagListFind(tags, 2314), openFlags);
+        made_ = KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size()));
+        if (made_ == 0) made_ = TagSetValue(TagListFind(tags, TagOpenFlags), openFlags);
         if (made_ == 0) made_ = KavGifDocOpen(doc_);
     }
     ~NamedDocument() {
@@ -39,39 +41,37 @@ TagList *PageTagList(GifPage *page) { return reinterpret_cast<TagList *>(KavGifP
 
 }  // namespace
 
-int SetGifPageTags(GifPage *page, const GifPageSpec &p) {
-    TagList *tags = PageTagList(page);
-    const std::pair<int, int32_t> values[] = {{258, p.bits}, {256, p.width}, {257, p.height}, {262, p.photometric}};
-    for (const auto &v : values) {
-        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
-        if (rc != 0) return rc;
-    }
-    Tag *map = TagListFind(tags, 320);
-    const int count = static_cast<int>(p.colorMap.size());
-    int rc = TagSetCount(map, count);
-    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-    return rc;
+int SetGifPageTags(GifPage *page, const PageData &p) { return SetPageTags(PageTagList(page), p); }
+
+PageData PageImage(const PageData &read) {
+    PageData image;
+    image.bits = read.bits;
+    image.width = read.width;
+    image.height = read.height;
+    image.photometric = read.photometric;
+    if (read.photometric == PhotometricPalette) image.colorMap = read.colorMap;
+    image.data = read.data;
+    return image;
+}
+
+PageData ImagePage(int32_t bits, int32_t width, int32_t height, int32_t photometric, std::vector<uint16_t> colorMap,
+                   std::vector<uint8_t> data) {
+    PageData p;
+    p.bits = bits;
+    p.width = width;
+    p.height = height;
+    p.photometric = photometric;
+    p.colorMap = std::move(colorMap);
+    p.data = std::move(data);
+    return p;
+}
+
+void PrintTo(const PageData &p, std::ostream *os) {
+    *os << "bits " << p.bits << " width " << p.width << " height " << p.height << " photometric " << p.photometric
+        << " colours " << p.colorMap.size() / 3 << " data " << p.data.size();
 }
 
 namespace {
-
-int GetPageTags(GifPage *page, GifPageSpec &p) {
-    TagList *tags = PageTagList(page);
-    int32_t *fields[] = {&p.bits, &p.width, &p.height, &p.photometric};
-    const int numbers[] = {258, 256, 257, 262};
-    for (int i = 0; i < 4; ++i) {
-        const int rc = TagGetValues(TagListFind(tags, numbers[i]), 0, TagTypeLong, 1, fields[i]);
-        if (rc != 0) return rc;
-    }
-    // Only a palette page's colour map is its own: others carry whatever
-    // table the file gives them.
-    if (p.photometric != 3) return 0;
-    Tag *map = TagListFind(tags, 320);
-    int32_t count = 0;
-    if (!map || TagGetCount(map, &count) != 0 || count <= 0) return 0;
-    p.colorMap.resize(static_cast<size_t>(count));
-    return TagGetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-}
 
 int ReadPageData(GifDocument *doc, GifPage *page, std::vector<uint8_t> &data) {
     uint8_t buffer[ReadChunk];
@@ -86,7 +86,7 @@ int ReadPageData(GifDocument *doc, GifPage *page, std::vector<uint8_t> &data) {
 
 }  // namespace
 
-int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> &pages) {
+int WriteGifDocument(const std::u16string &name, const std::vector<PageData> &pages) {
     NamedDocument d(name, NewFileWhateverIsThere);
     if (d.Opened() != 0) return d.Opened();
     for (size_t k = 0; k < pages.size(); ++k) {
@@ -104,7 +104,7 @@ int WriteGifDocument(const std::u16string &name, const std::vector<GifPageSpec> 
     return 0;
 }
 
-int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages, std::vector<int32_t> *compressions) {
+int ReadGifDocument(const std::u16string &name, std::vector<PageData> &pages, std::vector<int32_t> *compressions) {
     pages.clear();
     if (compressions) compressions->clear();
     NamedDocument d(name, ExistingForReading);
@@ -112,7 +112,7 @@ int ReadGifDocument(const std::u16string &name, std::vector<GifPageSpec> &pages,
     return ReadOpenedGifDocument(d.Doc(), pages, compressions);
 }
 
-int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages, std::vector<int32_t> *compressions) {
+int ReadOpenedGifDocument(GifDocument *doc, std::vector<PageData> &pages, std::vector<int32_t> *compressions) {
     pages.clear();
     if (compressions) compressions->clear();
     const int count = KavGifDocPageCount(doc);
@@ -122,13 +122,11 @@ int ReadOpenedGifDocument(GifDocument *doc, std::vector<GifPageSpec> &pages, std
         GifPage *page = nullptr;
         int rc = KavGifPageOpen(doc, &page, k + 1, 0);
         if (rc != 0) return rc < 0 && KavGifError(doc) < 0 ? KavGifError(doc) : rc;
-        rc = GetPageTags(page, pages[static_cast<size_t>(k)]);
-        if (rc == 0 && compressions) {
-            int32_t compression = 0;
-            rc = TagGetValues(TagListFind(PageTagList(page), 259), 0, TagTypeLong, 1, &compression);
-            compressions->push_back(compression);
-        }
-        if (rc == 0) rc = ReadPageData(doc, page, pages[static_cast<size_t>(k)].data);
+        PageData read;
+        rc = ReadPageTags(PageTagList(page), read);
+        if (rc == 0 && compressions) compressions->push_back(read.compression.value_or(0));
+        if (rc == 0) rc = ReadPageData(doc, page, read.data);
+        pages[static_cast<size_t>(k)] = PageImage(read);
         const int closed = KavGifPageClose(page);
         if (rc == 0) rc = closed;
         if (rc != 0) return rc;

@@ -46,7 +46,7 @@ std::vector<uint8_t> ReadPage(GifPage *page, int32_t chunk) {
 }
 
 void SetColorMap(GifPage *page, const std::vector<uint16_t> &values) {
-    Tag *tag = TagListFind(PageTags(page), 320);
+    Tag *tag = TagListFind(PageTags(page), TagColorMap);
     ASSERT_NE(tag, nullptr);
     ASSERT_EQ(TagSetCount(tag, static_cast<int>(values.size())), 0);
     if (!values.empty()) {

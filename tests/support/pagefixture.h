@@ -1,5 +1,5 @@
 // Documents over the recording table opened the way the host opens them
-// (KavGifNew, KavGifSetIOFns, tag 4104, KavGifDocOpen), and small helpers
+// (KavGifNew, KavGifSetIOFns, TagFileName, KavGifDocOpen), and small helpers
 // for the pages of such a document.
 #pragma once
 
@@ -34,7 +34,7 @@ public:
 TagList *PageTags(GifPage *page);
 // Reads the page to its end in chunks of `chunk` bytes.
 std::vector<uint8_t> ReadPage(GifPage *page, int32_t chunk = 4096);
-// Sizes tag 320 of the page and stores the values as SHORTs.
+// Sizes TagColorMap of the page and stores the values as SHORTs.
 void SetColorMap(GifPage *page, const std::vector<uint16_t> &values);
 void SetPageTag(GifPage *page, int number, int32_t value);
 // Clears TagFlagChanged on every tag of the page.

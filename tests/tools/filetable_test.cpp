@@ -1,11 +1,9 @@
 // The command-line host's own I/O table for local files (buffered reads and
-// writes): whole sessions on local files through it, while
-// the system fails one call, each call in turn. Whatever fails, no file or
-// handle is left open, nothing of the file that was there is lost, no
-// failure is reported as success, and without a failure the file and the
-// pages read are those of the driver's own table. A file cut short while
-// it is read fails its reads, and a write failure a flush finds is noted
-// with its own code for the tool's report.
+// writes): what it passes on to the table behind it, how it writes its
+// buffer out and notes a write failure a flush finds with its own code for
+// the tool's report, a file cut short while it is read, files it serves
+// under another name. Whole sessions through it while the system fails
+// calls are in tests/faults, beside those over the other tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "io/filetable.h"
+#include "support/faultharness.h"
 #include "support/faultsession.h"
 #include "support/system_faults.h"
 #include "support/tempdir.h"
@@ -30,16 +29,6 @@ using platform::FileCall;
 
 constexpr const char16_t *Leaf = u"session.gif";
 
-// The table a new document gets.
-IoFunctionTable BuiltinTable() {
-    IoFunctionTable table;
-    GifDocument *doc = nullptr;
-    EXPECT_EQ(KavGifNew(&doc), 0);
-    EXPECT_EQ(KavGifGetIOFnsW(doc, &table), 0);
-    KavGifFree(doc);
-    return table;
-}
-
 // A document naming the session's file, with the tool's table in front of
 // the built-in one.
 struct ToolTableSession {
@@ -50,146 +39,17 @@ struct ToolTableSession {
         EXPECT_EQ(KavGifNew(&doc), 0);
         const std::u16string name = dir.File(Leaf);
         TagList *tags = reinterpret_cast<TagList *>(KavGifDocTags(doc));
-        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, 4104), name.data(), static_cast<int>(name.size())), 0);
-        const IoFunctionTable table = FileTableOver(BuiltinTable());
+        EXPECT_EQ(KavtTagSetUnicodeText(TagListFind(tags, TagFileName), name.data(), static_cast<int>(name.size())), 0);
+        const IoFunctionTable table = files.Over(BuiltinIoTable());
         EXPECT_EQ(KavGifSetIOFns(doc, &table), 0);
     }
     ~ToolTableSession() {
         if (doc) KavGifFree(doc);
     }
+    FileTable files;  // the document's, let go after it
     TempDir dir;
     GifDocument *doc = nullptr;
 };
-
-struct ToolFaultCase {
-    FaultSession session;
-    int call;
-    FileCall kind;
-    bool partial;
-};
-
-std::string CaseName(const ToolFaultCase &c) {
-    return std::string(FaultSessionName(c.session)) + "_" +
-           (c.call < 0 ? std::string("NoFault") : std::to_string(c.call) + "_" + (c.partial ? "Short" : "") + FileCallName(c.kind));
-}
-
-void PrintTo(const ToolFaultCase &c, std::ostream *os) { *os << CaseName(c); }
-
-std::vector<ToolFaultCase> AllCases() {
-    std::vector<ToolFaultCase> cases;
-    for (FaultSession session : FaultSessions) {
-        cases.push_back({session, -1, FileCall::Open, false});
-        ToolTableSession s(session);
-        for (const FaultCall &f : EachFaultCall(session, s.doc)) cases.push_back({session, f.index, f.call, f.partial});
-    }
-    return cases;
-}
-
-class ToolFileTable : public ::testing::TestWithParam<ToolFaultCase> {};
-
-TEST_P(ToolFileTable, NothingIsLostOrLeftOpenAndNoFailureIsSuccess) {
-    const ToolFaultCase &c = GetParam();
-    ToolTableSession s(c.session);
-    const int openBefore = OpenSystemFiles();
-    const int handlesBefore = FileTableOpenHandles();
-    SessionOutcome outcome;
-    {
-        SystemFaults faults;
-        if (c.call >= 0) faults.FailCall(c.call, SystemErrorOf(c.kind), c.partial);
-        outcome = RunFaultSession(c.session, s.doc);
-        if (c.call >= 0) {
-            ASSERT_GT(faults.Calls().size(), static_cast<size_t>(c.call));
-            ASSERT_EQ(faults.Calls()[static_cast<size_t>(c.call)], c.kind) << "the session took another course";
-        }
-    }
-    EXPECT_EQ(KavGifFree(s.doc), 0);
-    s.doc = nullptr;
-    EXPECT_EQ(FileTableOpenHandles(), handlesBefore) << "a handle of the table was left open";
-    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
-
-    const std::vector<uint8_t> after = s.dir.Read(Leaf);
-    ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
-    ExpectSoundFile(c.session, outcome, after, back);
-    if (c.call < 0) {
-        EXPECT_FALSE(outcome.failed);
-    }
-    if (s.dir.Exists(Leaf)) {
-        EXPECT_TRUE(platform::DeleteLocalFile(s.dir.File(Leaf).c_str())) << "the file is still open";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolFileTable, ::testing::ValuesIn(AllCases()),
-                         [](const ::testing::TestParamInfo<ToolFaultCase> &i) { return CaseName(i.param); });
-
-// The two deaths no restore can follow, through the tool's table, at each
-// system call of each session in turn: the process killed when it asks for
-// the call (a real kill of a child process running the session, where the
-// system makes one; else nothing from the call on reaches the file) and a
-// disk on which that call and every later one fail. The table holds bytes
-// back and writes them out in its own writes, so its order must keep the
-// file as the driver's does: the pages the file held are there, byte for
-// byte, and so is every page whose close had returned.
-CleanSystemRun CleanRunOf(FaultSession session) {
-    ToolTableSession s(session);
-    return RunCountingSystemCalls(session, s.doc);
-}
-
-int CallsOf(FaultSession session) { return CleanRunOf(session).calls; }
-
-// The session's file as it was left, read back whole through the driver.
-void ExpectSoundToolFile(ToolTableSession &s, FaultSession session, const SessionOutcome &outcome) {
-    const std::vector<uint8_t> after = s.dir.Read(Leaf);
-    ReadBack back;
-    back.result = ReadGifDocument(s.dir.File(Leaf), back.pages, &back.compressions);
-    ExpectSoundFile(session, outcome, after, back);
-}
-
-std::string DeathTestName(const ::testing::TestParamInfo<DeathCase> &i) { return DeathCaseName(i.param); }
-
-class ToolTableKilled : public ::testing::TestWithParam<DeathCase> {};
-
-TEST_P(ToolTableKilled, ThePagesTheFileHeldSurvive) {
-    const DeathCase &c = GetParam();
-    const CleanSystemRun clean = CleanRunOf(c.session);
-    ToolTableSession s(c.session);
-    ASSERT_TRUE(RunKilledAt(c.session, s.doc, c.call)) << "the session took another course";
-    if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
-        EXPECT_EQ(KilledOutcome(clean.outcome, c.call).pagesWritten, 0);
-        return;
-    }
-    ExpectSoundToolFile(s, c.session, KilledOutcome(clean.outcome, c.call));
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableKilled, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
-
-class ToolTableDying : public ::testing::TestWithParam<DeathCase> {};
-
-TEST_P(ToolTableDying, ThePagesTheFileHeldSurviveAndTheFailureIsReported) {
-    const DeathCase &c = GetParam();
-    ToolTableSession s(c.session);
-    const int openBefore = OpenSystemFiles();
-    const int handlesBefore = FileTableOpenHandles();
-    SessionOutcome outcome;
-    {
-        SystemFaults faults;
-        faults.DieFrom(c.call, SystemErrorOf(FileCall::Write));
-        outcome = RunFaultSession(c.session, s.doc);
-    }
-    EXPECT_TRUE(outcome.failed) << "a dying disk went unreported";
-    EXPECT_EQ(KavGifFree(s.doc), 0);
-    s.doc = nullptr;
-    EXPECT_EQ(FileTableOpenHandles(), handlesBefore) << "a handle of the table was left open";
-    EXPECT_EQ(OpenSystemFiles(), openBefore) << "a system file was left open";
-    if (!s.dir.Exists(Leaf)) {
-        EXPECT_EQ(FaultSessionKind(c.session), FaultSession::NewFile);
-        return;
-    }
-    ExpectSoundToolFile(s, c.session, outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableDying, ::testing::ValuesIn(DeathCasesFor(CallsOf)), DeathTestName);
 
 // What the table does not serve itself goes to the table behind it: names
 // with a prefix or a base location, opens for writing, a missing file (with
@@ -197,9 +57,10 @@ INSTANTIATE_TEST_SUITE_P(EachCall, ToolTableDying, ::testing::ValuesIn(DeathCase
 TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
     TempDir dir;
     ASSERT_TRUE(dir.Write(Leaf, SessionStartFile()));
-    const IoFunctionTable builtin = BuiltinTable();
-    const IoFunctionTable table = FileTableOver(builtin);
-    const int handles = FileTableOpenHandles();
+    const IoFunctionTable builtin = BuiltinIoTable();
+    FileTable files;
+    const IoFunctionTable table = files.Over(builtin);
+    const int handles = files.OpenHandles();
 
     const std::u16string missing = dir.File(u"missing.gif");
     EXPECT_EQ(table.open(missing.c_str(), 0x80000, 0, nullptr, 0), builtin.open(missing.c_str(), 0x80000, 0, nullptr, 0));
@@ -223,7 +84,7 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
         EXPECT_LT(table.seek(h, -1, IoSeekStart), 0);
         EXPECT_EQ(table.close(h), 0);
     }
-    EXPECT_EQ(FileTableOpenHandles(), handles);
+    EXPECT_EQ(files.OpenHandles(), handles);
 }
 
 // A write failure found only when the buffer is written is returned by the
@@ -232,8 +93,9 @@ TEST(ToolFileTableRoutes, OtherNamesAndFailedOpensGoToTheTableBehind) {
 // byte each, end a page: the trailer's write goes through at once.
 TEST(ToolFileTableWrites, AFailedFlushIsReportedByTheCallThatWritesTheBuffer) {
     TempDir dir;
-    const IoFunctionTable builtin = BuiltinTable();
-    const IoFunctionTable table = FileTableOver(builtin);
+    const IoFunctionTable builtin = BuiltinIoTable();
+    FileTable files;
+    const IoFunctionTable table = files.Over(builtin);
     const std::u16string name = dir.File(u"out.gif");
     const IoHandle h = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(h, 0);
@@ -292,9 +154,10 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     TempDir dir;
     const std::vector<uint8_t> bytes = PlacedBytes(FileSize);
     ASSERT_TRUE(dir.Write(Leaf, bytes));
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
     const std::u16string name = dir.File(Leaf);
-    FileTableForget(name.c_str());
+    files.Forget(name.c_str());
     const IoHandle h = table.open(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(h, 0);
     std::vector<uint8_t> got(c.readSize);
@@ -313,7 +176,7 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     EXPECT_TRUE(error) << "Windows let another handle cut the file short";
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(total, FileSize);
-    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_FALSE(files.NoteOf(name.c_str()).changedWhileRead);
     EXPECT_EQ(table.close(h), 0);
 #else
     ASSERT_FALSE(error) << error.message();
@@ -322,11 +185,11 @@ TEST_P(ToolFileTableCut, AFileCutShortWhileItIsReadFailsItsReadsFromThenOn) {
     EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead);
     EXPECT_EQ(table.seek(h, 0, IoSeekStart), 0);
     EXPECT_EQ(table.read(h, got.data(), 1), KavErrRead) << "a read of the shortened file went through";
-    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_TRUE(files.NoteOf(name.c_str()).changedWhileRead);
     EXPECT_EQ(table.close(h), 0);
-    EXPECT_TRUE(FileTableNoteOf(name.c_str()).changedWhileRead) << "the note went with the handle";
-    FileTableForget(name.c_str());
-    EXPECT_FALSE(FileTableNoteOf(name.c_str()).changedWhileRead);
+    EXPECT_TRUE(files.NoteOf(name.c_str()).changedWhileRead) << "the note went with the handle";
+    files.Forget(name.c_str());
+    EXPECT_FALSE(files.NoteOf(name.c_str()).changedWhileRead);
 #endif
 }
 
@@ -339,12 +202,13 @@ INSTANTIATE_TEST_SUITE_P(
 // A new file created through the table, nothing of a former session on it noted.
 struct CreatedFile {
     CreatedFile() {
-        FileTableForget(name.c_str());
+        files.Forget(name.c_str());
         handle = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
         EXPECT_GT(handle, 0);
     }
     TempDir dir;
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
     const std::u16string name = dir.File(u"out.gif");
     IoHandle handle = 0;
 };
@@ -373,7 +237,7 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
     ASSERT_GT(h, 0);
     const uint8_t held[3] = {1, 2, 3};
     ASSERT_EQ(table.write(h, held, sizeof held), 0);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrSeek);
     {
         SystemFaults faults;
         faults.FailCall(0, 112);  // ERROR_DISK_FULL
@@ -389,17 +253,17 @@ TEST_P(ToolFileTableFlush, TheFirstFailedWriteOfAFlushIsNotedWithItsCode) {
             EXPECT_EQ(table.read(h, &byte, 1), KavErrWrite);
         }
     }
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).writeFailure, KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrClose), KavErrDiskFull);
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), 7), 7) << "a success became a failure";
-    EXPECT_EQ(FileTableSessionCode(other.c_str(), KavErrSeek), KavErrSeek) << "another file took the note";
+    EXPECT_EQ(f.files.NoteOf(name.c_str()).writeFailure, KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrClose), KavErrDiskFull);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), 7), 7) << "a success became a failure";
+    EXPECT_EQ(f.files.SessionCode(other.c_str(), KavErrSeek), KavErrSeek) << "another file took the note";
     if (!c.closes) {
         EXPECT_EQ(table.close(h), 0);
     }
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrDiskFull) << "the note went with the handle";
-    FileTableForget(name.c_str());
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), KavErrSeek), KavErrSeek);
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrDiskFull) << "the note went with the handle";
+    f.files.Forget(name.c_str());
+    EXPECT_EQ(f.files.SessionCode(name.c_str(), KavErrSeek), KavErrSeek);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -456,7 +320,7 @@ TEST_P(ToolFileTableShortWrite, TheRestOfAShortWriteIsWrittenAfterIt) {
     }
     EXPECT_EQ(table.close(h), 0);
     EXPECT_EQ(writes, c.result == 0 ? 2u : 1u);
-    EXPECT_EQ(FileTableNoteOf(f.name.c_str()).writeFailure, c.result);
+    EXPECT_EQ(f.files.NoteOf(f.name.c_str()).writeFailure, c.result);
     EXPECT_EQ(f.dir.Read(u"out.gif"), c.result == 0 ? bytes : std::vector<uint8_t>{});
 }
 
@@ -471,9 +335,9 @@ INSTANTIATE_TEST_SUITE_P(Writes, ToolFileTableShortWrite,
 TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
     ToolTableSession s(FaultSession::NewFile);
     const std::u16string name = s.dir.File(Leaf);
-    FileTableForget(name.c_str());
+    s.files.Forget(name.c_str());
     ASSERT_EQ(KavGifDocOpen(s.doc), 0);
-    const GifPageSpec spec = SessionWrittenPages(FaultSession::NewFile)[0];
+    const PageData spec = SessionWrittenPages(FaultSession::NewFile)[0];
     GifPage *page = nullptr;
     ASSERT_EQ(KavGifPageOpen(s.doc, &page, 1, 1), 0);
     ASSERT_EQ(SetGifPageTags(page, spec), 0);
@@ -489,7 +353,7 @@ TEST(ToolFileTableWrites, APageCloseThatFindsTheDiskFullIsReportedAsAFullDisk) {
     }
     const int32_t code = closed == -1 ? KavGifError(s.doc) : closed;
     ASSERT_LT(code, 0) << "a page the disk did not take was reported finished";
-    EXPECT_EQ(FileTableSessionCode(name.c_str(), code), KavErrDiskFull) << "the driver gave " << code;
+    EXPECT_EQ(s.files.SessionCode(name.c_str(), code), KavErrDiskFull) << "the driver gave " << code;
 }
 
 }  // namespace
@@ -522,10 +386,11 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     HeldFile held{dir.File(u"held.bin")};
     ASSERT_TRUE(dir.Write(u"held.bin", {1, 2, 3}));
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
-    FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
-    const int handles = FileTableOpenHandles();
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
+    files.Forget(name.c_str());
+    files.Serve(name.c_str(), {HeldFile::Handle, &held});
+    const int handles = files.OpenHandles();
 
     const IoHandle created = table.create(name.c_str(), 0x80000, 0, nullptr, 0);
     ASSERT_GT(created, 0);
@@ -549,14 +414,14 @@ TEST(ToolFileTableServed, AServedNameReachesTheHeldFileAndIsNeverOpened) {
     expected[2] = 'X';
     EXPECT_EQ(dir.Read(u"held.bin"), expected) << "a create of the name empties the held file and writes it";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(dir.NarrowFile(u"served.gif"))));
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 0u);
+    EXPECT_EQ(files.NoteOf(name.c_str()).openFailure, 0u);
 
-    FileTableUnserve(name.c_str());
+    files.Unserve(name.c_str());
     EXPECT_LT(table.open(name.c_str(), 0x80000, 0, nullptr, 0), 0);
     EXPECT_EQ(held.handles, 3);
-    EXPECT_EQ(FileTableNoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
-    EXPECT_EQ(FileTableOpenHandles(), handles);
-    FileTableForget(name.c_str());
+    EXPECT_EQ(files.NoteOf(name.c_str()).openFailure, 2u) << "ERROR_FILE_NOT_FOUND";
+    EXPECT_EQ(files.OpenHandles(), handles);
+    files.Forget(name.c_str());
 }
 
 namespace {
@@ -587,9 +452,9 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
     MovedFile held;
     held.scratch.real = s.dir.File(u"held.gif");
     const std::u16string name = s.dir.File(Leaf);
-    FileTableForget(name.c_str());
-    FileTableServe(name.c_str(), {MovedFile::Handle, &held});
-    std::vector<GifPageSpec> pages = SessionWrittenPages(FaultSession::NewFile);
+    s.files.Forget(name.c_str());
+    s.files.Serve(name.c_str(), {MovedFile::Handle, &held});
+    std::vector<PageData> pages = SessionWrittenPages(FaultSession::NewFile);
     ASSERT_GE(pages.size(), 2u);
     pages.push_back(pages[0]);  // within the screen the others made
     size_t unchangedScreens = 0;
@@ -622,16 +487,16 @@ TEST(ToolFileTableServed, PagesLandInPlaceWhateverMovesTheSharedPosition) {
             if (i > 0 && !grown) ++unchangedScreens;
             // What the file holds now, read from a copy of it.
             ASSERT_TRUE(s.dir.Write(u"now.gif", fileNow));
-            std::vector<GifPageSpec> back;
+            std::vector<PageData> back;
             ASSERT_EQ(ReadGifDocument(s.dir.File(u"now.gif"), back), 0) << "after page " << i + 1;
-            EXPECT_EQ(back, std::vector<GifPageSpec>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
+            EXPECT_EQ(back, std::vector<PageData>(pages.begin(), pages.begin() + static_cast<long>(i) + 1));
         }
     }
     EXPECT_GT(unchangedScreens, 0u) << "every page grew the screen";
     EXPECT_EQ(KavGifDocClose(s.doc), 0);
-    FileTableUnserve(name.c_str());
-    FileTableForget(name.c_str());
-    std::vector<GifPageSpec> back;
+    s.files.Unserve(name.c_str());
+    s.files.Forget(name.c_str());
+    std::vector<PageData> back;
     ASSERT_EQ(ReadGifDocument(held.scratch.real, back), 0);
     EXPECT_EQ(back, pages);
 }
@@ -644,8 +509,9 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     TempDir dir;
     HeldFile held{dir.File(u"held.gif")};
     const std::u16string name = dir.File(u"served.gif");
-    const IoFunctionTable table = FileTableOver(BuiltinTable());
-    FileTableServe(name.c_str(), {HeldFile::Handle, &held});
+    FileTable files;
+    const IoFunctionTable table = files.Over(BuiltinIoTable());
+    files.Serve(name.c_str(), {HeldFile::Handle, &held});
     const std::vector<uint8_t> first = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, GifTrailer};
     std::vector<uint8_t> other = first;
     other[6] = 2;  // another screen width
@@ -689,6 +555,6 @@ TEST(ToolFileTableWrites, AHeaderWrittenAgainUnchangedIsNotWrittenUnlessAnotherH
     EXPECT_EQ(table.close(c), 0);
     EXPECT_EQ(table.close(a), 0);
     EXPECT_EQ(dir.Read(u"held.gif"), other);
-    FileTableUnserve(name.c_str());
-    FileTableForget(name.c_str());
+    files.Unserve(name.c_str());
+    files.Forget(name.c_str());
 }

@@ -58,6 +58,7 @@ protected:
     }
 
     LoadedDriver driver;
+    HeadTable head;  // the document's, let go after it
     GifDocument *doc = nullptr;
     TempDir dir;
     std::vector<uint8_t> bytes;
@@ -66,7 +67,7 @@ protected:
 
 TEST_P(ToolHeadTable, KeepsTheStartAsReadsBroughtIt) {
     const HeadCase &c = GetParam();
-    ASSERT_EQ(InstallHeadTable(driver, doc), 0);
+    ASSERT_EQ(head.Install(driver, doc), 0);
     IoFunctionTable io;
     ASSERT_EQ(KavGifGetIOFnsW(doc, &io), 0);
     const IoHandle h = io.open(name.c_str(), GifFileFormat, 0, nullptr, 0);
@@ -80,16 +81,16 @@ TEST_P(ToolHeadTable, KeepsTheStartAsReadsBroughtIt) {
         }
     }
     EXPECT_EQ(io.close(h), 0);
-    const FileHead &head = KeptFileHead();
-    ASSERT_EQ(head.length, c.kept);
-    EXPECT_EQ(std::memcmp(head.bytes, bytes.data(), c.kept), 0);
+    const FileHead &kept = head.Kept();
+    ASSERT_EQ(kept.length, c.kept);
+    EXPECT_EQ(std::memcmp(kept.bytes, bytes.data(), c.kept), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, ToolHeadTable, ::testing::ValuesIn(HeadCases),
                          [](const ::testing::TestParamInfo<HeadCase> &info) { return info.param.name; });
 
 TEST_F(ToolHeadTable, OnlyTheFirstFileOpenedIsKeptAndAnInstallStartsAfresh) {
-    ASSERT_EQ(InstallHeadTable(driver, doc), 0);
+    ASSERT_EQ(head.Install(driver, doc), 0);
     IoFunctionTable io;
     ASSERT_EQ(KavGifGetIOFnsW(doc, &io), 0);
     const IoHandle first = io.open(name.c_str(), GifFileFormat, 0, nullptr, 0);
@@ -98,23 +99,23 @@ TEST_F(ToolHeadTable, OnlyTheFirstFileOpenedIsKeptAndAnInstallStartsAfresh) {
     ASSERT_GT(second, 0);
     uint8_t buffer[16];
     EXPECT_EQ(io.read(second, buffer, sizeof buffer), 16);
-    EXPECT_EQ(KeptFileHead().length, 0u);
+    EXPECT_EQ(head.Kept().length, 0u);
     EXPECT_EQ(io.read(first, buffer, 5), 5);
-    EXPECT_EQ(KeptFileHead().length, 5u);
+    EXPECT_EQ(head.Kept().length, 5u);
     EXPECT_EQ(io.close(first), 0);
     EXPECT_EQ(io.close(second), 0);
 
     // Installed again in front of itself: the table is not put behind
     // itself, and the head starts empty.
-    ASSERT_EQ(InstallHeadTable(driver, doc), 0);
-    EXPECT_EQ(KeptFileHead().length, 0u);
+    ASSERT_EQ(head.Install(driver, doc), 0);
+    EXPECT_EQ(head.Kept().length, 0u);
     ASSERT_EQ(KavGifGetIOFnsW(doc, &io), 0);
     const IoHandle again = io.open(name.c_str(), GifFileFormat, 0, nullptr, 0);
     ASSERT_GT(again, 0);
     EXPECT_EQ(io.read(again, buffer, sizeof buffer), 16);
     EXPECT_EQ(io.close(again), 0);
-    ASSERT_EQ(KeptFileHead().length, GifHeaderSize);
-    EXPECT_EQ(std::memcmp(KeptFileHead().bytes, bytes.data(), GifHeaderSize), 0);
+    ASSERT_EQ(head.Kept().length, GifHeaderSize);
+    EXPECT_EQ(std::memcmp(head.Kept().bytes, bytes.data(), GifHeaderSize), 0);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "commands/commands.h"
 #include "os/console.h"
-#include "io/filetable.h"
+#include "host/hostdoc.h"
 #include "commands/helptext.h"
 #include "files/localname.h"
 #include "os/showntext.h"

@@ -11,7 +11,6 @@
 #include "commands/commands.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
-#include "io/headtable.h"
 #include "host/hostdoc.h"
 #include "files/hostfiles.h"
 #include "output/outputfile.h"
@@ -46,16 +45,16 @@ int CheckPage(const HostPage &page, const char *in, int k) {
 }
 
 // When OUT is IN itself, every page is held before the file is made again.
-int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> &pages) {
+int HoldPages(const HostDocument &doc, const char *in, std::vector<PageData> &pages) {
     pages.resize(static_cast<size_t>(doc.PageCount()));
     for (size_t k = 0; k < pages.size(); ++k) {
         HostPage page(doc, static_cast<int32_t>(k + 1), 0);
-        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened());
+        if (page.Opened() != 0) return ReportFailure(in, "cannot open a page", page.Opened(), doc.FileNote());
         int rc = CheckPage(page, in, static_cast<int>(k + 1));
         if (rc != 0) return rc;
         rc = ReadPageTags(page.Tags(), pages[k]);
         if (rc == 0) rc = page.ReadAll(pages[k].data);
-        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc, doc.FileNote());
     }
     return 0;
 }
@@ -64,34 +63,34 @@ int HoldPages(const HostDocument &doc, const char *in, std::vector<PageContent> 
 int StreamPage(const HostDocument &source, const char *in, const HostDocument &copy, const char *out, int k,
                std::vector<uint8_t> &chunk) {
     HostPage from(source, k, 0);
-    if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened());
+    if (from.Opened() != 0) return ReportFailure(in, "cannot open a page", from.Opened(), source.FileNote());
     int rc = CheckPage(from, in, k);
     if (rc != 0) return rc;
-    PageContent tags;
+    PageData tags;
     rc = ReadPageTags(from.Tags(), tags);
-    if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+    if (rc != 0) return ReportFailure(in, "cannot read a page", rc, source.FileNote());
     HostPage to(copy, k, 1);
-    if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened());
+    if (to.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", to.Opened(), copy.FileNote());
     rc = SetPageTags(to.Tags(), tags);
-    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
+    if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote());
     // Even an empty page is written once: its descriptor comes with the first write.
     for (bool first = true;; first = false) {
         size_t got = 0;
         rc = from.ReadSome(chunk.data(), static_cast<int32_t>(chunk.size()), got);
-        if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return ReportFailure(in, "cannot read a page", rc, source.FileNote());
         if (got == 0 && !first) break;
         rc = to.Write(chunk.data(), got);
-        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc);
+        if (rc != 0) return ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote());
         if (got == 0) break;
     }
     rc = to.Close();
-    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc) : 0;
+    return rc != 0 ? ReportPageWriteFailure(out, static_cast<size_t>(k), tags, rc, copy.FileNote()) : 0;
 }
 
 // The copy, page by page, read back and put in place. 0, or 1 after the
 // reason was printed.
 int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const char *in, const char *out,
-               const DocumentDetails &details) {
+               const DocumentData &details) {
     const int pageCount = source.PageCount();
     OutputFile file(out);
     {
@@ -102,7 +101,7 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
         for (int k = 1; k <= pageCount && rc == 0; ++k) rc = StreamPage(source, in, copy, out, k, chunk);
         if (rc != 0) return rc;
         rc = copy.Close();
-        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc, copy.FileNote());
     }
     return FinishGifDocument(driver, file, out, static_cast<size_t>(pageCount));
 }
@@ -112,21 +111,21 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 // images than it indexes.
 int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
              StreamReport &stream) {
-    std::vector<PageContent> held;
-    DocumentDetails details;
+    std::vector<PageData> held;
+    DocumentData details;
     {
         HostDocument source(driver);
         source.KeepFileHead();
         int rc = source.OpenForReading(in);
-        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, source.FileNote());
         pageCount = static_cast<size_t>(source.PageCount());
         stream = source.Stream();
-        rc = ReadDocumentDetails(source.Tags(), details);
-        if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc);
+        rc = ReadDocumentTags(source.Tags(), details);
+        if (rc != 0) return ReportFailure(in, "cannot read the document's tags", rc, source.FileNote());
         // Without a global colour table the background index names
         // nothing, and viewers take 0; the copy, whose first page's table
         // becomes global, says 0 so that it shows the same.
-        const FileHead &head = KeptFileHead();
+        const FileHead &head = source.KeptFileHead();
         GifHeader header;
         if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) {
             details.background = 0;

@@ -17,7 +17,6 @@
 #include "files/partfile.h"
 #include "host/errortext.h"
 #include "host/hostdoc.h"
-#include "io/headtable.h"
 #include "os/showntext.h"
 #include "os/workerpool.h"
 #include "pictures/composite.h"
@@ -121,9 +120,9 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     // header bytes the open read.
     if (options.composite) doc.KeepFileHead();
     const int rc = doc.OpenForReading(in);
-    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+    if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, doc.FileNote());
     GifHeader header;
-    const FileHead &head = KeptFileHead();
+    const FileHead &head = doc.KeptFileHead();
     if (options.composite && !GifHeader::Parse(head.bytes, head.length, header)) {
         std::fprintf(stderr, "kavgif: %s: its logical screen was not read\n", ShownName(in).c_str());
         return 1;

@@ -21,7 +21,7 @@ int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
     }
     HostDocument doc(driver);
     int rc = doc.OpenForReading(file);
-    if (rc != 0) return ReportOpenFailure(file, "cannot open", rc);
+    if (rc != 0) return ReportOpenFailure(file, "cannot open", rc, doc.FileNote());
     if (pageNumber > doc.PageCount()) {
         std::fprintf(stderr, "kavgif: %s: has %d page(s), no page %d\n", ShownName(file).c_str(), doc.PageCount(),
                      pageNumber);
@@ -29,10 +29,10 @@ int CommandExtract(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     HostPage page(doc, pageNumber, 0);
-    if (page.Opened() != 0) return ReportFailure(file, "cannot open the page", page.Opened());
+    if (page.Opened() != 0) return ReportFailure(file, "cannot open the page", page.Opened(), page.FileNote());
     std::vector<uint8_t> data;
     rc = page.ReadAll(data);
-    if (rc != 0) return ReportFailure(file, "cannot read the page", rc);
+    if (rc != 0) return ReportFailure(file, "cannot read the page", rc, page.FileNote());
     std::string reason;
     if (!WriteWholeFile(out, data, reason)) {
         std::fprintf(stderr, "kavgif: %s: cannot write the file: %s\n", ShownName(out).c_str(), reason.c_str());

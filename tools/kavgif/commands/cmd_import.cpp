@@ -31,7 +31,7 @@ namespace {
 // that hold the colours, the colours as its map (black past them). 0, or 1
 // after the reason was printed.
 int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::vector<uint32_t> &colours,
-                  const std::vector<uint8_t> &indexes, PageContent &page) {
+                  const std::vector<uint8_t> &indexes, PageData &page) {
     if (width > LzwMaxWidth || height > LzwMaxWidth) {
         std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n",
                      ShownName(in).c_str(), width, height);
@@ -63,7 +63,7 @@ int ReportTranslucent(const char *in, size_t translucent) {
 
 // An image of colours as a page, its colours made what a page holds by
 // `reducer`. 0, or 1 after the reason was printed.
-int ImageToPage(const char *in, const RgbaImage &image, ColourReducer &reducer, PageContent &page) {
+int ImageToPage(const char *in, const RgbaImage &image, ColourReducer &reducer, PageData &page) {
     ReducedFrame frame;
     std::string reason;
     if (!reducer.Map(image, frame, reason)) {
@@ -76,7 +76,7 @@ int ImageToPage(const char *in, const RgbaImage &image, ColourReducer &reducer, 
 
 // A palette PNG as a page: its palette and indexes as they are. 0, or 1
 // after the reason was printed.
-int IndexedToPage(const char *in, const IndexedImage &image, PageContent &page) {
+int IndexedToPage(const char *in, const IndexedImage &image, PageData &page) {
     uint8_t alpha[256];
     std::memset(alpha, 255, sizeof alpha);
     std::copy(image.alpha.begin(), image.alpha.end(), alpha);
@@ -121,7 +121,7 @@ bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, s
 
 // The image file IN as a page, decoded once its size is within the budget.
 // 0, or 1 after the reason was printed.
-int ReadImagePage(const char *in, const PixelBudget &budget, const ReduceOptions &options, PageContent &page) {
+int ReadImagePage(const char *in, const PixelBudget &budget, const ReduceOptions &options, PageData &page) {
     std::vector<uint8_t> file;
     std::string reason;
     Picture picture;
@@ -170,14 +170,18 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     }
     // Every input is read and turned into a page before OUT is made, so a
     // bad one costs no writing.
-    std::vector<PageContent> pages(inputs);
+    std::vector<PageData> pages(inputs);
     for (size_t k = 0; k < inputs; ++k) {
         if (ReadImagePage(args.operands[k + 1], budget, reduce, pages[k]) != 0) return 1;
     }
     if (delay) {
-        for (PageContent &page : pages) page.control = GraphicControl{*delay, 0, 0};
+        for (PageData &page : pages) {
+            page.delay = *delay;
+            page.disposal = 0;
+            page.userInput = 0;
+        }
     }
-    DocumentDetails details;
+    DocumentData details;
     details.loopCount = loop;
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),

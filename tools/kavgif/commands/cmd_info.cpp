@@ -16,7 +16,6 @@
 #include "commands/commands.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
-#include "io/headtable.h"
 #include "host/hostdoc.h"
 #include "io/memorytable.h"
 #include "os/nametext.h"
@@ -191,7 +190,7 @@ struct FileReport {
     // The logical screen descriptor.
     int width = 0, height = 0, tableEntries = 0, resolution = 0, background = 0, aspect = 0;
     int pageCount = 0;
-    DocumentDetails details;
+    DocumentData details;
     std::vector<std::vector<Field>> pages;
     StreamReport stream;  // a stream that breaks, or more images than the index
     std::string note;     // what the user is told of it
@@ -202,8 +201,7 @@ struct FileReport {
 // The version and logical screen are in no tag: they come from the header
 // bytes the driver's open read through the document's file operations
 // (URLs, "mem:" names and standard input alike), kept as they passed.
-void TakeHeader(FileReport &report) {
-    const FileHead &head = KeptFileHead();
+void TakeHeader(FileReport &report, const FileHead &head) {
     GifHeader header;
     if (!GifHeader::Parse(head.bytes, head.length, header)) return;  // leave the screen out
     const GifScreenDescriptor &screen = header.screen;
@@ -274,10 +272,11 @@ int SetBaseLocation(TagList *tags, const char16_t *base) {
 }
 
 // Records why the file is refused.
-void Refuse(FileReport &report, const char *what, int code, bool opening) {
+void Refuse(const HostDocument &doc, FileReport &report, const char *what, int code, bool opening) {
     report.error = code;
-    report.errorMessage =
-        opening ? ErrorMessage(code, report.file) : ErrorMessageWithReason(code, ReadChangeReason(report.file));
+    const FileTableNote note = doc.FileNote();
+    report.errorMessage = opening ? ErrorMessage(code, report.file, note)
+                                  : ErrorMessageWithReason(code, ReadChangeReason(report.file, note));
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(report.file).c_str(), what, code,
                  report.errorMessage.c_str());
 }
@@ -285,21 +284,21 @@ void Refuse(FileReport &report, const char *what, int code, bool opening) {
 // Opens the document on the file and fills the report.
 void Describe(const LoadedDriver &driver, FileReport &report) {
     HostDocument doc(driver);
-    if (doc.Made() != 0) return Refuse(report, "cannot make a document", doc.Made(), false);
+    if (doc.Made() != 0) return Refuse(doc, report, "cannot make a document", doc.Made(), false);
     if (report.base) {
         // The base goes in before the open, which sets the other open tags.
         auto *tags = reinterpret_cast<TagList *>(driver.Entry<DocTagsProc>(SlotDocTags)(doc.Doc()));
         const int rc = SetBaseLocation(tags, report.base);
-        if (rc != 0) return Refuse(report, "cannot set the document tags", rc, false);
+        if (rc != 0) return Refuse(doc, report, "cannot set the document tags", rc, false);
     }
     doc.KeepFileHead();
     const int rc = doc.OpenForReading(report.file);
-    if (rc != 0) return Refuse(report, "cannot open", rc, true);
-    TakeHeader(report);
-    const int details = ReadDocumentDetails(doc.Tags(), report.details);
-    if (details != 0) return Refuse(report, "cannot read the document's tags", details, false);
+    if (rc != 0) return Refuse(doc, report, "cannot open", rc, true);
+    TakeHeader(report, doc.KeptFileHead());
+    const int details = ReadDocumentTags(doc.Tags(), report.details);
+    if (details != 0) return Refuse(doc, report, "cannot read the document's tags", details, false);
     const int pages = ReadPages(driver, doc.Doc(), report);
-    if (pages != 0) return Refuse(report, "cannot read", pages, false);
+    if (pages != 0) return Refuse(doc, report, "cannot read", pages, false);
     report.stream = doc.Stream();
     report.note = StreamNote(report.stream, report.pageCount);
     if (report.stream.Broken()) {

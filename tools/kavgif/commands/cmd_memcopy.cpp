@@ -41,7 +41,7 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     const int32_t put = VedorodPut(SourceNameW, source.data(), static_cast<uint32_t>(source.size()));
-    if (put != 0) return ReportFailure(SourceName, "cannot put the bytes in memory", put);
+    if (put != 0) return ReportFailure(SourceName, "cannot put the bytes in memory", put, FileTableNote());
     // The library holds its own copy: the tool's goes, and the library's goes
     // once the copy is made, so that no more than two files' bytes are held.
     const size_t sourceSize = source.size();

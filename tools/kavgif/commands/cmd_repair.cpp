@@ -36,7 +36,7 @@ int CommandRepair(const LoadedDriver &driver, const Arguments &args) {
     {
         HostDocument doc(driver);
         const int rc = doc.OpenForReading(in);
-        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc);
+        if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, doc.FileNote());
         stream = doc.Stream();
         pages = doc.PageCount();
     }

@@ -70,15 +70,14 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             if (all && !FolderStays(*folder, out, k, nullptr)) return 1;
             HostPage page(doc, k, 0);
             PagePicture info;
-            if (ReadPagePicture(page, in, k, options, info, [] {}) != 0) {
+            PageData tags;
+            if (ReadPagePicture(page, in, k, options, info, [] {}, tags) != 0) {
                 result = 1;  // nothing to draw: the screen stays as it was
                 continue;
             }
-            PageContent tags;
             std::vector<uint8_t> data;
-            int rc = ReadPageTags(page.Tags(), tags);
-            if (rc == 0) rc = page.ReadAll(data);
-            if (rc != 0) return ReportFailure(in, "cannot read a page", rc);
+            const int rc = page.ReadAll(data);
+            if (rc != 0) return ReportFailure(in, "cannot read a page", rc, page.FileNote());
             LzwPicture picture(LzwCodeSizeForBits(info.bits), info.form.png.width, info.form.png.height,
                                info.interlaced);
             picture.Feed(data.data(), data.size());
@@ -93,7 +92,7 @@ int ExportComposite(const HostDocument &doc, const char *in, const GifHeader &he
             frame.indexes = picture.Pixels().data();
             frame.palette = palette.data();
             frame.transparent = tags.transparentIndex;
-            frame.disposal = tags.control ? tags.control->disposal : 0;
+            frame.disposal = tags.disposal.value_or(0);
             compositor.Draw(frame);
             if (!all && k != last) {
                 if (status != LzwStatus::Ok) {

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "abi/errors.h"
-#include "abi/hosttags.h"
 #include "commands/exportpages.h"
 #include "files/hostfiles.h"
 #include "files/partfile.h"
@@ -17,30 +16,30 @@
 namespace exporting {
 
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
-                    PagePicture &info, const std::function<void()> &report) {
-    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened());
-    TagList *tags = page.Tags();
-    const int32_t bits = TagValueOr(tags, TagBitsPerSample, 0);
-    const int32_t width = TagValueOr(tags, TagImageWidth, 0);
-    const int32_t height = TagValueOr(tags, TagImageLength, 0);
-    const int32_t photometric = TagValueOr(tags, TagPhotometric, PhotometricPalette);
-    if (bits < 1 || bits > 8 || width < 1 || height < 1 || width > 65535 || height > 65535) {
+                    PagePicture &info, const std::function<void()> &report, PageData &tags) {
+    if (page.Opened() != 0) return report(), ReportFailure(in, "cannot open a page", page.Opened(), page.FileNote());
+    const int rc = ReadPageTags(page.Tags(), tags);
+    if (rc != 0) return report(), ReportFailure(in, "cannot read a page", rc, page.FileNote());
+    if (tags.bits < 1 || tags.bits > 8 || tags.width < 1 || tags.height < 1 || tags.width > 65535 ||
+        tags.height > 65535) {
         report();
         std::fprintf(stderr, "kavgif: %s: page %d: %d x %d pixels of %d bits per sample: no picture to export\n",
-                     ShownName(in).c_str(), pageNumber, width, height, bits);
+                     ShownName(in).c_str(), pageNumber, tags.width, tags.height, tags.bits);
         return 1;
     }
-    std::vector<uint16_t> colorMap;
-    const int mapRc = ReadColorMap(tags, colorMap);
-    if (mapRc != 0) return report(), ReportFailure(in, "cannot read a page", mapRc);
     info.number = pageNumber;
-    info.bits = bits;
-    info.interlaced = TagValueOr(tags, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
-    info.form = FormOf(ColorMapColours(colorMap), bits, photometric, options.rgb,
-                       OptionalTagValue(tags, TagTransparentIndex));
-    info.form.png.width = static_cast<uint32_t>(width);
-    info.form.png.height = static_cast<uint32_t>(height);
+    info.bits = tags.bits;
+    info.interlaced = tags.compression == CompressionLzwInterlaced;
+    info.form = FormOf(ColorMapColours(tags.colorMap), tags.bits, tags.photometric, options.rgb, tags.transparentIndex);
+    info.form.png.width = static_cast<uint32_t>(tags.width);
+    info.form.png.height = static_cast<uint32_t>(tags.height);
     return 0;
+}
+
+int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
+                    PagePicture &info, const std::function<void()> &report) {
+    PageData tags;
+    return ReadPagePicture(page, in, pageNumber, options, info, report, tags);
 }
 
 std::string PageLeaf(int32_t pageNumber) {
@@ -149,7 +148,7 @@ int ExportPage(const HostDocument &doc, const char *in, int32_t pageNumber, cons
     for (;;) {
         size_t got = 0;
         const int rc = page.ReadSome(piece.data(), ReadPiece, got);
-        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc);
+        if (rc != 0) return Speak(batch), ReportFailure(in, "cannot read a page", rc, page.FileNote());
         if (got == 0) break;
         if (!encoder.Feed(piece.data(), got, reason)) return Speak(batch), WriteFailed(out, reason);
     }

@@ -14,6 +14,7 @@
 #include "lzw/lzw.h"
 #include "output/outputbatch.h"
 #include "output/outputfile.h"
+#include "pagetags/pagetags.h"
 #include "pictures/pagepng.h"
 #include "pictures/pixelbudget.h"
 
@@ -67,6 +68,9 @@ private:
 // 0, or 1 after the reason was printed.
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
                     PagePicture &info, const std::function<void()> &report);
+// The same, the page's tags read through the carrier left in `tags`.
+int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
+                    PagePicture &info, const std::function<void()> &report, PageData &tags);
 
 // A page file's leaf name, page-NNN.png, and its name as it is said.
 std::string PageLeaf(int32_t pageNumber);

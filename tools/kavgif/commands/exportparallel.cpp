@@ -22,9 +22,8 @@ namespace {
 
 // A page of a parallel export: read whole on the reading thread, decoded
 // and compressed into memory on a worker, written out on the reading
-// thread in page order. The tool's I/O table, which serves the temporary
-// files of OutputFile, and the driver's document are the reading thread's
-// alone; a worker touches nothing but its own page's bytes.
+// thread in page order. The driver's document and its I/O tables are the
+// reading thread's alone; a worker touches nothing but its own page's bytes.
 struct PageJob {
     PagePicture info;
     std::string out;
@@ -133,7 +132,7 @@ int ExportAllPages(const HostDocument &doc, const char *in, const char *out, int
             const int rc = page.ReadAll(job->lzw);
             if (rc != 0) {
                 writeAll();
-                result |= ReportFailure(in, "cannot read a page", rc);
+                result |= ReportFailure(in, "cannot read a page", rc, page.FileNote());
                 continue;
             }
         }

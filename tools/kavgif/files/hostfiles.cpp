@@ -39,22 +39,28 @@ bool NamesSameFile(const char *a, const char *b) {
     return !wideA.empty() && !wideB.empty() && platform::SameLocalFile(wideA.c_str(), wideB.c_str());
 }
 
+const std::vector<uint8_t> *StandardInputBytes(std::string &reason) {
+    // Standard input can be read once: a name given twice gets the same bytes.
+    static std::vector<uint8_t> input;
+    static bool read = false;
+    if (!read) {
+        MakeBinary(stdin);
+        if (!ReadAll(stdin, input)) {
+            reason = std::strerror(errno);
+            input.clear();
+            return nullptr;
+        }
+        read = true;
+    }
+    return &input;
+}
+
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason) {
     bytes.clear();
     if (IsStandardStream(name)) {
-        // Standard input can be read once: a name given twice gets the same bytes.
-        static std::vector<uint8_t> input;
-        static bool read = false;
-        if (!read) {
-            MakeBinary(stdin);
-            if (!ReadAll(stdin, input)) {
-                reason = std::strerror(errno);
-                input.clear();
-                return false;
-            }
-            read = true;
-        }
-        bytes = input;
+        const std::vector<uint8_t> *input = StandardInputBytes(reason);
+        if (!input) return false;
+        bytes = *input;
         return true;
     }
     FILE *f = OpenNamedFile(name, "rb");

@@ -22,6 +22,10 @@ bool NamesPipe(const char *name);
 // Reads the whole file, or standard input for "-" (read once, its bytes
 // kept for every later "-"). On failure `reason` holds the system's reason.
 bool ReadWholeFile(const char *name, std::vector<uint8_t> &bytes, std::string &reason);
+// The bytes of standard input, read at the first call (on the main
+// thread) and kept for the process; null with the system's reason when it
+// cannot be read.
+const std::vector<uint8_t> *StandardInputBytes(std::string &reason);
 
 // Writes the bytes to standard output, flushed.
 bool WriteStandardOutput(const std::vector<uint8_t> &bytes, std::string &reason);

@@ -194,7 +194,7 @@ bool IsDevice(const char *file) {
 }
 
 // What the start of the user's file says of it, as DescribeStart.
-std::string ContentReason(const char *file) {
+std::string ContentReason(const char *file, const FileTableNote &note) {
     uint8_t head[16] = {};
     size_t length = sizeof head;
     int64_t size = -1;
@@ -206,8 +206,6 @@ std::string ContentReason(const char *file) {
         if (length > 0) std::memcpy(head, bytes.data(), length);
         size = static_cast<int64_t>(bytes.size());
     } else if (IsLocalFileName(file)) {
-        const std::u16string name = WideName(file);
-        const FileTableNote note = name.empty() ? FileTableNote() : FileTableNoteOf(name.c_str());
         // Only what the tool's table read of the file: the name is not
         // opened again to describe it (with --direct nothing was read).
         if (!note.headRead) return {};
@@ -289,32 +287,30 @@ std::string SystemErrorText(uint32_t error) {
     return number != 0 ? std::strerror(number) : "system error " + std::to_string(error);
 }
 
-std::string LocalOpenReason(const char *file) {
+std::string LocalOpenReason(const char *file, const FileTableNote &note) {
     if (!IsLocalFileName(file)) return {};
     // The driver's own table (--direct) notes nothing, and the systems'
     // reasons for a directory do not say what it is.
     if (IsDirectory(file)) return "a directory, not a file";
-    const std::u16string name = WideName(file);
-    const uint32_t error = name.empty() ? 0 : FileTableNoteOf(name.c_str()).openFailure;
-    return error != 0 ? SystemErrorText(error) : std::string();
+    return note.openFailure != 0 ? SystemErrorText(note.openFailure) : std::string();
 }
 
-std::string ReadChangeReason(const char *file) {
-    if (!IsLocalFileName(file)) return {};
-    const std::u16string name = WideName(file);
-    if (name.empty() || !FileTableNoteOf(name.c_str()).changedWhileRead) return {};
+std::string ReadChangeReason(const char *file, const FileTableNote &note) {
+    if (!IsLocalFileName(file) || !note.changedWhileRead) return {};
     return "the file changed while it was read";
 }
 
-std::string ErrorMessage(int code, const char *file) {
+std::string ErrorMessage(int code) { return DriverErrorMeaning(code); }
+
+std::string ErrorMessage(int code, const char *file, const FileTableNote &note) {
     if (!file) return DriverErrorMeaning(code);
     std::string reason;
     for (const auto &failure : networkFailures) {
         if (failure.first == file) reason = NetworkFailureText(failure.second);
     }
-    if (reason.empty()) reason = LocalOpenReason(file);
-    if (reason.empty()) reason = ReadChangeReason(file);
-    if (reason.empty() && (code == KavErrShortRead || code == KavErrNotGif)) reason = ContentReason(file);
+    if (reason.empty()) reason = LocalOpenReason(file, note);
+    if (reason.empty()) reason = ReadChangeReason(file, note);
+    if (reason.empty() && (code == KavErrShortRead || code == KavErrNotGif)) reason = ContentReason(file, note);
     return ErrorMessageWithReason(code, reason);
 }
 
@@ -324,14 +320,14 @@ std::string ErrorMessageWithReason(int code, const std::string &reason) {
     return message;
 }
 
-int ReportFailure(const char *file, const char *what, int code) {
+int ReportFailure(const char *file, const char *what, int code, const FileTableNote &note) {
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
-                 ErrorMessageWithReason(code, ReadChangeReason(file)).c_str());
+                 ErrorMessageWithReason(code, ReadChangeReason(file, note)).c_str());
     return 1;
 }
 
-int ReportOpenFailure(const char *file, const char *what, int code) {
+int ReportOpenFailure(const char *file, const char *what, int code, const FileTableNote &note) {
     std::fprintf(stderr, "kavgif: %s: %s: error %d: %s\n", ShownName(file).c_str(), what, code,
-                 ErrorMessage(code, file).c_str());
+                 ErrorMessage(code, file, note).c_str());
     return 1;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "abi/errors.h"
 #include "abi/hosttags.h"
@@ -14,38 +13,10 @@
 
 namespace {
 
-// An Ascii tag's text without its NUL into `text`, none when the list has
-// no such tag or it no values. 0, or the host's code.
-int ReadTextTag(TagList *tags, int number, std::optional<std::string> &text) {
-    text.reset();
-    Tag *tag = TagListFind(tags, number);
-    int32_t count = 0;
-    if (!tag || TagGetCount(tag, &count) != 0 || count <= 0) return 0;
-    std::string value(static_cast<size_t>(count), '\0');
-    const int rc = TagGetValues(tag, 0, TagTypeAscii, count, &value[0]);
-    if (rc != 0) return rc;
-    while (!value.empty() && value.back() == '\0') value.pop_back();
-    text = std::move(value);
-    return 0;
-}
-
-int SetTextTag(TagList *tags, int number, const std::string &text) {
-    Tag *tag = TagListFind(tags, number);
-    if (!tag) {
-        tag = TagNew(number, TagTypeAscii, 0);
-        if (!tag) return KavErrNoMemory;
-        const int rc = TagListAdd(tags, tag);
-        if (rc != 0) return rc;
-    }
-    const int count = static_cast<int>(text.size() + 1);
-    const int rc = TagSetCount(tag, count);
-    return rc != 0 ? rc : TagSetValues(tag, 0, TagTypeAscii, count, text.c_str());
-}
-
 // What of the page a GIF cannot hold: a size or place past 16 bits, or a
 // far edge past the 65535 pixels of the logical screen, which must reach
 // every page's; empty for none.
-std::string UnwritableReason(size_t number, const PageContent &p) {
+std::string UnwritableReason(size_t number, const PageData &p) {
     const std::string page = "page " + std::to_string(number);
     const struct {
         const char *name;
@@ -75,72 +46,14 @@ std::string UnwritableReason(size_t number, const PageContent &p) {
 
 }  // namespace
 
-int SetPageTags(TagList *tags, const PageContent &p) {
-    const std::pair<int, int32_t> values[] = {{TagBitsPerSample, p.bits},   {TagImageWidth, p.width},
-                                              {TagImageLength, p.height},   {TagPhotometric, p.photometric},
-                                              {TagXPosition, p.left},       {TagYPosition, p.top}};
-    for (const auto &v : values) {
-        const int rc = TagSetValue(TagListFind(tags, v.first), v.second);
-        if (rc != 0) return rc;
-    }
-    Tag *map = TagListFind(tags, TagColorMap);
-    const int count = static_cast<int>(p.colorMap.size());
-    int rc = TagSetCount(map, count);
-    if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
-    // The graphic control tags are added only where the page has such a
-    // block: any of them makes the driver write one.
-    if (rc == 0 && p.transparentIndex) rc = SetLongTag(tags, TagTransparentIndex, *p.transparentIndex);
-    if (rc == 0 && p.control) rc = SetLongTag(tags, TagDelay, p.control->delay);
-    if (rc == 0 && p.control) rc = SetLongTag(tags, TagDisposal, p.control->disposal);
-    if (rc == 0 && p.control) rc = SetLongTag(tags, TagUserInput, p.control->userInput);
-    return rc;
-}
-
-int ReadPageTags(TagList *tags, PageContent &p) {
-    p.bits = TagValueOr(tags, TagBitsPerSample, 0);
-    p.width = TagValueOr(tags, TagImageWidth, 0);
-    p.height = TagValueOr(tags, TagImageLength, 0);
-    p.photometric = TagValueOr(tags, TagPhotometric, 0);
-    p.left = TagValueOr(tags, TagXPosition, 0);
-    p.top = TagValueOr(tags, TagYPosition, 0);
-    p.transparentIndex = OptionalTagValue(tags, TagTransparentIndex);
-    const std::optional<int32_t> delay = OptionalTagValue(tags, TagDelay);
-    const std::optional<int32_t> disposal = OptionalTagValue(tags, TagDisposal);
-    const std::optional<int32_t> userInput = OptionalTagValue(tags, TagUserInput);
-    p.control.reset();
-    if (delay || disposal || userInput) {
-        p.control = GraphicControl{delay.value_or(0), disposal.value_or(0), userInput.value_or(0)};
-    }
-    return ReadColorMap(tags, p.colorMap);
-}
-
-int ReadDocumentDetails(TagList *tags, DocumentDetails &d) {
-    d.loopCount = OptionalTagValue(tags, TagLoopCount);
-    d.background = TagValueOr(tags, TagBackgroundIndex, 0);
-    d.aspect = TagValueOr(tags, TagPixelAspect, 0);
-    d.screenWidth = TagValueOr(tags, TagScreenWidth, 0);
-    d.screenHeight = TagValueOr(tags, TagScreenHeight, 0);
-    return ReadTextTag(tags, TagComment, d.comment);
-}
-
-int SetDocumentDetails(TagList *tags, const DocumentDetails &d) {
-    int rc = SetLongTag(tags, TagBackgroundIndex, d.background);
-    if (rc == 0) rc = SetLongTag(tags, TagPixelAspect, d.aspect);
-    if (rc == 0 && d.screenWidth > 0) rc = SetLongTag(tags, TagScreenWidth, d.screenWidth);
-    if (rc == 0 && d.screenHeight > 0) rc = SetLongTag(tags, TagScreenHeight, d.screenHeight);
-    if (rc == 0 && d.loopCount) rc = SetLongTag(tags, TagLoopCount, *d.loopCount);
-    if (rc == 0 && d.comment) rc = SetTextTag(tags, TagComment, *d.comment);
-    return rc;
-}
-
-int ReportPageWriteFailure(const char *out, size_t number, const PageContent &p, int code) {
-    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out);
+int ReportPageWriteFailure(const char *out, size_t number, const PageData &p, int code, const FileTableNote &note) {
+    const std::string reason = code == KavErrNotGif ? UnwritableReason(number, p) : ReadChangeReason(out, note);
     std::fprintf(stderr, "kavgif: %s: cannot write a page: error %d: %s\n", ShownName(out).c_str(), code,
                  ErrorMessageWithReason(code, reason).c_str());
     return 1;
 }
 
-int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, const DocumentDetails *details) {
+int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, const DocumentData *details) {
     std::string reason;
     // Where the tool cannot make the file, the driver is not asked to make
     // it by its name: the code the driver gives that failure goes beside the
@@ -151,19 +64,21 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
-    int rc = details ? SetDocumentDetails(doc.Tags(), *details) : 0;
+    int rc = details ? SetDocumentTags(doc.Tags(), *details) : 0;
+    doc.Serve(file);
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);
     if (rc == 0) return 0;
     std::fprintf(stderr, "kavgif: %s: cannot create: error %d: %s\n", ShownName(out).c_str(), rc,
-                 ErrorMessage(rc, file.Name().c_str()).c_str());
+                 ErrorMessage(rc, file.Name().c_str(), doc.FileNote()).c_str());
     return 1;
 }
 
 int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *out, size_t pageCount) {
     {
         HostDocument doc(driver);
+        doc.Serve(file);
         const int rc = doc.Open(DriverFileName(file.Name().c_str(), true), OpenExistingForReading);
-        if (rc != 0) return ReportFailure(out, "the new file does not open", rc);
+        if (rc != 0) return ReportFailure(out, "the new file does not open", rc, doc.FileNote());
         if (static_cast<size_t>(doc.PageCount()) != pageCount) {
             std::fprintf(stderr, "kavgif: %s: the new file holds %d of %zu pages\n", ShownName(out).c_str(),
                          doc.PageCount(), pageCount);
@@ -179,48 +94,22 @@ int FinishGifDocument(const LoadedDriver &driver, OutputFile &file, const char *
     return 0;
 }
 
-int ReadColorMap(TagList *tags, std::vector<uint16_t> &map) {
-    Tag *tag = TagListFind(tags, TagColorMap);
-    int32_t count = 0;
-    int rc = TagGetCount(tag, &count);
-    if (rc != 0 || count <= 0) return rc;
-    map.resize(static_cast<size_t>(count));
-    return TagGetValues(tag, 0, TagTypeShort, count, map.data());
-}
-
-std::vector<uint32_t> ColorMapColours(const std::vector<uint16_t> &map) {
-    const size_t entries = map.size() / 3;
-    std::vector<uint32_t> colours(entries);
-    for (size_t k = 0; k < entries; ++k) {
-        for (size_t c = 0; c < 3; ++c) colours[k] |= uint32_t{static_cast<uint8_t>(map[c * entries + k] >> 8)} << (16 - 8 * c);
-    }
-    return colours;
-}
-
-std::vector<uint16_t> ColorMapOf(const std::vector<uint32_t> &colours, size_t entries) {
-    std::vector<uint16_t> map(3 * entries, 0);
-    for (size_t k = 0; k < colours.size() && k < entries; ++k) {
-        for (size_t c = 0; c < 3; ++c) map[c * entries + k] = static_cast<uint16_t>(((colours[k] >> (16 - 8 * c)) & 0xFF) * 257);
-    }
-    return map;
-}
-
-int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageContent> &pages,
-                  const DocumentDetails *details) {
+int WriteGifPages(const LoadedDriver &driver, const char *out, const std::vector<PageData> &pages,
+                  const DocumentData *details) {
     OutputFile file(out);
     {
         HostDocument doc(driver);
         if (CreateGifDocument(doc, file, out, details) != 0) return 1;
         for (size_t k = 0; k < pages.size(); ++k) {
             HostPage page(doc, static_cast<int32_t>(k + 1), 1);
-            if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened());
+            if (page.Opened() != 0) return ReportFailure(out, "cannot open a page for writing", page.Opened(), doc.FileNote());
             int rc = SetPageTags(page.Tags(), pages[k]);
             if (rc == 0) rc = page.Write(pages[k].data);
             if (rc == 0) rc = page.Close();
-            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc);
+            if (rc != 0) return ReportPageWriteFailure(out, k + 1, pages[k], rc, doc.FileNote());
         }
         const int rc = doc.Close();
-        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc);
+        if (rc != 0) return ReportFailure(out, "cannot finish the new file", rc, doc.FileNote());
     }
     return FinishGifDocument(driver, file, out, pages.size());
 }

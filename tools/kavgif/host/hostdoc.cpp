@@ -1,6 +1,7 @@
 #include "host/hostdoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,17 +9,20 @@
 
 #include "abi/errors.h"
 #include "host/errortext.h"
-#include "io/filetable.h"
-#include "io/headtable.h"
 #include "files/hostfiles.h"
 #include "loader/hostimports.h"
 #include "io/memorytable.h"
+#include "pagetags/pagetags.h"
+#include "output/outputfile.h"
 
 #include "abi/hosttags.h"
 
 namespace {
 
 constexpr int32_t ReadChunk = 64 * 1024;
+
+// A setting of the command line, made before any document exists.
+std::atomic<bool> useFileTable{true};
 
 // Names the file in tag 4104 as UTF-16 marked Unicode, its NUL counted,
 // and sets the open flags; 0 or a negative code. UTF-16 reaches the
@@ -41,6 +45,8 @@ int SetOpenTags(TagList *tags, const char *file, int32_t openFlags) {
 
 }  // namespace
 
+void UseFileTable(bool use) { useFileTable = use; }
+
 HostDocument::HostDocument(const LoadedDriver &driver) : driver(driver) {
     made_ = driver.Entry<NewProc>(SlotNew)(&doc_);
     if (made_ != 0) doc_ = nullptr;
@@ -55,21 +61,26 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     const char *name = DriverFileName(file, openFlags != OpenExistingForReading);
     // What the table noted of an earlier session on the file is not this one's.
     fileName_ = IsLocalFileName(name) ? WideName(name) : std::u16string();
-    if (!fileName_.empty()) FileTableForget(fileName_.c_str());
-    int installed = InstallFileTable(driver, doc_);
+    if (!fileName_.empty()) files_.Forget(fileName_.c_str());
+    files_.UseOwnFiles(useFileTable);
+    int installed = files_.Install(driver, doc_);
     if (installed != 0) return installed;
     LoadMemoryLibraryFor(name);
     if (IsMemoryName(name)) {
-        std::string reason;
-        if (std::strcmp(name, StandardInputName) == 0 && !LoadStandardInput(reason)) {
-            std::fprintf(stderr, "kavgif: cannot read standard input: %s\n", reason.c_str());
-            return KavErrRead;
+        if (std::strcmp(name, StandardInputName) == 0) {
+            std::string reason;
+            const std::vector<uint8_t> *input = StandardInputBytes(reason);
+            if (!input) {
+                std::fprintf(stderr, "kavgif: cannot read standard input: %s\n", reason.c_str());
+                return KavErrRead;
+            }
+            memory_.ServeInput(input);
         }
-        const int rc = InstallMemoryTable(driver, doc_);
+        const int rc = memory_.Install(driver, doc_);
         if (rc != 0) return rc;
     }
     if (keepHead_) {
-        installed = InstallHeadTable(driver, doc_);
+        installed = head_.Install(driver, doc_);
         if (installed != 0) return installed;
     }
     TagList *tags = Tags();
@@ -111,7 +122,13 @@ int NoteStream(const HostDocument &doc, const char *file) { return NoteStream(do
 int HostDocument::Close() { return doc_ ? SessionCode(driver.Entry<DocProc>(SlotDocClose)(doc_)) : made_; }
 
 int HostDocument::SessionCode(int code) const {
-    return fileName_.empty() ? code : FileTableSessionCode(fileName_.c_str(), code);
+    return fileName_.empty() ? code : files_.SessionCode(fileName_.c_str(), code);
+}
+
+void HostDocument::Serve(OutputFile &file) { file.ServeIn(files_, memory_); }
+
+FileTableNote HostDocument::FileNote() const {
+    return fileName_.empty() ? FileTableNote() : files_.NoteOf(fileName_.c_str());
 }
 
 int HostDocument::PageCount() const { return driver.Entry<DocProc>(SlotDocPageCount)(doc_); }
@@ -176,23 +193,10 @@ int32_t ParsePageNumber(const char *text) {
     return static_cast<int32_t>(value);
 }
 
-int SetLongTag(TagList *tags, int number, int32_t value) {
-    Tag *tag = TagListFind(tags, number);
-    if (!tag) {
-        tag = TagNew(number, TagTypeLong, 0);
-        if (!tag) return KavErrNoMemory;
-        const int rc = TagListAdd(tags, tag);  // a refused tag is the list's to free
-        if (rc != 0) return rc;
-    }
-    return TagSetValue(tag, value);
-}
+int SetLongTag(TagList *tags, int number, int32_t value) { return SetOrAddTagValue(tags, number, value); }
 
 int32_t TagValueOr(TagList *tags, int number, int32_t fallback) {
     return OptionalTagValue(tags, number).value_or(fallback);
 }
 
-std::optional<int32_t> OptionalTagValue(TagList *tags, int number) {
-    int32_t value = 0;
-    if (TagGetValue(TagListFind(tags, number), &value) != 0) return std::nullopt;
-    return value;
-}
+std::optional<int32_t> OptionalTagValue(TagList *tags, int number) { return FindTagValue(tags, number); }

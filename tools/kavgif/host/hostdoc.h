@@ -8,11 +8,20 @@
 #include <vector>
 
 #include "abi/tags.h"
+#include "host/streamnote.h"
+#include "io/filetable.h"
+#include "io/headtable.h"
+#include "io/memorytable.h"
 #include "loader/entrytypes.h"
 #include "loader/hostdriver.h"
-#include "host/streamnote.h"
 
 struct TagList;
+class OutputFile;
+
+// Whether documents opened from now on read and write the user's local
+// files through the tool's file table (false: the driver's own table, the
+// tool's --direct). Set once, before any document is opened.
+void UseFileTable(bool use);
 
 // Open flags (tag 2314): a plain read of an existing file, never created;
 // or a new file made whatever is there, opened for reading and writing
@@ -24,6 +33,10 @@ class HostDocument;
 // NoteStream (streamnote.h) of the document's file.
 int NoteStream(const HostDocument &doc, const char *file);
 
+// A document of the driver with the tool's I/O tables in front of its own
+// (io/filetable.h, io/memorytable.h, io/headtable.h): the tables, their
+// handles and what they noted are the document's alone, so that documents
+// open at once, on one thread or several, share none of their I/O state.
 class HostDocument {
 public:
     explicit HostDocument(const LoadedDriver &driver);
@@ -41,8 +54,16 @@ public:
     // breaks opens with its whole images, which Stream() then reports.
     int OpenForReading(const char *file);
     // Before an open: the first bytes of the file the document opens are
-    // kept as the driver reads them (headtable.h's KeptFileHead).
+    // kept as the driver reads them, for KeptFileHead.
     void KeepFileHead() { keepHead_ = true; }
+    const FileHead &KeptFileHead() const { return head_.Kept(); }
+    // Before an open: the document writes, or reads back, the output file
+    // by its Name() (OutputFile::ServeIn); the file outlives the document.
+    void Serve(OutputFile &file);
+    // What the file table noted of the document's file (none for a name
+    // that is no local file): why the table's own open failed, whether the
+    // file changed while it was read, its first bytes.
+    FileTableNote FileNote() const;
     StreamReport Stream() const;
     int PageCount() const;
     int LastError() const;
@@ -50,7 +71,7 @@ public:
     // close's code for a copy that could not be finished.
     int Close();
     // A failed call's code as the tool reports it: that of a write of the
-    // document's file that failed first, where one did (FileTableSessionCode).
+    // document's file that failed first, where one did (FileTable::SessionCode).
     int SessionCode(int code) const;
     GifDocument *Doc() const { return doc_; }
     // The document's tag list; null when it could not be made.
@@ -59,6 +80,11 @@ public:
     const LoadedDriver &driver;
 
 private:
+    // The tables come before the driver's document: they are let go after
+    // it, which closes its files through them.
+    FileTable files_;
+    MemoryTable memory_;
+    HeadTable head_;
     GifDocument *doc_ = nullptr;
     int made_ = 0;
     bool keepHead_ = false;
@@ -77,6 +103,8 @@ public:
     int Opened() const { return opened_; }
     TagList *Tags() const;
     GifPage *Page() const { return page_; }
+    // The document's FileNote.
+    FileTableNote FileNote() const { return doc_.FileNote(); }
     // Reads the page's LZW bytes to their end: 0, or the negative code.
     int ReadAll(std::vector<uint8_t> &data) const;
     // Reads up to `count` of the next LZW bytes; `got` is 0 at the page's

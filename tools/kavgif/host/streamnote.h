@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-// What the driver tells a host that asks (tag 2340) of a stream that breaks
+// What the driver tells a host that asks (TagKeepWholeImages) of a stream that breaks
 // after whole images, or holds more images than the driver indexes.
 struct StreamReport {
     int32_t images = 0;          // the stream's whole images; 0 when nothing was reported

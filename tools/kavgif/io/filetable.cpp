@@ -12,24 +12,36 @@
 #include "files/localname.h"
 #include "io/routetable.h"
 #include "io/tablefront.h"
+#include "io/tablestamps.h"
+
+// What one table holds: the table its other names go to, the files it
+// serves from what the tool holds, its handles, and the notes of its
+// closed handles.
+struct FileTable::State {
+    IoFunctionTable behind;
+    bool useTable = true;
+    // The files the tool holds, by the name the driver knows them by.
+    std::vector<std::pair<std::u16string, FileTableServer>> served;
+    RouteSlots slots;
+    uint64_t writesMade = 0;  // the table's writes so far, of every handle
+    // The notes of closed handles that found something, by the file's name.
+    std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
+    HeldStamp<FileTable> stamp;
+};
 
 namespace {
+
+using State = FileTable::State;
 
 constexpr int64_t MaxPosition = 0x7FFFFFFF;  // the driver's offsets are 32-bit
 // What a page's close writes over at the file's start, every page: the
 // header and the global colour table.
 constexpr uint32_t HeadSize = static_cast<uint32_t>(GifHeaderSize + GifMaxColorTableBytes);
 
-IoFunctionTable behind;  // the table other names go to
-bool useTable = true;
-
-// The files the tool holds, by the name the driver knows them by.
-std::vector<std::pair<std::u16string, FileTableServer>> served;
-
-const FileTableServer *ServerOf(const void *name) {
+const FileTableServer *ServerOf(const State &table, const void *name) {
     if (!name) return nullptr;
     const auto *wide = static_cast<const char16_t *>(name);
-    for (const auto &s : served) {
+    for (const auto &s : table.served) {
         if (s.first == wide) return &s.second;
     }
     return nullptr;
@@ -41,6 +53,7 @@ const FileTableServer *ServerOf(const void *name) {
 // shares its position with others (a duplicated descriptor) is not moved
 // by them.
 struct FileSlot : RouteSlot {
+    State *table = nullptr;  // the table the handle is of
     platform::FileHandle file = platform::NoFile;
     std::u16string name;   // as the driver named the file
     FileTableNote note;    // what went wrong with the file so far
@@ -72,11 +85,6 @@ struct FileSlot : RouteSlot {
         if (file != platform::NoFile) platform::CloseLocalFile(file);
     }
 };
-RouteSlots slots;
-uint64_t writesMade = 0;  // the table's writes so far, of every handle
-// The notes of closed handles that found something, by the file's name.
-std::vector<std::pair<std::u16string, FileTableNote>> closedNotes;
-
 FileSlot &Of(RouteSlot &slot) { return static_cast<FileSlot &>(slot); }
 
 void AddNote(FileTableNote &to, const FileTableNote &from) {
@@ -92,8 +100,9 @@ void AddNote(FileTableNote &to, const FileTableNote &from) {
 }
 
 // Keeps what a handle, or an open that made none, found of the file.
-void KeepNote(const std::u16string &name, const FileTableNote &note) {
+void KeepNote(State &table, const std::u16string &name, const FileTableNote &note) {
     if (note.writeFailure == 0 && !note.changedWhileRead && note.openFailure == 0 && !note.headRead) return;
+    std::vector<std::pair<std::u16string, FileTableNote>> &closedNotes = table.closedNotes;
     auto known = std::find_if(closedNotes.begin(), closedNotes.end(), [&name](const auto &n) { return n.first == name; });
     if (known == closedNotes.end()) closedNotes.emplace_back(name, note);
     else AddNote(known->second, note);
@@ -101,10 +110,10 @@ void KeepNote(const std::u16string &name, const FileTableNote &note) {
 
 // Notes why the table's own open or create of the name failed, as the
 // system said it right after the call.
-void NoteOpenFailure(const void *name) {
+void NoteOpenFailure(State &table, const void *name) {
     FileTableNote note;
     note.openFailure = platform::LastSystemError();
-    KeepNote(static_cast<const char16_t *>(name), note);
+    KeepNote(table, static_cast<const char16_t *>(name), note);
 }
 
 // A failed system call's code, as the built-in table gives the same failure
@@ -117,8 +126,8 @@ int32_t SystemFailure(int32_t fallback) {
 
 // A local name with no base location: one the table serves, unless
 // --direct leaves the user's files to the table behind.
-bool ServesName(const void *name, const void *base) {
-    if (!useTable || !NamesLocalFile(static_cast<const char16_t *>(name))) return false;
+bool ServesName(const State &table, const void *name, const void *base) {
+    if (!table.useTable || !NamesLocalFile(static_cast<const char16_t *>(name))) return false;
     return !base || static_cast<const char *>(base)[0] == 0;
 }
 
@@ -154,8 +163,8 @@ int32_t SeekTarget(const FileSlot &s, int32_t distance, int32_t method, int64_t 
 // file, leaves at the file's start: the bytes it wrote, where they join
 // what is known; what a failed write may have half written is not known.
 void KeepHead(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at, uint32_t went) {
-    if (s.headWrite != writesMade) s.headKnown = 0;  // another handle wrote since
-    s.headWrite = ++writesMade;
+    if (s.headWrite != s.table->writesMade) s.headKnown = 0;  // another handle wrote since
+    s.headWrite = ++s.table->writesMade;
     if (at >= HeadSize) return;
     const auto start = static_cast<uint32_t>(at);
     if (went < count) s.headKnown = std::min(s.headKnown, start);
@@ -168,7 +177,7 @@ void KeepHead(FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at, uin
 // Whether a write of the bytes at `at` would leave the file as it is: the
 // handle wrote the same bytes there, and no handle wrote since.
 bool HoldsAlready(const FileSlot &s, const uint8_t *bytes, uint32_t count, int64_t at) {
-    return count > 0 && s.headWrite == writesMade && at + count <= s.headKnown &&
+    return count > 0 && s.headWrite == s.table->writesMade && at + count <= s.headKnown &&
            std::memcmp(s.head + at, bytes, count) == 0;
 }
 
@@ -413,7 +422,7 @@ int32_t CloseFile(FileSlot &s, int32_t rc) {
     const bool closed = platform::CloseLocalFile(s.file);
     s.file = platform::NoFile;
     if (!closed && rc == 0) rc = SystemFailure(KavErrClose);
-    KeepNote(s.name, s.note);
+    KeepNote(*s.table, s.name, s.note);
     return rc;
 }
 
@@ -425,9 +434,10 @@ constexpr SlotRoute WritingRoute = {WritingClose, WritingRead, WritingWrite, Wri
 
 // The slot of a file the table serves itself, with its buffer, made before
 // the file is opened (a create empties it): null when memory runs out.
-std::unique_ptr<FileSlot> NewFileSlot(const void *name, const SlotRoute &route) {
+std::unique_ptr<FileSlot> NewFileSlot(State &table, const void *name, const SlotRoute &route) {
     auto slot = RouteSlots::Make<FileSlot>();
     if (!slot) return nullptr;
+    slot->table = &table;
     slot->route = &route;
     slot->buffer.reset(new (std::nothrow) uint8_t[FileTableBufferSize]);
     if (!slot->buffer) return nullptr;
@@ -442,9 +452,9 @@ std::unique_ptr<FileSlot> NewFileSlot(const void *name, const SlotRoute &route) 
 // Writes out what the table's writing handles of the name hold, before
 // another handle of the file is made: it finds every byte written so far.
 // (A flush that fails is noted and found by its own handle's next seek.)
-void FlushWritersOf(const void *name) {
+void FlushWritersOf(const State &table, const void *name) {
     const auto *wide = static_cast<const char16_t *>(name);
-    slots.Each([wide](RouteSlot &slot) {
+    table.slots.Each([wide](RouteSlot &slot) {
         if (!RouteSlots::Forwarded(slot) && slot.route == &WritingRoute && Of(slot).name == wide) Flush(Of(slot));
     });
 }
@@ -453,128 +463,135 @@ void FlushWritersOf(const void *name) {
 // file is closed with the slot). A file read from notes its size now: a
 // read that finds the end before it finds a file that shrank. (A pipe or a
 // device has none.)
-IoHandle Adopt(std::unique_ptr<FileSlot> slot, platform::FileHandle file) {
+IoHandle Adopt(State &table, std::unique_ptr<FileSlot> slot, platform::FileHandle file) {
     slot->file = file;
     if (slot->route == &ReadingRoute) slot->openSize = SystemSize(*slot);
-    return slots.Add(std::move(slot));
+    return table.slots.Add(std::move(slot));
 }
 
 // A handle of a file the tool holds, from its server; KavErrOpen or
 // KavErrCreate, the system's reason noted, when none can be had. The name
 // is not given to the table behind: that would open it.
-IoHandle ServedHandle(const FileTableServer &server, const void *name, const SlotRoute &route) {
+IoHandle ServedHandle(State &table, const FileTableServer &server, const void *name, const SlotRoute &route) {
     const bool create = &route == &WritingRoute;
-    std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
+    std::unique_ptr<FileSlot> slot = NewFileSlot(table, name, route);
     if (!slot) return KavErrNoMemory;
-    FlushWritersOf(name);
+    FlushWritersOf(table, name);
     const platform::FileHandle file = server.handle(server.context, create);
     if (file == platform::NoFile) {
-        NoteOpenFailure(name);
+        NoteOpenFailure(table, name);
         return create ? KavErrCreate : KavErrOpen;
     }
-    return Adopt(std::move(slot), file);
+    return Adopt(table, std::move(slot), file);
 }
 
 // The table's own open or create of a local name; where the system refuses
 // it, the table behind is asked in its place, its reason noted.
 template <typename Ask>
-IoHandle OpenOwn(const void *name, const SlotRoute &route, uint32_t access, uint32_t share, uint32_t disposition,
-                 Ask askBehind) {
-    std::unique_ptr<FileSlot> slot = NewFileSlot(name, route);
+IoHandle OpenOwn(State &table, const void *name, const SlotRoute &route, uint32_t access, uint32_t share,
+                 uint32_t disposition, Ask askBehind) {
+    std::unique_ptr<FileSlot> slot = NewFileSlot(table, name, route);
     if (!slot) return KavErrNoMemory;
-    FlushWritersOf(name);
+    FlushWritersOf(table, name);
     const platform::FileHandle file = platform::OpenLocalFile(static_cast<const char16_t *>(name), access, share,
                                                               disposition, platform::FileAttributeNormal);
     if (file == platform::NoFile) {
-        NoteOpenFailure(name);
-        return slots.Forward(askBehind(), behind);
+        NoteOpenFailure(table, name);
+        return table.slots.Forward(askBehind(), table.behind);
     }
-    return Adopt(std::move(slot), file);
+    return Adopt(table, std::move(slot), file);
 }
 
-IoHandle KAV_CALL FileTableOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
-    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, ReadingRoute);
-    const auto askBehind = [&] { return behind.open(name, format, code, base, mode); };
-    if ((mode & 3) != 0 || !ServesName(name, base)) return slots.Forward(askBehind(), behind);
-    return OpenOwn(name, ReadingRoute, platform::FileAccessRead, platform::FileShareRead, platform::FileOpenExisting,
+}  // namespace
+
+FileTable::FileTable() : state_(std::make_unique<State>()) {}
+FileTable::~FileTable() = default;
+
+IoHandle FileTable::Open(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    State &t = *state_;
+    if (const FileTableServer *server = ServerOf(t, name)) return ServedHandle(t, *server, name, ReadingRoute);
+    const auto askBehind = [&] { return t.behind.open(name, format, code, base, mode); };
+    if ((mode & 3) != 0 || !ServesName(t, name, base)) return t.slots.Forward(askBehind(), t.behind);
+    return OpenOwn(t, name, ReadingRoute, platform::FileAccessRead, platform::FileShareRead, platform::FileOpenExisting,
                    askBehind);
 }
 
-IoHandle KAV_CALL FileTableCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
-    if (const FileTableServer *server = ServerOf(name)) return ServedHandle(*server, name, WritingRoute);
-    const auto askBehind = [&] { return behind.create(name, format, code, base, flags); };
-    if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(name, base)) return slots.Forward(askBehind(), behind);
-    return OpenOwn(name, WritingRoute, platform::FileAccessRead | platform::FileAccessWrite,
+IoHandle FileTable::Create(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    State &t = *state_;
+    if (const FileTableServer *server = ServerOf(t, name)) return ServedHandle(t, *server, name, WritingRoute);
+    const auto askBehind = [&] { return t.behind.create(name, format, code, base, flags); };
+    if ((flags & ~IoCreateOnlyNew) != 0 || !ServesName(t, name, base)) return t.slots.Forward(askBehind(), t.behind);
+    return OpenOwn(t, name, WritingRoute, platform::FileAccessRead | platform::FileAccessWrite,
                    platform::FileShareRead | platform::FileShareWrite,
                    (flags & IoCreateOnlyNew) ? platform::FileCreateNew : platform::FileCreateAlways, askBehind);
 }
 
 // A file the tool holds is removed by the tool, through what it holds,
 // never by its name here.
-int32_t KAV_CALL FileTableRemove(const void *name, int32_t arg) {
-    return ServerOf(name) ? KavErrDelete : behind.remove(name, arg);
+int32_t FileTable::Remove(const void *name, int32_t arg) {
+    return ServerOf(*state_, name) ? KavErrDelete : state_->behind.remove(name, arg);
 }
 
-int32_t KAV_CALL FileTableClose(IoHandle handle) { return handle == 0 ? 0 : slots.Close(handle); }
-int32_t KAV_CALL FileTableWrite(IoHandle handle, const void *buffer, uint32_t count) {
-    return slots.Write(handle, buffer, count);
+int32_t FileTable::Close(IoHandle handle) { return handle == 0 ? 0 : state_->slots.Close(handle); }
+int32_t FileTable::Write(IoHandle handle, const void *buffer, uint32_t count) {
+    return state_->slots.Write(handle, buffer, count);
 }
-int32_t KAV_CALL FileTableRead(IoHandle handle, void *buffer, uint32_t count) {
-    return slots.Read(handle, buffer, count);
+int32_t FileTable::Read(IoHandle handle, void *buffer, uint32_t count) {
+    return state_->slots.Read(handle, buffer, count);
 }
-int32_t KAV_CALL FileTableSeek(IoHandle handle, int32_t distance, int32_t method) {
-    return slots.Seek(handle, distance, method);
-}
-
-const IoFunctionTable FileTable = {IoVersionWide, FileTableCreate, FileTableRemove, FileTableOpen, FileTableClose,
-                                   FileTableWrite, FileTableRead, FileTableSeek, {}, 0};
-
-}  // namespace
-
-IoFunctionTable FileTableOver(const IoFunctionTable &table) {
-    if (table.open != FileTableOpen) behind = table;
-    return FileTable;
+int32_t FileTable::Seek(IoHandle handle, int32_t distance, int32_t method) {
+    return state_->slots.Seek(handle, distance, method);
 }
 
-FileTableNote FileTableNoteOf(const char16_t *name) {
+IoFunctionTable FileTable::Over(const IoFunctionTable &table) {
+    const IoFunctionTable own = state_->stamp.Functions(this);
+    if (table.open != own.open) state_->behind = table;
+    return own;
+}
+
+FileTableNote FileTable::NoteOf(const char16_t *name) const {
     FileTableNote note;
     if (!name) return note;
-    for (const auto &closed : closedNotes) {
+    for (const auto &closed : state_->closedNotes) {
         if (closed.first == name) AddNote(note, closed.second);
     }
-    slots.Each([&](RouteSlot &slot) {
+    state_->slots.Each([&](RouteSlot &slot) {
         if (!RouteSlots::Forwarded(slot) && Of(slot).name == name) AddNote(note, Of(slot).note);
     });
     return note;
 }
 
-int32_t FileTableSessionCode(const char16_t *name, int32_t code) {
+int32_t FileTable::SessionCode(const char16_t *name, int32_t code) const {
     if (code >= 0) return code;
-    const int32_t written = FileTableNoteOf(name).writeFailure;
+    const int32_t written = NoteOf(name).writeFailure;
     return written != 0 ? written : code;
 }
 
-void FileTableForget(const char16_t *name) {
+void FileTable::Forget(const char16_t *name) {
     if (!name) return;
+    auto &closedNotes = state_->closedNotes;
     closedNotes.erase(std::remove_if(closedNotes.begin(), closedNotes.end(),
                                      [name](const auto &n) { return n.first == name; }),
                       closedNotes.end());
 }
 
-int FileTableOpenHandles() { return slots.Count(); }
+int FileTable::OpenHandles() const { return state_->slots.Count(); }
 
-void FileTableServe(const char16_t *name, const FileTableServer &server) {
-    FileTableUnserve(name);
-    served.emplace_back(name, server);
+void FileTable::Serve(const char16_t *name, const FileTableServer &server) {
+    Unserve(name);
+    state_->served.emplace_back(name, server);
 }
 
-void FileTableUnserve(const char16_t *name) {
+void FileTable::Unserve(const char16_t *name) {
+    auto &served = state_->served;
     served.erase(std::remove_if(served.begin(), served.end(), [name](const auto &s) { return s.first == name; }),
                  served.end());
 }
 
-void UseFileTable(bool use) { useTable = use; }
+void FileTable::UseOwnFiles(bool use) { state_->useTable = use; }
 
-int InstallFileTable(const LoadedDriver &driver, GifDocument *doc) {
-    return InstallTableInFront(driver, doc, FileTable, behind);
+int FileTable::Install(const LoadedDriver &driver, GifDocument *doc) {
+    const IoFunctionTable table = state_->stamp.Functions(this);
+    if (!table.open) return KavErrNoMemory;
+    return InstallTableInFront(driver, doc, table, state_->behind);
 }

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "abi/iotable.h"
 #include "platform/platform.h"
@@ -49,13 +50,10 @@ struct LoadedDriver;
 
 constexpr uint32_t FileTableBufferSize = 64 * 1024;
 
-// The table, with `behind` as the table it passes other names to. One
-// table behind serves the whole process.
-IoFunctionTable FileTableOver(const IoFunctionTable &behind);
 // What went wrong with a file the table served: the code of the first
 // write of it that failed (0: none did), and whether it shrank while it was
-// read. Kept from the file's first open or create after FileTableForget of
-// its name, across its handles, open or closed.
+// read. Kept from the file's first open or create in the table (or after
+// Forget of its name), across its handles, open or closed.
 struct FileTableNote {
     int32_t writeFailure = 0;
     bool changedWhileRead = false;
@@ -72,19 +70,6 @@ struct FileTableNote {
     uint32_t headLength = 0;
     int64_t size = -1;
 };
-// `name` as the driver named the file.
-FileTableNote FileTableNoteOf(const char16_t *name);
-// Drops the note the closed handles of the name left: a new session on the
-// file starts clean. (A handle still open keeps its own: a file cut short
-// under it stays so.)
-void FileTableForget(const char16_t *name);
-// A failed call's code (negative) as the tool reports it for a document on
-// the file: the code of the write the note holds, where one failed (a full
-// disk found by a flush that a write or a close made, which the driver
-// reports as its own seek or close failure), else `code` itself.
-int32_t FileTableSessionCode(const char16_t *name, int32_t code);
-// Handles of the table not closed yet (its own and those passed on).
-int FileTableOpenHandles();
 
 // What serves a file the tool holds: a new handle of it (NoFile with the
 // system's error set on failure), emptied first for a create. The handle
@@ -94,16 +79,62 @@ struct FileTableServer {
     platform::FileHandle (*handle)(void *context, bool create);
     void *context;
 };
-// From now on opens and creates of `name` (as the driver names the file)
-// are served by `server`, never by opening the name; FileTableUnserve ends
-// that. Handles still open keep their own file.
-void FileTableServe(const char16_t *name, const FileTableServer &server);
-void FileTableUnserve(const char16_t *name);
 
-// Whether the table serves the user's files too (false: the driver's
-// built-in table opens them, the tool's --direct; files the tool holds are
-// served all the same).
-void UseFileTable(bool use);
-// Puts the table in the document, in front of the table it has: 0 or the
-// driver's negative code.
-int InstallFileTable(const LoadedDriver &driver, GifDocument *doc);
+// One table: a document's (host/hostdoc.h), its handles, notes and served
+// names its own. Another document's table shares nothing with it, on this
+// thread or another (io/tablestamps.h). One thread uses a table at a time.
+class FileTable {
+public:
+    FileTable();
+    ~FileTable();  // closes the files of handles still open
+    FileTable(const FileTable &) = delete;
+    FileTable &operator=(const FileTable &) = delete;
+
+    // The table's functions, with `behind` as the table it passes other
+    // names to (the table's own functions leave it as it was: it is never
+    // behind itself); null functions when the process has too many tables
+    // open to make another.
+    IoFunctionTable Over(const IoFunctionTable &behind);
+    // Puts the table in the document, in front of the table it has: 0 or
+    // the driver's negative code.
+    int Install(const LoadedDriver &driver, GifDocument *doc);
+    // Whether the table serves the user's files too (false: the table
+    // behind opens them, the tool's --direct; files the tool holds are
+    // served all the same). True at first.
+    void UseOwnFiles(bool use);
+
+    // `name` as the driver named the file.
+    FileTableNote NoteOf(const char16_t *name) const;
+    // Drops the note the closed handles of the name left: a new session
+    // on the file starts clean. (A handle still open keeps its own: a file
+    // cut short under it stays so.)
+    void Forget(const char16_t *name);
+    // A failed call's code (negative) as the tool reports it for a
+    // document on the file: the code of the write the note holds, where
+    // one failed (a full disk found by a flush that a write or a close
+    // made, which the driver reports as its own seek or close failure),
+    // else `code` itself.
+    int32_t SessionCode(const char16_t *name, int32_t code) const;
+    // Handles of the table not closed yet (its own and those passed on).
+    int OpenHandles() const;
+
+    // From now on opens and creates of `name` (as the driver names the
+    // file) are served by `server`, never by opening the name; Unserve
+    // ends that. Handles still open keep their own file.
+    void Serve(const char16_t *name, const FileTableServer &server);
+    void Unserve(const char16_t *name);
+
+    // The table's calls, as its functions make them.
+    IoHandle Create(const void *name, int32_t format, int32_t code, const void *base, int32_t flags);
+    int32_t Remove(const void *name, int32_t arg);
+    IoHandle Open(const void *name, int32_t format, int32_t code, const void *base, int32_t mode);
+    int32_t Close(IoHandle handle);
+    int32_t Write(IoHandle handle, const void *buffer, uint32_t count);
+    int32_t Read(IoHandle handle, void *buffer, uint32_t count);
+    int32_t Seek(IoHandle handle, int32_t distance, int32_t method);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};

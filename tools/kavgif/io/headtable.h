@@ -9,15 +9,11 @@
 #include <cstdint>
 
 #include "abi/gifformat.h"
+#include "abi/iotable.h"
+#include "io/tablestamps.h"
 
 struct GifDocument;
 struct LoadedDriver;
-
-// Puts the table in front of the document's own, forwarding every call and
-// keeping, of the first file the document opens, the bytes its reads bring
-// from the file's start. 0 or the driver's negative code. One document at a
-// time keeps its head: a later install starts it afresh.
-int InstallHeadTable(const LoadedDriver &driver, GifDocument *doc);
 
 // The bytes kept so far: `length` of them from the file's start, at most
 // a header's.
@@ -25,4 +21,35 @@ struct FileHead {
     uint8_t bytes[GifHeaderSize] = {};
     size_t length = 0;
 };
-const FileHead &KeptFileHead();
+
+// A table in front of a document's own, forwarding every call and keeping,
+// of the first file the document opens after the install, the bytes its
+// reads bring from the file's start. Each document has its own.
+class HeadTable {
+public:
+    // Puts the table in front of the document's and starts the head
+    // afresh. 0 or the driver's negative code.
+    int Install(const LoadedDriver &driver, GifDocument *doc);
+    const FileHead &Kept() const { return head_; }
+
+    // The table's calls, as its functions make them.
+    IoHandle Create(const void *name, int32_t format, int32_t code, const void *base, int32_t flags);
+    int32_t Remove(const void *name, int32_t arg);
+    IoHandle Open(const void *name, int32_t format, int32_t code, const void *base, int32_t mode);
+    int32_t Close(IoHandle handle);
+    int32_t Write(IoHandle handle, const void *buffer, uint32_t count);
+    int32_t Read(IoHandle handle, void *buffer, uint32_t count);
+    int32_t Seek(IoHandle handle, int32_t distance, int32_t method);
+
+private:
+    void Watch(IoHandle handle);
+
+    IoFunctionTable behind_;  // the document's table before ours
+    FileHead head_;
+    // The one handle whose reads are kept, and where its next read lands
+    // (-1: unknown, after a seek that failed).
+    IoHandle watched_ = 0;
+    bool watchedOnce_ = false;
+    int64_t position_ = 0;
+    HeldStamp<HeadTable> stamp_;
+};

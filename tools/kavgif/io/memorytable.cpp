@@ -5,42 +5,32 @@
 #include <utility>
 
 #include "abi/errors.h"
-#include "abi/iotable.h"
-#include "files/hostfiles.h"
 #include "io/routetable.h"
 #include "io/tablefront.h"
 
 namespace {
 
-// One stream's bytes. Output exists once the driver has created it.
-struct Stream {
-    const char *name;
-    std::vector<uint8_t> bytes;
-    bool exists = false;
-    bool writable = false;
-};
-Stream streams[] = {{StandardInputName, {}, false, false}, {StandardOutputName, {}, false, true}};
-Stream &input = streams[0];
-Stream &output = streams[1];
-
-// A handle on a stream; handles of other names are forwarded.
+// A handle on a stream, reading the bytes of `read` and writing those of
+// `write` (null for standard input); handles of other names are forwarded.
 struct StreamSlot : RouteSlot {
-    Stream *stream = nullptr;
+    const std::vector<uint8_t> *read = nullptr;
+    std::vector<uint8_t> *write = nullptr;
     size_t position = 0;
 };
-RouteSlots slots;
-IoFunctionTable behind;  // the document's table before ours
+
+enum class Stream { None, Input, Output };
 
 // The stream a UTF-16 name names (the stream names are ASCII).
-Stream *FindStream(const void *name) {
+Stream FindStream(const void *name) {
     const auto *wide = static_cast<const char16_t *>(name);
-    if (!wide) return nullptr;
-    for (Stream &s : streams) {
+    if (!wide) return Stream::None;
+    for (const auto &[named, stream] : {std::pair{StandardInputName, Stream::Input},
+                                        std::pair{StandardOutputName, Stream::Output}}) {
         size_t k = 0;
-        while (s.name[k] && wide[k] == static_cast<char16_t>(s.name[k])) ++k;
-        if (!s.name[k] && !wide[k]) return &s;
+        while (named[k] && wide[k] == static_cast<char16_t>(named[k])) ++k;
+        if (!named[k] && !wide[k]) return stream;
     }
-    return nullptr;
+    return Stream::None;
 }
 
 StreamSlot &Of(RouteSlot &slot) { return static_cast<StreamSlot &>(slot); }
@@ -49,7 +39,7 @@ int32_t StreamClose(RouteSlot &) { return 0; }
 
 int32_t StreamRead(RouteSlot &slot, void *buffer, uint32_t count) {
     StreamSlot &s = Of(slot);
-    const std::vector<uint8_t> &bytes = s.stream->bytes;
+    const std::vector<uint8_t> &bytes = *s.read;
     const size_t left = s.position < bytes.size() ? bytes.size() - s.position : 0;
     const size_t n = count < left ? count : left;
     if (n > 0) std::memcpy(buffer, bytes.data() + s.position, n);
@@ -59,8 +49,8 @@ int32_t StreamRead(RouteSlot &slot, void *buffer, uint32_t count) {
 
 int32_t StreamWrite(RouteSlot &slot, const void *buffer, uint32_t count) {
     StreamSlot &s = Of(slot);
-    if (!s.stream->writable) return KavErrAccessDenied;
-    std::vector<uint8_t> &bytes = s.stream->bytes;
+    if (!s.write) return KavErrAccessDenied;
+    std::vector<uint8_t> &bytes = *s.write;
     if (count > 0x7FFFFFFFu - s.position) return KavErrDiskFull;  // positions are 32-bit
     try {
         if (bytes.size() < s.position + count) bytes.resize(s.position + count);
@@ -76,7 +66,7 @@ int32_t StreamSeek(RouteSlot &slot, int32_t distance, int32_t method) {
     StreamSlot &s = Of(slot);
     int64_t from = 0;
     if (method == IoSeekCurrent) from = static_cast<int64_t>(s.position);
-    else if (method == IoSeekEnd) from = static_cast<int64_t>(s.stream->bytes.size());
+    else if (method == IoSeekEnd) from = static_cast<int64_t>(s.read->size());
     else if (method != IoSeekStart) return KavErrInvalidParameter;
     const int64_t to = from + distance;
     if (to < 0 || to > 0x7FFFFFFF) return KavErrSeek;
@@ -86,89 +76,92 @@ int32_t StreamSeek(RouteSlot &slot, int32_t distance, int32_t method) {
 
 constexpr SlotRoute StreamRoute = {StreamClose, StreamRead, StreamWrite, StreamSeek};
 
-IoHandle StreamHandle(Stream *stream) {
+}  // namespace
+
+IoHandle MemoryTable::StreamHandle(const std::vector<uint8_t> *read, std::vector<uint8_t> *write) {
     auto slot = RouteSlots::Make<StreamSlot>();
     if (slot) {
         slot->route = &StreamRoute;
-        slot->stream = stream;
+        slot->read = read;
+        slot->write = write;
     }
-    return slots.Add(std::move(slot));
+    return slots_.Add(std::move(slot));
 }
 
-IoHandle KAV_CALL MemOpen(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
-    Stream *stream = FindStream(name);
-    if (!stream) return slots.Forward(behind.open(name, format, code, base, mode), behind);
-    return stream->exists ? StreamHandle(stream) : KavErrOpen;
+IoHandle MemoryTable::Open(const void *name, int32_t format, int32_t code, const void *base, int32_t mode) {
+    switch (FindStream(name)) {
+    case Stream::Input: return input_ ? StreamHandle(input_, nullptr) : KavErrOpen;
+    case Stream::Output: return output_ && output_->exists ? StreamHandle(&output_->bytes, &output_->bytes) : KavErrOpen;
+    case Stream::None: break;
+    }
+    return slots_.Forward(behind_.open(name, format, code, base, mode), behind_);
 }
 
-IoHandle KAV_CALL MemCreate(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
-    Stream *stream = FindStream(name);
-    if (!stream) return slots.Forward(behind.create(name, format, code, base, flags), behind);
-    if (!stream->writable) return KavErrAccessDenied;
-    stream->bytes.clear();
-    stream->exists = true;
-    return StreamHandle(stream);
+IoHandle MemoryTable::Create(const void *name, int32_t format, int32_t code, const void *base, int32_t flags) {
+    switch (FindStream(name)) {
+    case Stream::Input: return KavErrAccessDenied;
+    case Stream::Output:
+        if (!output_) return KavErrAccessDenied;
+        output_->bytes.clear();
+        output_->exists = true;
+        return StreamHandle(&output_->bytes, &output_->bytes);
+    case Stream::None: break;
+    }
+    return slots_.Forward(behind_.create(name, format, code, base, flags), behind_);
 }
 
-int32_t KAV_CALL MemRemove(const void *name, int32_t arg) {
-    Stream *stream = FindStream(name);
-    if (!stream) return behind.remove(name, arg);
-    if (!stream->writable) return KavErrAccessDenied;
-    stream->bytes.clear();
-    stream->exists = false;
-    return 0;
+int32_t MemoryTable::Remove(const void *name, int32_t arg) {
+    switch (FindStream(name)) {
+    case Stream::Input: return KavErrAccessDenied;
+    case Stream::Output:
+        if (!output_) return KavErrAccessDenied;
+        output_->bytes.clear();
+        output_->exists = false;
+        return 0;
+    case Stream::None: break;
+    }
+    return behind_.remove(name, arg);
 }
 
-int32_t KAV_CALL MemClose(IoHandle handle) { return slots.Close(handle); }
-int32_t KAV_CALL MemRead(IoHandle handle, void *buffer, uint32_t count) { return slots.Read(handle, buffer, count); }
-int32_t KAV_CALL MemWrite(IoHandle handle, const void *buffer, uint32_t count) {
-    return slots.Write(handle, buffer, count);
+int32_t MemoryTable::Close(IoHandle handle) { return slots_.Close(handle); }
+int32_t MemoryTable::Read(IoHandle handle, void *buffer, uint32_t count) {
+    return slots_.Read(handle, buffer, count);
 }
-int32_t KAV_CALL MemSeek(IoHandle handle, int32_t distance, int32_t method) {
-    return slots.Seek(handle, distance, method);
+int32_t MemoryTable::Write(IoHandle handle, const void *buffer, uint32_t count) {
+    return slots_.Write(handle, buffer, count);
+}
+int32_t MemoryTable::Seek(IoHandle handle, int32_t distance, int32_t method) {
+    return slots_.Seek(handle, distance, method);
 }
 
-// In the order of the table's words: version, create, remove, open, close,
-// write, read, seek.
-const IoFunctionTable MemoryTable{IoVersionWide, MemCreate, MemRemove, MemOpen, MemClose, MemWrite, MemRead, MemSeek};
-
-}  // namespace
+int MemoryTable::Install(const LoadedDriver &driver, GifDocument *doc) {
+    const IoFunctionTable table = stamp_.Functions(this);
+    if (!table.open) return KavErrNoMemory;
+    return InstallTableInFront(driver, doc, table, behind_);
+}
 
 const char *DriverFileName(const char *file, bool writing) {
     if (!IsStandardStream(file)) return file;
     return writing ? StandardOutputName : StandardInputName;
 }
 
-bool LoadStandardInput(std::string &reason) {
-    if (input.exists) return true;
-    if (!ReadWholeFile("-", input.bytes, reason)) return false;
-    input.exists = true;
-    return true;
-}
-
-const std::vector<uint8_t> &StandardOutputBytes() { return output.bytes; }
-
-bool AppendStandardOutput(const uint8_t *data, size_t size, std::string &reason) {
+bool GatheredStream::Append(const uint8_t *data, size_t size, std::string &reason) {
     // The driver reads the gathered output through 32-bit positions.
-    if (size > 0x7FFFFFFFu - output.bytes.size()) {
+    if (size > 0x7FFFFFFFu - bytes.size()) {
         reason = "more than 2 GiB to gather in memory";
         return false;
     }
     try {
-        output.bytes.insert(output.bytes.end(), data, data + size);
+        bytes.insert(bytes.end(), data, data + size);
     } catch (const std::bad_alloc &) {
         reason = "out of memory";
         return false;
     }
-    output.exists = true;
+    exists = true;
     return true;
 }
 
-void DiscardStandardOutput() {
-    std::vector<uint8_t>().swap(output.bytes);
-    output.exists = false;
-}
-
-int InstallMemoryTable(const LoadedDriver &driver, GifDocument *doc) {
-    return InstallTableInFront(driver, doc, MemoryTable, behind);
+void GatheredStream::Discard() {
+    std::vector<uint8_t>().swap(bytes);
+    exists = false;
 }

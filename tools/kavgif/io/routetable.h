@@ -1,8 +1,8 @@
 // What the tool's I/O tables (filetable.h, memorytable.h) share: the open
 // picks a handle's route, the one place that tells handles apart; every
 // later call follows it. A name the table does not serve itself goes on to
-// the table behind it, on the forwarding route. The tool uses its
-// documents on one thread.
+// the table behind it, on the forwarding route. Each table object keeps
+// its own slots, used by one thread at a time.
 #pragma once
 
 #include <cstdint>

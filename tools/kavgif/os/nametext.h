@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-// A name the user gave as the driver is given it (tag 4104 marked Unicode,
+// A name the user gave as the driver is given it (TagFileName marked Unicode,
 // which its wide I/O tables receive exactly) and as its files read it: the
 // UTF-16 of the tool's narrow text (above), on POSIX a byte that is no
 // UTF-8 as the platform layer's escape of it, NUL not added. Empty when it

@@ -4,9 +4,7 @@
 #include <random>
 
 #include "abi/errors.h"
-#include "io/filetable.h"
 #include "files/hostfiles.h"
-#include "io/memorytable.h"
 #include "os/showntext.h"
 
 namespace {
@@ -41,19 +39,20 @@ OutputFile::~OutputFile() {
     if (!committed_) Discard();
 }
 
-void OutputFile::Serve() {
-    served_ = WideName(writeName_);
-    if (!served_.empty()) FileTableServe(served_.c_str(), {HandleOfPart, &part_});
-}
+void OutputFile::Serve() { served_ = WideName(writeName_); }
 
-void OutputFile::Unserve() {
-    if (!served_.empty()) FileTableUnserve(served_.c_str());
-    served_.clear();
+// Once the temporary file is committed or removed, no document served from
+// then on reaches it by its name.
+void OutputFile::Unserve() { served_.clear(); }
+
+void OutputFile::ServeIn(FileTable &files, MemoryTable &memory) {
+    if (!served_.empty()) files.Serve(served_.c_str(), {HandleOfPart, &part_});
+    if (gathered_) memory.ServeOutput(&output_);
 }
 
 void OutputFile::Discard() {
     Unserve();
-    if (gathered_ && made_) DiscardStandardOutput();
+    if (gathered_ && made_) output_.Discard();
     if (!inPlace_) part_.Remove();
     part_.Close();
 }
@@ -68,7 +67,7 @@ bool OutputFile::Create(std::string &reason) {
                 failureCode_ = part_.FailureCode();
                 return false;
             }
-            DiscardStandardOutput();
+            output_.Discard();
             inPlace_ = true;
         }
         made_ = true;
@@ -89,7 +88,7 @@ bool OutputFile::Create(std::string &reason) {
             failureCode_ = part_.FailureCode();
             return false;
         }
-        DiscardStandardOutput();
+        output_.Discard();
         inPlace_ = gathered_ = made_ = true;
         writeName_ = "-";
         return true;
@@ -120,7 +119,7 @@ bool OutputFile::Append(const uint8_t *data, size_t size, std::string &reason) {
         return false;
     }
     if (!Create(reason)) return false;
-    if (gathered_) return AppendStandardOutput(data, size, reason);
+    if (gathered_) return output_.Append(data, size, reason);
     return part_.Write(data, size, reason);
 }
 
@@ -136,10 +135,10 @@ bool OutputFile::Commit(std::string &reason) {
         // Committed whatever the write gives: what a device or pipe took
         // is gone, and a failure is the caller's to report.
         committed_ = true;
-        const std::vector<uint8_t> &bytes = StandardOutputBytes();
+        const std::vector<uint8_t> &bytes = output_.bytes;
         const bool written = part_.Write(bytes.data(), bytes.size(), reason) && part_.CloseInPlace(reason);
         part_.Close();
-        DiscardStandardOutput();
+        output_.Discard();
         return written;
     }
     if (!Sync(reason)) {

@@ -7,13 +7,14 @@
 // link that names nothing and a loop of links are refused. The temporary
 // file is held open and locked from its create on and reached only through
 // what holds it: the driver's creates and opens of its name are served from
-// it by the tool's I/O table. What a killed run left for the same name is
+// it by the I/O tables of the documents it is served in (ServeIn). What a killed run left for the same name is
 // removed before a new one is made. On any failure the temporary file is
 // removed: a file that was there stays as it was, a missing one stays
 // missing. Standard output ("-") and files that are no regular files
 // (devices, pipes, FIFOs) cannot be replaced, nor seek back as the driver
 // does while it writes, nor be read back: their bytes are gathered whole in
-// memory (the tool's memory table, as for "-"), checked there, and written
+// memory (served by the memory tables of the documents it is served in, as
+// for "-"), checked there, and written
 // at Commit in one pass, to standard output or through the descriptor the
 // tool opened on the device when it was found (never made, emptied or
 // opened again by its name). A failure before Commit sends nothing. Names
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "files/partfile.h"
+#include "io/filetable.h"
+#include "io/memorytable.h"
 
 class OutputFile {
 public:
@@ -52,6 +55,11 @@ public:
     const std::string &Name() const { return writeName_; }
     // Whether the bytes are gathered in memory until Commit.
     bool Gathered() const { return gathered_; }
+    // Makes the document whose tables these are write (or read back) the
+    // file by Name(): the temporary file from what holds it, what is
+    // gathered as the memory table's standard output. The file outlives
+    // the document.
+    void ServeIn(FileTable &files, MemoryTable &memory);
     // Whether the bytes went to a temporary file of its own, which the
     // steps of Commit below put in place.
     bool OnDisk() const { return local_ && made_ && !gathered_; }
@@ -96,7 +104,7 @@ public:
     void PrintNote() const;
 
 private:
-    void Serve();    // the table serves the held file under its name
+    void Serve();    // the held file is served under its name from now on
     void Unserve();
     void Discard();  // removes the temporary file
 
@@ -104,7 +112,8 @@ private:
     const HeldFolder *folder_ = nullptr;
     std::string leaf_;
     std::string writeName_;
-    std::u16string served_;  // the name the table serves, as the driver reads it
+    std::u16string served_;  // the name tables serve, as the driver reads it
+    GatheredStream output_;  // what is gathered in memory
     PartFile part_;
     int failureCode_ = 0;
     bool local_ = false;     // a local file (else the driver's to write)
