@@ -221,6 +221,15 @@ TEST(ColourReduce, ThreadsChangeNothing) {
     }
 }
 
+TEST(ColourReduce, RootsOfItsOwn) {
+    for (const double x : {0.0, 1e-300, 1e-9, 0.0081, 0.5, 1.0, 2.0, 4.0, 195075.0, 1e30, 1e300}) {
+        EXPECT_NEAR(SquareRoot(x), std::sqrt(x), 1e-14 * std::sqrt(x) + 1e-300) << x;
+        EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 1e-14 * std::cbrt(x) + 1e-300) << x;
+    }
+    EXPECT_EQ(SquareRoot(-1), 0);
+    EXPECT_EQ(CubeRoot(-1), 0);
+}
+
 TEST(ColourReduce, ColourSpaces) {
     const Lab white = LabOfRgb(0xffffff), black = LabOfRgb(0);
     EXPECT_NEAR(white.L, 1.0f, 1e-3f);

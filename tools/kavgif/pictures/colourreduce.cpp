@@ -1,7 +1,6 @@
 #include "pictures/colourreduce.h"
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -119,7 +118,7 @@ struct MappingPalette {
             for (size_t j = 0; j < opaqueCount; ++j) {
                 if (j != k) best = std::min(best, Distance2(points[k], points[j]));
             }
-            if (opaqueCount > 1) sum += std::sqrt(best);
+            if (opaqueCount > 1) sum += SquareRoot(best);
         }
         spacing = opaqueCount > 1 ? static_cast<float>(sum / static_cast<double>(opaqueCount)) : 0;
         transparent = -1;
@@ -401,7 +400,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     const uint32_t got = palette->colours[index];
                     const float er = r - static_cast<float>(got >> 16), eg = g - static_cast<float>((got >> 8) & 0xff),
                                 eb = b - static_cast<float>(got & 0xff);
-                    const float size = std::sqrt(er * er + eg * eg + eb * eb);
+                    const float size = static_cast<float>(SquareRoot(er * er + eg * eg + eb * eb));
                     const float strength =
                         size > ErrorKept ? DiffusedShare / 16 * (size - ErrorKept) / size : 0.0f;
                     const Lab d{er * strength, eg * strength, eb * strength};

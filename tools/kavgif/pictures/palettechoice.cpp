@@ -1,12 +1,32 @@
 #include "pictures/palettechoice.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
 
-float LinearOf(float c) { return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f); }
+// y with y^n = x, for x of 0 to 1, by Newton's method from 1: from above
+// it falls steadily to the root.
+double UnitRoot(double x, int n) {
+    if (x <= 0) return 0;
+    double y = 1;
+    for (int step = 0; step < 200; ++step) {
+        double power = 1;  // y^(n-1)
+        for (int k = 1; k < n; ++k) power *= y;
+        const double next = y - (power * y - x) / (n * power);
+        if (next >= y) break;  // as near as doubles get
+        y = next;
+    }
+    return y;
+}
+
+// sRGB's curve: x^2.4 is x^2 times the fifth root of x^2.
+float LinearOf(float c) {
+    if (c <= 0.04045f) return c / 12.92f;
+    const double x = (c + 0.055) / 1.055;
+    return static_cast<float>(x * x * UnitRoot(x * x, 5));
+}
 
 struct LinearTable {
     float value[256];
@@ -16,15 +36,15 @@ struct LinearTable {
 };
 
 Lab LabOfLinear(float r, float g, float b) {
-    const float l = std::cbrt(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b);
-    const float m = std::cbrt(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b);
-    const float s = std::cbrt(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b);
+    const float l = static_cast<float>(CubeRoot(0.4122214708f * r + 0.5363325363f * g + 0.0514459929f * b));
+    const float m = static_cast<float>(CubeRoot(0.2119034982f * r + 0.6806995451f * g + 0.1073969566f * b));
+    const float s = static_cast<float>(CubeRoot(0.0883024619f * r + 0.2817188376f * g + 0.6299787005f * b));
     return {0.2104542553f * l + 0.7936177850f * m - 0.0040720468f * s,
             1.9779984951f * l - 2.4285922050f * m + 0.4505937099f * s,
             0.0259040371f * l + 0.7827717662f * m - 0.8086757660f * s};
 }
 
-uint8_t ByteOf(float sample) { return static_cast<uint8_t>(std::lround(std::min(255.0f, std::max(0.0f, sample)))); }
+uint8_t ByteOf(float sample) { return static_cast<uint8_t>(std::min(255.0f, std::max(0.0f, sample)) + 0.5f); }
 
 // A box of the median cut: a run of the colours, its weight and error.
 struct Box {
@@ -61,6 +81,62 @@ Box MakeBox(const std::vector<ColourHistogram::Weighted> &colours, size_t begin,
 
 }  // namespace
 
+namespace {
+
+// A first guess at a root from the bits of the float: halving (or taking a
+// third of) its exponent gives one within a few per cent.
+double RootGuess(double x, uint32_t bias, uint32_t divisor) {
+    const float f = static_cast<float>(x);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    bits = bits / divisor + bias;
+    float guess;
+    std::memcpy(&guess, &bits, sizeof guess);
+    return guess > 0 ? guess : 1;
+}
+
+// Newton's steps: the first lands above the root whatever the guess, and
+// from above each falls to it, doubling the digits, until no step falls.
+double ScaledSquareRoot(double x) {
+    double y = RootGuess(x, 0x1fbd1df5u, 2);
+    for (int step = 0; step < 64; ++step) {
+        const double next = (y + x / y) / 2;
+        if (step > 0 && next >= y) break;
+        y = next;
+    }
+    return y;
+}
+
+double ScaledCubeRoot(double x) {
+    double y = RootGuess(x, 709921077u, 3);
+    for (int step = 0; step < 64; ++step) {
+        const double next = (2 * y + x / (y * y)) / 3;
+        if (step > 0 && next >= y) break;
+        y = next;
+    }
+    return y;
+}
+
+}  // namespace
+
+double SquareRoot(double x) {
+    if (x <= 0) return 0;
+    // Into the range of floats for the guess, by powers of 2, which scale
+    // the root exactly.
+    double scale = 1;
+    for (; x > 1e30; x /= 0x1p60) scale *= 0x1p30;
+    for (; x < 1e-30; x *= 0x1p60) scale /= 0x1p30;
+    return scale * ScaledSquareRoot(x);
+}
+
+double CubeRoot(double x) {
+    if (x <= 0) return 0;
+    double scale = 1;
+    for (; x > 1e30; x /= 0x1p90) scale *= 0x1p30;
+    for (; x < 1e-30; x *= 0x1p90) scale /= 0x1p30;
+    return scale * ScaledCubeRoot(x);
+}
+
 Lab LabOfRgb(uint32_t rgb) {
     static const LinearTable table;
     return LabOfLinear(table.value[(rgb >> 16) & 0xff], table.value[(rgb >> 8) & 0xff], table.value[rgb & 0xff]);
@@ -96,7 +172,7 @@ std::vector<ColourHistogram::Weighted> ColourHistogram::Colours() const {
     for (const Bin &bin : bins_) {
         if (bin.count == 0) continue;
         const double n = static_cast<double>(bin.count);
-        const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>(std::lround(static_cast<double>(sum) / n)); };
+        const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>(static_cast<double>(sum) / n + 0.5); };
         const uint32_t rgb = (mean(bin.r) << 16) | (mean(bin.g) << 8) | mean(bin.b);
         colours.push_back({LabOfRgb(rgb), n, rgb});
     }

@@ -30,6 +30,11 @@ inline float Distance2(const Lab &x, const Lab &y) {
     return dL * dL + da * da + db * db;
 }
 
+// Roots of the tool's own: a start that loads libm costs every run of the
+// tool, and these need no more than a few Newton steps.
+double SquareRoot(double x);  // x >= 0
+double CubeRoot(double x);    // x >= 0
+
 // sRGB bytes to Oklab.
 Lab LabOfRgb(uint32_t rgb);
 
