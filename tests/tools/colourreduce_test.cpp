@@ -236,6 +236,9 @@ TEST(ColourReduce, ColourSpaces) {
     EXPECT_NEAR(white.a, 0.0f, 1e-3f);
     EXPECT_NEAR(white.b, 0.0f, 1e-3f);
     EXPECT_NEAR(black.L, 0.0f, 1e-6f);
+    // Mid grey: linear 0.2158605 by sRGB's curve, its cube root Oklab's L.
+    EXPECT_NEAR(LabOfRgb(0x808080).L, std::cbrt(std::pow((128 / 255.0 + 0.055) / 1.055, 2.4)), 2e-6);
+    EXPECT_NEAR(LabOfRgb(0x0a0a0a).L, std::cbrt(10 / 255.0 / 12.92), 2e-6);  // below the curve's knee
     EXPECT_GT(LabOfRgb(0xff0000).a, 0.2f);  // red is +a
     EXPECT_LT(LabOfRgb(0x0000ff).b, -0.2f);  // blue is -b
     for (const uint32_t rgb : {0u, 0xffffffu, 0x123456u, 0xff0080u, 0x00ff00u})

@@ -6,26 +6,42 @@
 
 namespace {
 
-// y with y^n = x, for x of 0 to 1, by Newton's method from 1: from above
-// it falls steadily to the root.
-double UnitRoot(double x, int n) {
+// y with y^n = x (x >= 0, n of 2 to 5).
+double Root(double x, int n) {
     if (x <= 0) return 0;
-    double y = 1;
-    for (int step = 0; step < 200; ++step) {
+    // Into the range of floats for the guess, by powers of 2, which scale
+    // the root exactly.
+    const double step = n == 2 ? 0x1p60 : n == 3 ? 0x1p90 : n == 4 ? 0x1p120 : 0x1p150;
+    double scale = 1;
+    for (; x > 1e30; x /= step) scale *= 0x1p30;
+    for (; x < 1e-30; x *= step) scale /= 0x1p30;
+    // The first guess from the bits of the float: its exponent over n,
+    // within a few per cent. Then Newton's steps: the first lands above the
+    // root whatever the guess, and from above each falls to it, doubling
+    // the digits, until no step falls.
+    const float f = static_cast<float>(x);
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const uint32_t one = 127u << 23;  // the bits of 1.0f
+    bits = bits / static_cast<uint32_t>(n) + one / static_cast<uint32_t>(n) * static_cast<uint32_t>(n - 1);
+    float guess;
+    std::memcpy(&guess, &bits, sizeof guess);
+    double y = guess > 0 ? guess : 1;
+    for (int k = 0; k < 64; ++k) {
         double power = 1;  // y^(n-1)
-        for (int k = 1; k < n; ++k) power *= y;
-        const double next = y - (power * y - x) / (n * power);
-        if (next >= y) break;  // as near as doubles get
+        for (int j = 1; j < n; ++j) power *= y;
+        const double next = ((n - 1) * y + x / power) / n;
+        if (k > 0 && next >= y) break;
         y = next;
     }
-    return y;
+    return scale * y;
 }
 
 // sRGB's curve: x^2.4 is x^2 times the fifth root of x^2.
 float LinearOf(float c) {
     if (c <= 0.04045f) return c / 12.92f;
     const double x = (c + 0.055) / 1.055;
-    return static_cast<float>(x * x * UnitRoot(x * x, 5));
+    return static_cast<float>(x * x * Root(x * x, 5));
 }
 
 struct LinearTable {
@@ -81,61 +97,8 @@ Box MakeBox(const std::vector<ColourHistogram::Weighted> &colours, size_t begin,
 
 }  // namespace
 
-namespace {
-
-// A first guess at a root from the bits of the float: halving (or taking a
-// third of) its exponent gives one within a few per cent.
-double RootGuess(double x, uint32_t bias, uint32_t divisor) {
-    const float f = static_cast<float>(x);
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    bits = bits / divisor + bias;
-    float guess;
-    std::memcpy(&guess, &bits, sizeof guess);
-    return guess > 0 ? guess : 1;
-}
-
-// Newton's steps: the first lands above the root whatever the guess, and
-// from above each falls to it, doubling the digits, until no step falls.
-double ScaledSquareRoot(double x) {
-    double y = RootGuess(x, 0x1fbd1df5u, 2);
-    for (int step = 0; step < 64; ++step) {
-        const double next = (y + x / y) / 2;
-        if (step > 0 && next >= y) break;
-        y = next;
-    }
-    return y;
-}
-
-double ScaledCubeRoot(double x) {
-    double y = RootGuess(x, 709921077u, 3);
-    for (int step = 0; step < 64; ++step) {
-        const double next = (2 * y + x / (y * y)) / 3;
-        if (step > 0 && next >= y) break;
-        y = next;
-    }
-    return y;
-}
-
-}  // namespace
-
-double SquareRoot(double x) {
-    if (x <= 0) return 0;
-    // Into the range of floats for the guess, by powers of 2, which scale
-    // the root exactly.
-    double scale = 1;
-    for (; x > 1e30; x /= 0x1p60) scale *= 0x1p30;
-    for (; x < 1e-30; x *= 0x1p60) scale /= 0x1p30;
-    return scale * ScaledSquareRoot(x);
-}
-
-double CubeRoot(double x) {
-    if (x <= 0) return 0;
-    double scale = 1;
-    for (; x > 1e30; x /= 0x1p90) scale *= 0x1p30;
-    for (; x < 1e-30; x *= 0x1p90) scale /= 0x1p30;
-    return scale * ScaledCubeRoot(x);
-}
+double SquareRoot(double x) { return Root(x, 2); }
+double CubeRoot(double x) { return Root(x, 3); }
 
 Lab LabOfRgb(uint32_t rgb) {
     static const LinearTable table;
