@@ -114,22 +114,6 @@ uint32_t RgbOfSrgbPoint(const Lab &point) {
 
 ColourHistogram::ColourHistogram() : bins_(size_t{1} << 18) {}
 
-void ColourHistogram::Merge(const ColourHistogram &other) {
-    for (size_t k = 0; k < bins_.size(); ++k) {
-        const Bin &from = other.bins_[k];
-        if (from.count == 0) continue;
-        Bin &to = bins_[k];
-        to.count += from.count;
-        to.r += from.r;
-        to.g += from.g;
-        to.b += from.b;
-    }
-}
-
-bool ColourHistogram::Empty() const {
-    return std::all_of(bins_.begin(), bins_.end(), [](const Bin &bin) { return bin.count == 0; });
-}
-
 std::vector<ColourHistogram::Weighted> ColourHistogram::Colours() const {
     std::vector<Weighted> colours;
     for (const Bin &bin : bins_) {

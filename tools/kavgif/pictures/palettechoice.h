@@ -51,8 +51,6 @@ public:
         bin.g += (rgb >> 8) & 0xff;
         bin.b += rgb & 0xff;
     }
-    void Merge(const ColourHistogram &other);
-    bool Empty() const;
 
     struct Weighted {
         Lab lab;
