@@ -83,7 +83,7 @@ if(WIN32)
   # The zip's README.txt: how to run the tool, then the tool's own help,
   # which describes every command (made when the runtime is installed, by
   # running the built tool through the cross build's emulator); and the
-  # licence.
+  # licence. Both with Windows line ends, as Notepad and type show them.
   configure_file(${CMAKE_SOURCE_DIR}/cmake/README.txt.in ${CMAKE_BINARY_DIR}/generated/README.txt.head @ONLY)
   install(CODE "
     execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} \"$<TARGET_FILE:kavgif_tool>\" --help
@@ -93,9 +93,16 @@ if(WIN32)
     endif()
     string(REPLACE \"\\r\" \"\" help \"\${help}\")
     file(READ \"${CMAKE_BINARY_DIR}/generated/README.txt.head\" head)
-    file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/README.txt\" \"\${head}\${help}\")
+    string(REPLACE \"\\r\" \"\" head \"\${head}\")
+    string(REPLACE \"\\n\" \"\\r\\n\" text \"\${head}\${help}\")
+    file(WRITE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/README.txt\" \"\${text}\")
   " COMPONENT runtime)
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT runtime)
+  file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+  string(REPLACE "\r" "" licence "${licence}")
+  string(REPLACE "\n" "\r\n" licence "${licence}")
+  file(WRITE ${CMAKE_BINARY_DIR}/generated/LICENSE.txt "${licence}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+  install(FILES ${CMAKE_BINARY_DIR}/generated/LICENSE.txt DESTINATION . COMPONENT runtime)
 else()
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 endif()

@@ -11,28 +11,28 @@
 // The static checks below hold both layouts.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "abi/kavcall.h"
 
-constexpr int CatalogRowCount = 16;
-constexpr int CatalogCompressionCount = 16;
+KAV_INT_CONSTANT(CatalogRowCount, 16);
+KAV_INT_CONSTANT(CatalogCompressionCount, 16);
 
-struct CompressionEntry {
+typedef struct CompressionEntry {
     const char *name;
     uint32_t code;
-};
+} CompressionEntry;
 
-struct SubFormatEntry {
+typedef struct SubFormatEntry {
     uint32_t hostWord;  // 1 in the first row, 0 in the others
     const char *name;
     uint32_t code;
     uint32_t compressionCount;
     CompressionEntry compressions[CatalogCompressionCount];
-};
+} SubFormatEntry;
 
-struct FormatCatalog {
+typedef struct FormatCatalog {
     uint16_t hostWord0;
     uint16_t hostWord2;
     uint32_t textSize;  // all the NULs of the text included
@@ -42,29 +42,30 @@ struct FormatCatalog {
     uint32_t hostWord20;
     uint32_t subFormatCount;
     SubFormatEntry subFormats[CatalogRowCount];
-};
+} FormatCatalog;
 
 // Filled by the driver's tag-defaults function in memory of the host, which
 // gives room for at least seven pairs.
-struct TagDefaultPair {
+typedef struct TagDefaultPair {
     uint32_t tag;
     uint32_t value;
-};
-constexpr int TagDefaultRoom = 7;
-struct TagDefaultList {
+} TagDefaultPair;
+KAV_INT_CONSTANT(TagDefaultRoom, 7);
+typedef struct TagDefaultList {
     uint32_t count;
     TagDefaultPair pairs[TagDefaultRoom];
-};
+} TagDefaultList;
 
 // The host's record of a chosen sub-format; the driver reads two words of
 // it. The words before them are the host's; none is an address, so the
 // offsets are the same on every target.
-struct SubFormatSelection {
+typedef struct SubFormatSelection {
     uint32_t hostWords[5];
     uint32_t subFormat;    // offset 20
     uint32_t compression;  // offset 24
-};
+} SubFormatSelection;
 
+#ifdef __cplusplus
 namespace catalog_layout {
 constexpr size_t Addr = sizeof(void *);
 static_assert(Addr == 4 || Addr == 8, "32-bit or 64-bit addresses");
@@ -88,25 +89,24 @@ static_assert(sizeof(TagDefaultList) == 60, "room for seven pairs");
 static_assert(offsetof(SubFormatSelection, subFormat) == 20, "selection sub-format");
 static_assert(offsetof(SubFormatSelection, compression) == 24, "selection compression");
 }  // namespace catalog_layout
+#endif
 
 // The driver's function that fills the tag defaults of a selection.
-using SubFormatTagDefaultsProc = int(KAV_CALL *)(const SubFormatSelection *selection,
-                                                 int32_t second, TagDefaultList *list);
+typedef int(KAV_CALL *SubFormatTagDefaultsProc)(const SubFormatSelection *selection, int32_t second,
+                                                TagDefaultList *list);
 
 // The host's catalog services, imported from the host tag library.
-extern "C" {
+KAV_EXTERN_C_BEGIN
 int KAV_CALL HostGetFormatCount(intptr_t value1, intptr_t value2, int16_t *count,
                                 int32_t catalogCount, const FormatCatalog *catalogs);  // 78
 int KAV_CALL HostGetFormatName(intptr_t value1, intptr_t value2, intptr_t value3,
                                intptr_t value4, intptr_t value5, int32_t catalogCount,
                                const FormatCatalog *catalogs,
                                SubFormatTagDefaultsProc defaults);                  // 79
-}
+KAV_EXTERN_C_END
 // Looked up by name in the loaded host module, never imported.
-using GetFormatNameProcExWProc = int(KAV_CALL *)(intptr_t value1, intptr_t value2,
-                                                 intptr_t value3, intptr_t value4,
-                                                 intptr_t value5, int32_t catalogCount,
-                                                 const FormatCatalog *catalogs,
-                                                 SubFormatTagDefaultsProc defaults,
-                                                 int32_t wide);
-constexpr const char *GetFormatNameProcExWName = "GetFormatNameProcExW";
+typedef int(KAV_CALL *GetFormatNameProcExWProc)(intptr_t value1, intptr_t value2, intptr_t value3,
+                                                intptr_t value4, intptr_t value5, int32_t catalogCount,
+                                                const FormatCatalog *catalogs,
+                                                SubFormatTagDefaultsProc defaults, int32_t wide);
+KAV_TEXT_CONSTANT(GetFormatNameProcExWName, "GetFormatNameProcExW");

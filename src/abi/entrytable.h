@@ -1,27 +1,21 @@
 // The driver's entry table and exported entry points, as the host sees them.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "abi/kavcall.h"
 
-struct GifDocument;
-struct GifPage;
-struct TagList;
-struct Tag;
-struct IoFunctionTable;
-
 // The interface version reported by the set-up functions.
-constexpr int KavInterfaceVersion = 66;
+KAV_INT_CONSTANT(KavInterfaceVersion, 66);
 
 // The pages a document indexes: a file's first KavMaxPages images open as
 // pages 1 to KavMaxPages, and a document holds no more.
-constexpr int KavMaxPages = 256;
+KAV_INT_CONSTANT(KavMaxPages, 256);
 
 // The slots of the entry table, in their order: the one place that order is
 // written. Both set-up functions write the slots before DriverBaseSlotCount;
 // KavIFSetupEx writes the others when the host's table has room for them.
-enum DriverSlot : int {
+KAV_ENUM(DriverSlot, int) {
     SlotNew,
     SlotNew2,
     SlotFree,
@@ -53,12 +47,12 @@ enum DriverSlot : int {
 };
 
 // The host allocates the table; the set-up functions fill it.
-using DriverEntry = void (*)();
-struct DriverEntryTable {
+typedef void (*DriverEntry)(void);
+typedef struct DriverEntryTable {
     DriverEntry slot[DriverEntrySlotCount];
-};
+} DriverEntryTable;
 
-extern "C" {
+KAV_EXTERN_C_BEGIN
 KAV_EXPORT int KAV_CALL KavIFSetup(int *interfaceVersion, DriverEntryTable *table);
 KAV_EXPORT int KAV_CALL KavIFSetupEx(int *interfaceVersion, DriverEntryTable *table, int slotCount);
 
@@ -92,4 +86,4 @@ KAV_EXPORT int KAV_CALL KavGifGetFormatName(intptr_t value1, intptr_t value2, in
 KAV_EXPORT int KAV_CALL KavGifGetIOFnsW(GifDocument *doc, IoFunctionTable *out);
 KAV_EXPORT int KAV_CALL KavGifGetFormatNameW(intptr_t value1, intptr_t value2, intptr_t value3,
                                              intptr_t value4, intptr_t value5);
-}
+KAV_EXTERN_C_END

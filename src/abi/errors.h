@@ -2,7 +2,9 @@
 // them. Negative is failure.
 #pragma once
 
-enum KavError : int {
+#include "abi/kavcall.h"
+
+KAV_ENUM(KavError, int) {
     KavErrShortRead = -4415,
     KavErrNotGif = -4453,
     KavErrNoMemory = -4500,

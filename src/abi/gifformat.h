@@ -4,44 +4,60 @@
 // host's alike (installed as kavgif/gifformat.h).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#include "abi/kavcall.h"
+
+#ifdef __cplusplus
 #include <cstring>
+#endif
 
 // Bytes that introduce or end blocks.
-constexpr uint8_t GifExtensionIntroducer = 0x21;
-constexpr uint8_t GifImageSeparator = 0x2C;
-constexpr uint8_t GifTrailer = 0x3B;
-constexpr uint8_t GifBlockTerminator = 0x00;
+KAV_CONSTANT(uint8_t, GifExtensionIntroducer, 0x21);
+KAV_CONSTANT(uint8_t, GifImageSeparator, 0x2C);
+KAV_CONSTANT(uint8_t, GifTrailer, 0x3B);
+KAV_CONSTANT(uint8_t, GifBlockTerminator, 0x00);
+
 // The label byte after an extension introducer.
-constexpr uint8_t GifLabelPlainText = 0x01;
-constexpr uint8_t GifLabelGraphicControl = 0xF9;
-constexpr uint8_t GifLabelComment = 0xFE;
-constexpr uint8_t GifLabelApplication = 0xFF;
+KAV_CONSTANT(uint8_t, GifLabelPlainText, 0x01);
+KAV_CONSTANT(uint8_t, GifLabelGraphicControl, 0xF9);
+KAV_CONSTANT(uint8_t, GifLabelComment, 0xFE);
+KAV_CONSTANT(uint8_t, GifLabelApplication, 0xFF);
+
+#ifdef __cplusplus
 // How a stream whose last block is an image ends: the terminator of the
 // image's data, then the trailer.
 constexpr uint8_t GifImageStreamEnd[2] = {GifBlockTerminator, GifTrailer};
+#endif
+
 // A data sub-block holds at most this many bytes after its length byte.
-constexpr uint32_t GifMaxSubBlockBytes = 255;
+KAV_CONSTANT(uint32_t, GifMaxSubBlockBytes, 255);
 
 // The header: "GIF87a" or "GIF89a", then the 7-byte logical screen descriptor.
-constexpr size_t GifSignatureSize = 6;
-constexpr size_t GifHeaderSize = 13;
+KAV_CONSTANT(size_t, GifSignatureSize, 6);
+KAV_CONSTANT(size_t, GifHeaderSize, 13);
+
 // An image descriptor after its separator: left, top, width, height, packed.
-constexpr size_t GifImageDescriptorSize = 9;
+KAV_CONSTANT(size_t, GifImageDescriptorSize, 9);
+
 // A colour table of 2^bits entries of three bytes, bits 1 to 8.
-constexpr int GifMaxTableBits = 8;
-constexpr size_t GifMaxColorTableBytes = 3u << GifMaxTableBits;
+KAV_CONSTANT(int, GifMaxTableBits, 8);
+KAV_CONSTANT(size_t, GifMaxColorTableBytes, 3u << GifMaxTableBits);
+
+#ifdef __cplusplus
 constexpr uint32_t GifColorTableBytes(int bits) { return 3u << bits; }
+#endif
 
 // Fields of the packed bytes. Both descriptors keep the table flag in bit 7
 // and the table size (bits less one) in bits 0 to 2; the screen's colour
 // resolution is in bits 4 to 6, the image's interlace flag in bit 6.
-constexpr uint8_t GifPackedTable = 0x80;
-constexpr uint8_t GifPackedInterlaced = 0x40;
-constexpr uint8_t GifPackedResolution = 0x70;
-constexpr uint8_t GifPackedTableSize = 0x07;
+KAV_CONSTANT(uint8_t, GifPackedTable, 0x80);
+KAV_CONSTANT(uint8_t, GifPackedInterlaced, 0x40);
+KAV_CONSTANT(uint8_t, GifPackedResolution, 0x70);
+KAV_CONSTANT(uint8_t, GifPackedTableSize, 0x07);
 
+#ifdef __cplusplus
 inline uint16_t GifRead16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void GifPut16(uint8_t *p, uint32_t value) {
     p[0] = static_cast<uint8_t>(value & 0xFF);
@@ -65,6 +81,7 @@ struct GifColorTable {
 constexpr GifColorTable GifColorTableOf(uint8_t packed) {
     return {(packed & GifPackedTable) != 0, (packed & GifPackedTableSize) + 1};
 }
+
 // The LZW minimum code size an image of 2^bits colours is encoded with: a
 // code size below 2 does not exist, so 1-bit images use 2.
 constexpr int GifCodeSizeFor(int bits) { return bits == 1 ? 2 : bits; }
@@ -101,12 +118,14 @@ struct GifScreenDescriptor {
         packed = static_cast<uint8_t>((packed & ~GifPackedResolution) | ((bits - 1) << 4));
     }
 };
+#endif
 
 // The aspect byte of a screen descriptor: 0 when not given, else a pixel's
 // width over its height is (aspect + GifAspectOffset) / GifAspectDenominator.
-constexpr int GifAspectOffset = 15;
-constexpr int GifAspectDenominator = 64;
+KAV_CONSTANT(int, GifAspectOffset, 15);
+KAV_CONSTANT(int, GifAspectDenominator, 64);
 
+#ifdef __cplusplus
 // The header as a whole: the version its signature names and the screen.
 struct GifHeader {
     char signature[GifSignatureSize + 1] = {};  // "GIF87a" or "GIF89a", NUL ended
@@ -144,11 +163,14 @@ struct GifImageDescriptor {
     GifColorTable Table() const { return GifColorTableOf(packed); }
     bool Interlaced() const { return (packed & GifPackedInterlaced) != 0; }
 };
+#endif
 
 // A graphic control block after its label: block size 4, packed fields,
 // delay in hundredths of a second, transparent colour index, terminator.
-constexpr size_t GifGraphicControlSize = 6;
-constexpr uint8_t GifGraphicControlBlockSize = 4;
+KAV_CONSTANT(size_t, GifGraphicControlSize, 6);
+KAV_CONSTANT(uint8_t, GifGraphicControlBlockSize, 4);
+
+#ifdef __cplusplus
 struct GifGraphicControl {
     static constexpr uint8_t TransparentFlag = 0x01;
     static constexpr uint8_t UserInputFlag = 0x02;
@@ -180,16 +202,22 @@ struct GifGraphicControl {
                                     (userInput ? UserInputFlag : 0) | (transparent ? TransparentFlag : 0));
     }
 };
+#endif
 
 // An application block after its label: block size 11, the 8-byte
 // identifier and the 3-byte authentication code; then data sub-blocks.
-constexpr size_t GifApplicationHeaderSize = 12;
-constexpr uint8_t GifApplicationBlockSize = 11;
+KAV_CONSTANT(size_t, GifApplicationHeaderSize, 12);
+KAV_CONSTANT(uint8_t, GifApplicationBlockSize, 11);
+
+#ifdef __cplusplus
 // The loop block: either identifier, then a sub-block of id 1 and the
 // 16-bit loop count (0 loops forever).
 constexpr const char *GifLoopIdentifiers[] = {"NETSCAPE2.0", "ANIMEXTS1.0"};
-constexpr uint8_t GifLoopSubBlockId = 1;
-constexpr uint8_t GifLoopSubBlockSize = 3;
+#endif
+KAV_CONSTANT(uint8_t, GifLoopSubBlockId, 1);
+KAV_CONSTANT(uint8_t, GifLoopSubBlockSize, 3);
+
+#ifdef __cplusplus
 inline bool GifIsLoopApplication(const uint8_t *header) {
     if (header[0] != GifApplicationBlockSize) return false;
     for (const char *id : GifLoopIdentifiers) {
@@ -197,3 +225,4 @@ inline bool GifIsLoopApplication(const uint8_t *header) {
     }
     return false;
 }
+#endif

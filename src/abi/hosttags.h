@@ -3,15 +3,12 @@
 // library), by name on Linux.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "abi/kavcall.h"
 #include "abi/tags.h"
 
-struct TagList;
-struct Tag;
-
-extern "C" {
+KAV_EXTERN_C_BEGIN
 int KAV_CALL TagListNew(TagList **list);                               // 18
 int KAV_CALL TagListFree(TagList *list);                               // 19
 Tag *KAV_CALL TagNew(int tagNumber, int fieldType, int count);         // 2
@@ -29,9 +26,9 @@ int KAV_CALL TagGetValues(Tag *tag, int first, int fieldType, int count,
                           void *buffer);                               // 12
 int KAV_CALL TagGetFlags(Tag *tag, uint32_t *flags);                   // 10
 int KAV_CALL TagSetFlags(Tag *tag, uint32_t flags);                    // 14
-}
+KAV_EXTERN_C_END
 
 // Looked up by name in the loaded host module, never imported.
-using TagUnicodeGetCountProc = int(KAV_CALL *)(Tag *tag, int32_t *count);
-constexpr const char *HostTagModuleName = "vudorede.dll";
-constexpr const char *TagUnicodeGetCountName = "KavtTagUnicodeGetCount";
+typedef int(KAV_CALL *TagUnicodeGetCountProc)(Tag *tag, int32_t *count);
+KAV_TEXT_CONSTANT(HostTagModuleName, "vudorede.dll");
+KAV_TEXT_CONSTANT(TagUnicodeGetCountName, "KavtTagUnicodeGetCount");

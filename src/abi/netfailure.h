@@ -5,9 +5,11 @@
 // its base.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-enum NetworkFailure : int32_t {
+#include "abi/kavcall.h"
+
+KAV_ENUM(NetworkFailure, int32_t) {
     NetFailureNone = 0,
     NetFailureNoService = 1,         // the system's internet service cannot be loaded or opened
     NetFailureBadName = 2,           // no URL of the allowed kind can be made of the name and base
@@ -25,5 +27,5 @@ enum NetworkFailure : int32_t {
     NetFailureFtpReply = 0x20000,    // + the reply code of an FTP server that refused
 };
 
-constexpr int32_t NetFailureKindMask = 0x7FFF0000;
-constexpr int32_t NetFailureCodeMask = 0xFFFF;
+KAV_CONSTANT(int32_t, NetFailureKindMask, 0x7FFF0000);
+KAV_CONSTANT(int32_t, NetFailureCodeMask, 0xFFFF);

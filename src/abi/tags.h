@@ -2,10 +2,12 @@
 // flags, document and page tags and the values they carry.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
+
+#include "abi/kavcall.h"
 
 // TIFF field types the driver uses; 7 is the tag's UTF-16 text.
-enum TagFieldType : int {
+KAV_ENUM(TagFieldType, int) {
     TagTypeAscii = 2,
     TagTypeShort = 3,
     TagTypeLong = 4,
@@ -14,12 +16,12 @@ enum TagFieldType : int {
 };
 
 // Tag flags the driver reads or writes; the host owns the other bits.
-constexpr uint32_t TagFlagChanged = 4;
-constexpr uint32_t TagFlagInFile = 8;
-constexpr uint32_t TagFlagUnicode = 0x10;
+KAV_CONSTANT(uint32_t, TagFlagChanged, 4);
+KAV_CONSTANT(uint32_t, TagFlagInFile, 8);
+KAV_CONSTANT(uint32_t, TagFlagUnicode, 0x10);
 
 // Tags of a document.
-enum DocumentTag : int {
+KAV_ENUM(DocumentTag, int) {
     TagFileName = 4104,
     TagFileFormat = 2311,
     TagIoCode = 2323,
@@ -79,10 +81,10 @@ enum DocumentTag : int {
 };
 
 // The most bytes of comment text tag 2348 carries (without its NUL).
-constexpr int32_t GifCommentLimit = 65535;
+KAV_CONSTANT(int32_t, GifCommentLimit, 65535);
 
 // The file format value (tag 2311) of GIF, also handed to the file operations.
-constexpr int32_t GifFileFormat = 0x80000;
+KAV_CONSTANT(int32_t, GifFileFormat, 0x80000);
 
 // Where an address fits the host's 32-bit tag value, tag 2324 (base
 // location) holds the address of the text. Elsewhere it carries the base-location text itself: more than one value is the text
@@ -90,14 +92,14 @@ constexpr int32_t GifFileFormat = 0x80000;
 // NUL); a single value 0 is no base location; any other single value is
 // refused with -4501. The file operations receive the address of the
 // driver's own NUL-terminated copy, in the text form the table takes.
-constexpr bool BaseLocationIsAddress = sizeof(void *) <= sizeof(int32_t);
+KAV_CONSTANT(bool, BaseLocationIsAddress, sizeof(void *) <= sizeof(int32_t));
 
 // Open flags (tag 2314); all other bits are the mode handed to the open.
-constexpr int32_t OpenFlagCreate = 0x10000;
-constexpr int32_t OpenFlagNew = 0x20000;
+KAV_CONSTANT(int32_t, OpenFlagCreate, 0x10000);
+KAV_CONSTANT(int32_t, OpenFlagNew, 0x20000);
 
 // Tags of a page.
-enum PageTag : int {
+KAV_ENUM(PageTag, int) {
     TagImageWidth = 256,
     TagImageLength = 257,
     TagBitsPerSample = 258,
@@ -126,22 +128,22 @@ enum PageTag : int {
 
 // Host tags the sub-format defaults set to 1 (the list's pairs 2 to 4, in
 // this order); what they mean is the host's own.
-enum HostDefaultTag : int {
+KAV_ENUM(HostDefaultTag, int) {
     TagHostDefaultFirst = 1687,
     TagHostDefaultSecond = 1688,
     TagHostDefaultThird = 1685,
 };
 
 // Values of tag 259: the host's LZW codec, plain or interlaced rows.
-constexpr int32_t CompressionLzw = 50005;
-constexpr int32_t CompressionLzwInterlaced = 50012;
+KAV_CONSTANT(int32_t, CompressionLzw, 50005);
+KAV_CONSTANT(int32_t, CompressionLzwInterlaced, 50012);
 
 // Values of tag 2315.
-constexpr int32_t GifVersion87a = 0x870A;
-constexpr int32_t GifVersion89a = 0x890A;
+KAV_CONSTANT(int32_t, GifVersion87a, 0x870A);
+KAV_CONSTANT(int32_t, GifVersion89a, 0x890A);
 
 // Values of tag 262.
-enum Photometric : int32_t {
+KAV_ENUM(Photometric, int32_t) {
     PhotometricWhiteIsZero = 0,
     PhotometricBlackIsZero = 1,
     PhotometricPalette = 3,

@@ -31,6 +31,16 @@ Library LoadLibraryByName(const char *name) {
     return dlopen(SharedObjectName(name).c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
+std::string LibraryFileName(const std::string &name) { return SharedObjectName(name.c_str()); }
+
+std::string LibraryLoadFailure(const std::string &file) {
+    const char *error = dlerror();
+    if (!error) return "the loader gave no reason";
+    std::string text(error);
+    if (text.compare(0, file.size() + 2, file + ": ") == 0) text.erase(0, file.size() + 2);
+    return text;
+}
+
 Library FindLoadedModule(const char *name) {
     void *handle = dlopen(SharedObjectName(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
     // RTLD_NOLOAD still takes a reference; the module stays loaded by its

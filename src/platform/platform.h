@@ -24,6 +24,15 @@ void FreeLibraryHandle(Library library);
 // LoadLibraryByName it searches the program's and the system's directories,
 // never the current one, so a library planted beside a document is not used.
 Library LoadLibraryByWideName(const char16_t *name);
+// The file a library name loads: "dir/foo.dll" is "dir/libfoo.so" on POSIX;
+// on Windows the name itself.
+std::string LibraryFileName(const std::string &name);
+// Why the load of the library `file` (a LibraryFileName, UTF-8) just
+// failed, in words; asked right after the failed load, on the same thread.
+// POSIX: the loader's own text (dlerror), without the file name it starts
+// with. Windows: the system's message and number and, for a file that is
+// there but needs a library the loader cannot find, that library's name.
+std::string LibraryLoadFailure(const std::string &file);
 // The directory of the running program, with a trailing separator; empty
 // when the system cannot tell.
 std::string ProgramDirectory();

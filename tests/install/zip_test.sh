@@ -31,6 +31,21 @@ for c in info extract copy memcopy export repair import; do
   grep -qE "^  $c " "$readme" || fail "README.txt does not describe $c"
 done
 grep -qF "MIT License" "$work/unzipped/$name/LICENSE.txt" || fail "no licence in the zip"
+# Windows line ends in both texts, every line; only the variables the
+# Windows tool reads.
+for f in README.txt LICENSE.txt; do
+  lines=$(wc -l <"$work/unzipped/$name/$f")
+  [ "$lines" -gt 5 ] && [ "$(grep -c $'\r$' "$work/unzipped/$name/$f")" -eq "$lines" ] ||
+    fail "$f has lines without CRLF ($(grep -c $'\r$' "$work/unzipped/$name/$f") of $lines)"
+  grep -q $'[^\r]$' <(tail -c 2 "$work/unzipped/$name/$f") && fail "$f ends without a line end"
+done
+for v in KAVGIF_DRIVER KAVGIF_PIXEL_BUDGET KAVGIF_NET_MAX_BYTES KAVGIF_NET_STALL_BYTES KAVGIF_NET_STALL_SECONDS \
+         KAVGIF_NET_TOTAL_SECONDS; do
+  grep -qE "^  $v +" "$readme" || fail "README.txt does not list $v"
+done
+for v in CURL_CA_BUNDLE TMPDIR; do
+  grep -qF "$v" "$readme" && fail "README.txt lists $v, which the Windows tool does not read"
+done
 for f in "$work/unzipped/$name"/*; do
   dlls=$(i686-w64-mingw32-objdump -p "$f" | sed -nE 's/^\s*DLL Name: (.*)$/\1/p' | tr 'A-Z' 'a-z' |
          grep -vxE 'kernel32.dll|user32.dll|advapi32.dll|version.dll|msvcrt.dll|vudorede.dll|vuzevir.dll|vedorod.dll|kavgif.dll')
@@ -42,7 +57,7 @@ export KAV_WINEPREFIX="$build/wineprefix"
 cd "unzipped/$name" || exit 1
 cp "../$name-sample.gif" sample.gif
 out=$(run info sample.gif) || fail "kavgif.exe info from the zip: $out"
-grep -qx "  pages: 3" <<<"$out" || fail "kavgif.exe info from the zip: $out"
+grep -q "^sample.gif: GIF89a, screen 16 x 16, 3 frames, " <<<"$out" || fail "kavgif.exe info from the zip: $out"
 out=$(run --version) || fail "kavgif.exe --version from the zip: $out"
 grep -qF "interface version 66" <<<"$out" || fail "kavgif.exe --version from the zip: $out"
 finish

@@ -73,17 +73,17 @@ refused "pages.gif: page 1: 65535x65535 pixels (4294836225) $budget 268435456$ra
 refused "pages.gif: page 1: 65535x65535 pixels" export -j 1 pages.gif all d
 refused "pages.gif: page 5: 65535x65535 pixels (4294836225)" export pages.gif 5 p.png
 refused "wide.png: cannot read the image: 60000x60000 pixels (3600000000) $budget 268435456$raise" \
-  import i.gif wide.png
-refused "wide.pgm: cannot read the image: 60000x60000 pixels (3600000000)" import i.gif wide.pgm
-refused "screen.gif: cannot read the image: 65535x65535 pixels (4294836225)" import i.gif screen.gif
+  import -o i.gif wide.png
+refused "wide.pgm: cannot read the image: 60000x60000 pixels (3600000000)" import -o i.gif wide.pgm
+refused "screen.gif: cannot read the image: 65535x65535 pixels (4294836225)" import -o i.gif screen.gif
 for made in c.png c d p.png i.gif; do [ -e $made ] && fail "$made was made for a refused command"; done
 
 # Just within a small budget works; one pixel less is refused, nothing made.
 KAVGIF_PIXEL_BUDGET=1200 run export six.gif 2 two.png >/dev/null || fail "a 1200-pixel page in a budget of 1200"
 [ -s two.png ] || fail "two.png was not written"
 KAVGIF_PIXEL_BUDGET=1199 refused "six.gif: page 2: 40x30 pixels (1200) $budget 1199$raise" export six.gif 2 no.png
-KAVGIF_PIXEL_BUDGET=1200 run import back.gif two.png >/dev/null || fail "import of 1200 pixels in a budget of 1200"
-KAVGIF_PIXEL_BUDGET=1199 refused "two.png: cannot read the image: 40x30 pixels (1200) $budget 1199" import no.gif two.png
+KAVGIF_PIXEL_BUDGET=1200 run import -o back.gif two.png >/dev/null || fail "import of 1200 pixels in a budget of 1200"
+KAVGIF_PIXEL_BUDGET=1199 refused "two.png: cannot read the image: 40x30 pixels (1200) $budget 1199" import -o no.gif two.png
 # --composite holds the screen beside the page drawn: 2400 for page 1.
 KAVGIF_PIXEL_BUDGET=2400 run export --composite six.gif 1 screen1.png >/dev/null || fail "--composite in 2400"
 KAVGIF_PIXEL_BUDGET=2399 refused "six.gif: page 1 drawn on its logical screen: 40x30 + 40x30 pixels (2400) $budget 2399" \
@@ -120,7 +120,7 @@ done
 
 # Bad values are refused in words before anything is read or made.
 for bad in abc 0 -5 +5 " 5" 5x 1e9 0x10 18446744073709551616 99999999999999999999999; do
-  for cmd in "export six.gif 2 bad.png" "import bad.gif two.png"; do
+  for cmd in "export six.gif 2 bad.png" "import -o bad.gif two.png"; do
     out=$(KAVGIF_PIXEL_BUDGET=$bad run $cmd)
     rc=$?
     [ $rc = 2 ] || fail "KAVGIF_PIXEL_BUDGET='$bad' $cmd exits $rc: $out"

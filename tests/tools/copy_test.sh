@@ -9,13 +9,13 @@ tool_test_start "$@"
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 
 page_line='  page 2: width 16, height 16, bits per sample 2, samples per pixel 1 (fixed), photometric 3 (palette), compression 50005 (LZW), colour map 4 entries, GIF version 0x890A (GIF89a), left 0, top 0, X resolution 72/1 (fixed), Y resolution 72/1 (fixed), transparent index none, delay 10 (hundredths of a second), disposal 1 (left in place), user input 0'
-out=$(run info sample.gif) || fail "info sample.gif: $out"
+out=$(run info --verbose sample.gif) || fail "info sample.gif: $out"
 grep -qxF "$page_line" <<<"$out" || fail "info lacks the page line: $out"
 [ "$(grep -c '^  page [0-9]*:' <<<"$out")" -eq 3 ] || fail "info does not list 3 pages: $out"
 
 out=$(run copy sample.gif copy.gif) || fail "copy: $out"
 grep -qF "3 page(s) copied to copy.gif" <<<"$out" || fail "copy says: $out"
-out=$(run info copy.gif) || fail "info copy.gif: $out"
+out=$(run info --verbose copy.gif) || fail "info copy.gif: $out"
 # The copy keeps the sample's loop block and graphic control blocks, so it
 # is a GIF89a file with the same pages.
 grep -qxF "$page_line" <<<"$out" || fail "info of the copy: $out"
@@ -35,10 +35,10 @@ gif '\x40' > interlaced.gif
 run extract plain.gif 1 plain.lzw >/dev/null || fail "extract plain.gif"
 printf '\x44\x01\x05\x06\x07' | cmp -s - plain.lzw || fail "plain.gif: unframed bytes are not 44 01 05 06 07"
 out=$(run copy plain.gif plain-copy.gif) || fail "copy plain.gif: $out"
-out=$(run info plain-copy.gif) || fail "info plain-copy.gif: $out"
+out=$(run info --verbose plain-copy.gif) || fail "info plain-copy.gif: $out"
 grep -qxF "  version: GIF87a" <<<"$out" || fail "the copy of a file without extensions is not GIF87a: $out"
 grep -qE "page 1: .*graphic control none$" <<<"$out" || fail "the copy of plain.gif gained a graphic control: $out"
-out=$(run info interlaced.gif) || fail "info interlaced.gif: $out"
+out=$(run info --verbose interlaced.gif) || fail "info interlaced.gif: $out"
 grep -qF "compression 50012 (LZW, interlaced)" <<<"$out" || fail "interlaced.gif not reported as 50012: $out"
 
 if out=$(run copy interlaced.gif never.gif); then fail "interlaced source copied: $out"; fi

@@ -33,7 +33,8 @@ for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
     continue
   fi
   whole=$(sed -n 's/.*note: the file ends early after \([0-9]*\) whole image.*/\1/p' <<<"$info" | head -n 1)
-  grep -qx "  pages: $whole" <<<"$info" || fail "cut at $cut: info shows other pages than the $whole whole: $info"
+  grep -q "^cut.gif: .*, $whole frames\?, " <<<"$info" || fail "cut at $cut: info shows other pages than the $whole whole: $info"
+  [ "$(grep -c '^  frame ' <<<"$info")" -eq "$whole" ] || fail "cut at $cut: not $whole frame lines: $info"
   [ "$whole" -ge "$last" ] || fail "cut at $cut: $whole whole images, fewer than a shorter cut's $last"
   last=$whole
   [ "$rc" -eq 0 ] || { fail "cut at $cut: repair exit $rc: $out"; continue; }
@@ -45,7 +46,7 @@ for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
   cmp -s -n $((kept + 1)) repaired.gif sample.gif || fail "cut at $cut: repaired bytes differ from the file's"
   [ "$(tail -c 1 repaired.gif | od -An -tx1 | tr -d ' ')" = 3b ] || fail "cut at $cut: no trailer at the end"
   back=$(run info repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
-  grep -qx "  pages: $whole" <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
+  grep -q "^repaired.gif: .*, $whole frames\?, " <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
   grep -q "note:" <<<"$back" && fail "cut at $cut: the repaired file still has a note: $back"
   if [ -n "$giftext" ] && [ ${#emulator[@]} -eq 0 ]; then
     "$giftext" repaired.gif >/dev/null 2>&1 || fail "cut at $cut: giftext refuses the repaired file"
@@ -62,7 +63,7 @@ grep -q "ends early after 3 whole images" <<<"$out" || fail "export all does not
 out=$(run copy notrailer.gif copy.gif) && fail "copy of a damaged file exits 0: $out"
 grep -q "ends early after 3 whole images" <<<"$out" || fail "copy does not name the damage: $out"
 back=$(run info copy.gif) || fail "the copy of a damaged file is refused: $back"
-grep -qx "  pages: 3" <<<"$back" || fail "the copy of a damaged file holds other pages: $back"
+grep -q "^copy.gif: .*, 3 frames, " <<<"$back" || fail "the copy of a damaged file holds other pages: $back"
 out=$(run repair sample.gif same.gif) || fail "repair of a whole file: $out"
 cmp -s same.gif sample.gif || fail "repair changed a whole file"
 echo "ok: export, copy and repair of damaged and whole files"

@@ -84,7 +84,7 @@ PY
     -d 12 --disposal previous --no-transparent --position 10,2 f1.gif \
     -d 0 --disposal asis --transparent 1 --position 0,0 f2.gif -o gs.gif || fail "gifsicle failed"
   "$gifsicle" --no-warnings f0.gif -o gs-plain.gif || fail "gifsicle failed"
-  out=$(run info gs.gif) || fail "info gs.gif: $out"
+  out=$(run info --verbose gs.gif) || fail "info gs.gif: $out"
   for line in "  loop count: 3" '  comment: "made by gifsicle"' \
     "  screen: 20 x 12, global colour table 4 entries, colour resolution 8 bits, background 2 (colour index), aspect 0 (not given)"; do
     grep -qxF "$line" <<<"$out" || fail "info gs.gif lacks '$line': $out"
@@ -94,13 +94,48 @@ PY
               "page 3: .*, left 0, top 0, .*, transparent index 1, delay 0 \(hundredths of a second\), disposal 1 \(left in place\), user input 0$"; do
     grep -qE "$part" <<<"$out" || fail "info gs.gif: no line '$part': $out"
   done
+  # At a glance, word for word what gifsicle --info says of the file.
+  out=$(run info gs.gif) || fail "info gs.gif: $out"
+  [ "$out" == "gs.gif: GIF89a, screen 20 x 12, 3 frames, 0.19 s in all, loop count 3, $(stat -c %s gs.gif) bytes
+  comment: \"made by gifsicle\"
+  frame 1: 6 x 5 at 3,4, delay 0.07 s, disposal background, transparent index 2, global table
+  frame 2: 7 x 5 at 10,2, delay 0.12 s, disposal previous, opaque, global table
+  frame 3: 8 x 5 at 0,0, delay 0.00 s, disposal keep, transparent index 1, global table" ] || fail "info gs.gif at a glance: $out"
+  # Local tables and interlacing where gifsicle says there are: frames of
+  # other palettes than the first's, every second one interlaced.
+  /usr/bin/python3 - <<'PY' || fail "the frames of other palettes were not made"
+from PIL import Image
+for k in range(3):
+    im = Image.new("P", (4, 4))
+    im.putpalette([(40 * k + c) % 256 for c in range(6)] + [0] * (3 * 254))
+    im.putdata([(x + y) % 2 for y in range(4) for x in range(4)])
+    im.save("p%d.gif" % k)
+PY
+  "$gifsicle" --no-warnings p0.gif --interlace p1.gif --no-interlace p2.gif -o tables.gif || fail "gifsicle failed on tables.gif"
+  tables=(tables.gif)
+  convert=$(command -v convert || true)
+  if [ -n "$convert" ] && "$convert" -version 2>/dev/null | grep -q ImageMagick; then
+    # ImageMagick gives the frames after the first tables of their own.
+    "$convert" -size 4x4 xc:red xc:lime xc:blue -interlace GIF magick-tables.gif && tables+=(magick-tables.gif) ||
+      fail "convert failed on magick-tables.gif"
+  fi
+  locals=0
+  for t in "${tables[@]}"; do
+    want=$("$gifsicle" --info "$t" | sed -nE 's/^  \+ image #[0-9]+ .*( interlaced)$/+\1/p; s/^  \+ image #.*/+/p; s/^    local color table \[([0-9]+)\].*/ local \1/p' |
+           tr -d '\n' | tr '+' '\n' | sed 1d | sed -E 's/^( interlaced)( local [0-9]+)$/\2\1/')
+    got=$(run info "$t" | sed -nE 's/^  frame [0-9]+: .*, (global table|local table of ([0-9]+) colours)(, interlaced)?$/\2|\3/p' |
+          awk -F'|' '{ line = ""; if ($1 != "") line = " local " $1; if ($2 != "") line = line " interlaced"; print line }')
+    [ "$got" == "$want" ] && [ "$(grep -c . <<<"$got")" -ge 1 ] || fail "$t: local tables and interlacing '$got', gifsicle says '$want'"
+    locals=$((locals + $(grep -c local <<<"$want")))
+  done
+  [ -n "$convert" ] && [ "$locals" -eq 0 ] && fail "no file with local tables was checked"
   run info --json gs.gif > gs.json || fail "info --json gs.gif"
   details json gs.json loopCount=3 background=2 comment='"made by gifsicle"' \
     pages.0.left=3 pages.0.top=4 pages.0.transparentIndex=2 pages.0.delay=7 pages.0.disposal=2 pages.0.userInput=0 \
     pages.1.left=10 pages.1.top=2 pages.1.transparentIndex=null pages.1.delay=12 pages.1.disposal=3 \
     pages.2.transparentIndex=1 pages.2.delay=0 pages.2.disposal=1 || fail "info --json gs.gif"
   # A file without any: no loop block, no comment, no graphic control.
-  out=$(run info gs-plain.gif) || fail "info gs-plain.gif: $out"
+  out=$(run info --verbose gs-plain.gif) || fail "info gs-plain.gif: $out"
   grep -qxF "  loop count: none (no loop block: plays once)" <<<"$out" || fail "gs-plain.gif loop: $out"
   grep -qxF "  comment: none" <<<"$out" || fail "gs-plain.gif comment: $out"
   grep -qE "page 1: .*, graphic control none$" <<<"$out" || fail "gs-plain.gif graphic control: $out"
@@ -142,7 +177,7 @@ out=$(run export clear.gif 1 clear.png) || fail "export clear.gif: $out"
 details trns clear.png 5 || fail "clear.gif: the PNG does not mark index 5 alone"
 out=$(run export clear.gif 2 opaque.png) || fail "export clear.gif 2: $out"
 details trns opaque.png none || fail "a page without a transparent index got a tRNS"
-out=$(run import clear-again.gif clear.png opaque.png) || fail "import of the exports: $out"
+out=$(run import -o clear-again.gif clear.png opaque.png) || fail "import of the exports: $out"
 run info --json clear-again.gif > clear.json || fail "info --json clear-again.gif"
 details json clear.json pages.0.transparentIndex=5 pages.1.transparentIndex=null pages.1.delay=null \
   || fail "import did not take the tRNS as the transparent index"
@@ -150,7 +185,7 @@ out=$(run export clear-again.gif 1 clear-again.png) || fail "export clear-again.
 cmp -s clear.png clear-again.png || fail "export, import, export of a transparent page wrote another PNG"
 
 # --- import --delay and --loop, as Pillow reads them.
-out=$(run import --delay 25 --loop 0 anim.gif clear.png opaque.png) || fail "import --delay --loop: $out"
+out=$(run import --delay 25 --loop 0 -o anim.gif clear.png opaque.png) || fail "import --delay --loop: $out"
 details pillow-info anim.gif > anim.txt || fail "Pillow cannot read anim.gif"
 grep -qF "loop 0 " anim.txt || fail "import --loop 0: Pillow reads $(cat anim.txt)"
 [ "$(grep -c "duration 250 " anim.txt)" -eq 2 ] || fail "import --delay 25: Pillow reads $(cat anim.txt)"
@@ -159,7 +194,7 @@ details json anim.json loopCount=0 pages.0.delay=25 pages.1.delay=25 pages.0.tra
   pages.1.disposal=0 || fail "import --delay --loop"
 for bad in "--delay x" "--delay 65536" "--loop -1" "--loop 7x"; do
   read -r -a words <<<"$bad"
-  out=$(run import "${words[@]}" refused.gif opaque.png)
+  out=$(run import "${words[@]}" -o refused.gif opaque.png)
   [ $? -eq 2 ] || fail "import $bad was not a usage error: $out"
 done
 [ -e refused.gif ] && fail "a refused import option wrote a file"

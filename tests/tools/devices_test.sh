@@ -19,7 +19,7 @@ commands=(
   "memcopy sample.gif OUT"
   "export sample.gif 2 OUT"
   "extract sample.gif 2 OUT"
-  "import OUT one.png two.png"
+  "import -o OUT one.png two.png"
   "repair cut.gif OUT"
   "repair sample.gif OUT"
 )
@@ -164,6 +164,8 @@ if [ ${#emulator[@]} -eq 0 ]; then
       kill "$writer" 2>/dev/null
       wait "$writer" 2>/dev/null
       [ "$fifo_rc" -eq "$file_rc" ] || fail "${args[*]} with $input from a FIFO exits $fifo_rc, from a file $file_rc: $from_fifo"
+      # A FIFO tells no size.
+      [ "${args[0]}" = info ] && from_file=$(sed -E 's/^([^ ].*: GIF8[79]a, .*), [0-9]+ bytes$/\1/' <<<"$from_file")
       [ "${from_fifo//fifo/$input}" = "$from_file" ] ||
         fail "${args[*]} with $input from a FIFO says otherwise than from a file: $from_fifo / $from_file"
       if [ -e file-o.gif ]; then cmp -s o.gif file-o.gif || fail "${args[*]} with $input from a FIFO wrote other bytes"; fi

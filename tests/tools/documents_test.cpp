@@ -211,9 +211,12 @@ TEST_F(ToolDocuments, TwoDocumentsReadInTurnCopyAsEachAlone) {
         for (const ToolDocument *d : {&a, &b, &copyA, &copyB}) ASSERT_EQ(d->opened, 0);
         ASSERT_EQ(CopyInTurn({{&a, &copyA}, {&b, &copyB}}), 0);
         for (int d = 0; d < 2; ++d) {
+            // The head kept is the header and the global table, if any.
             const FileHead &head = (d == 0 ? a : b).head.Kept();
-            ASSERT_EQ(head.length, GifHeaderSize) << "document " << d;
-            EXPECT_EQ(std::memcmp(head.bytes, bytes[d].data(), GifHeaderSize), 0) << "document " << d;
+            const uint8_t packed = bytes[d][10];
+            const size_t kept = GifHeaderSize + ((packed & 0x80) ? 3 * (size_t{2} << (packed & 7)) : 0);
+            ASSERT_EQ(head.length, kept) << "document " << d;
+            EXPECT_EQ(std::memcmp(head.bytes, bytes[d].data(), kept), 0) << "document " << d;
         }
         EXPECT_EQ(KavGifDocClose(a.doc), 0);
         EXPECT_EQ(KavGifDocClose(b.doc), 0);

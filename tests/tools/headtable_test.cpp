@@ -1,5 +1,5 @@
 // The table info puts in front of a document's to keep the header bytes
-// the driver reads: whatever the reads and seeks of the first file opened,
+// (and the global colour table after them) the driver reads: whatever the reads and seeks of the first file opened,
 // it keeps exactly the bytes from the file's start that reads brought, in
 // order and without a hole, and nothing of another handle.
 #include <gtest/gtest.h>
@@ -32,10 +32,11 @@ void PrintTo(const HeadCase &c, std::ostream *os) { *os << c.name; }
 
 const HeadCase HeadCases[] = {
     {"HeaderInTwoReads", {{Op::Read, 6}, {Op::Read, 7}}, GifHeaderSize},
-    {"OneLongRead", {{Op::Read, 40}}, GifHeaderSize},
+    {"OneLongRead", {{Op::Read, 40}}, 40},
+    {"NoMoreThanTheLargestTable", {{Op::Read, 500}, {Op::Read, 500}}, KeptHeadSize},
     {"ReadPastTheStartFirst", {{Op::SeekTo, 20}, {Op::Read, 5}, {Op::SeekTo, 0}, {Op::Read, 13}}, GifHeaderSize},
     {"ASkipLeavesNoHole", {{Op::Read, 4}, {Op::SeekTo, 10}, {Op::Read, 10}}, 4},
-    {"RereadStartKeepsTheFirst", {{Op::Read, 8}, {Op::SeekTo, 2}, {Op::Read, 3}, {Op::Read, 10}}, GifHeaderSize},
+    {"RereadStartKeepsTheFirst", {{Op::Read, 8}, {Op::SeekTo, 2}, {Op::Read, 3}, {Op::Read, 10}}, 15},
     // Where a failed seek left the file is not known: reads are not kept
     // until a seek says where they land.
     {"AFailedSeekStopsIt", {{Op::Read, 3}, {Op::SeekTo, -5}, {Op::Read, 10}}, 3},
@@ -49,7 +50,7 @@ protected:
         int version = 0;
         ASSERT_EQ(KavIFSetupEx(&version, &driver.table, DriverEntrySlotCount), 0);
         ASSERT_EQ(KavGifNew(&doc), 0);
-        for (int k = 0; k < 40; ++k) bytes.push_back(static_cast<uint8_t>(k < 6 ? "GIF89a"[k] : 0x40 + k));
+        for (size_t k = 0; k < KeptHeadSize + 40; ++k) bytes.push_back(static_cast<uint8_t>(k < 6 ? "GIF89a"[k] : 0x40 + k));
         ASSERT_TRUE(dir.Write(u"head.gif", bytes));
         name = dir.File(u"head.gif");
     }
@@ -72,7 +73,7 @@ TEST_P(ToolHeadTable, KeepsTheStartAsReadsBroughtIt) {
     ASSERT_EQ(KavGifGetIOFnsW(doc, &io), 0);
     const IoHandle h = io.open(name.c_str(), GifFileFormat, 0, nullptr, 0);
     ASSERT_GT(h, 0);
-    std::vector<uint8_t> buffer(64);
+    std::vector<uint8_t> buffer(1024);
     for (const Step &s : c.steps) {
         if (s.op == Op::Read) {
             EXPECT_GE(io.read(h, buffer.data(), static_cast<uint32_t>(s.value)), 0);
@@ -114,8 +115,8 @@ TEST_F(ToolHeadTable, OnlyTheFirstFileOpenedIsKeptAndAnInstallStartsAfresh) {
     ASSERT_GT(again, 0);
     EXPECT_EQ(io.read(again, buffer, sizeof buffer), 16);
     EXPECT_EQ(io.close(again), 0);
-    ASSERT_EQ(head.Kept().length, GifHeaderSize);
-    EXPECT_EQ(std::memcmp(head.Kept().bytes, bytes.data(), GifHeaderSize), 0);
+    ASSERT_EQ(head.Kept().length, sizeof buffer);
+    EXPECT_EQ(std::memcmp(head.Kept().bytes, bytes.data(), sizeof buffer), 0);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ pictures formats . || { echo "FAIL: the input pictures were not made"; exit 1; }
 # Each good picture: one page, the size and pixels pictures.py gives.
 for name in grey16.pgm rgb16.ppm rgb1000.ppm grey100.pgm rgb255.ppm plain300.pgm plain7.ppm plain.pbm raw.pbm \
             empty-idat.png; do
-  out=$(run import "$name.gif" "$name") || { fail "import $name: $out"; continue; }
+  out=$(run import -o "$name.gif" "$name") || { fail "import $name: $out"; continue; }
   out=$(run export "$name.gif" 1 "$name.png") || { fail "export of $name: $out"; continue; }
   pictures same "$name.png" "$name.want.png" || fail "$name: the page shows other pixels than its samples at 8 bits"
 done
@@ -35,8 +35,8 @@ else
 fi
 # Pillow's JPEGs still go to stb_image whole.
 for name in baseline.jpg progressive.jpg; do
-  out=$(run import "$name.gif" "$name") || { fail "import $name: $out"; continue; }
-  grep -qF "page 1: width 16, height 16," <<<"$(run info "$name.gif")" || fail "$name: not a 16 x 16 page"
+  out=$(run import -o "$name.gif" "$name") || { fail "import $name: $out"; continue; }
+  grep -qF "page 1: width 16, height 16," <<<"$(run info --verbose "$name.gif")" || fail "$name: not a 16 x 16 page"
 done
 
 # Pictures that cannot be pages: FILE|WHAT THE TOOL SAYS OF IT.
@@ -45,7 +45,7 @@ refused=0
 while IFS='|' read -r file says; do
   refused=$((refused + 1))
   rm -f refused.gif
-  if out=$(run import refused.gif "$file"); then fail "import of $file succeeded: $out"; continue; fi
+  if out=$(run import -o refused.gif "$file"); then fail "import of $file succeeded: $out"; continue; fi
   grep -qF "kavgif: $file: $says" <<<"$out" || fail "import of $file does not say '$says': $out"
   grep -qE "Sanitizer|runtime error" <<<"$out" && fail "import of $file: a sanitizer report: $out"
   [ -e refused.gif ] && fail "import of $file left refused.gif"
@@ -75,17 +75,17 @@ TABLE
 [ "$refused" -eq 21 ] || fail "$refused refused pictures tried, not 21"
 # A PSD whose colours off its white matte fall outside a byte, in pixels
 # not fully opaque: they are decided by their opacity, with no sanitizer report.
-out=$(run import psd-matte.gif psd-matte-outside-a-byte-1 2>&1) || fail "import of the PSD: $out"
+out=$(run import -o psd-matte.gif psd-matte-outside-a-byte-1 2>&1) || fail "import of the PSD: $out"
 grep -qE "Sanitizer|runtime error" <<<"$out" && fail "import of the PSD: a sanitizer report: $out"
 # Past the budget, the header is still held to the bytes the file has.
 rm -f refused.gif
-if out=$(KAVGIF_PIXEL_BUDGET=18446744073709551615 run import refused.gif huge16.ppm); then
+if out=$(KAVGIF_PIXEL_BUDGET=18446744073709551615 run import -o refused.gif huge16.ppm); then
   fail "import of huge16.ppm under the largest budget succeeded: $out"
 fi
 grep -qF "kavgif: huge16.ppm: cannot read the image: its pixels end before its last row (2147483647 x 2147483647 pixels)" <<<"$out" ||
   fail "import of huge16.ppm under the largest budget: $out"
 [ -e refused.gif ] && fail "import of huge16.ppm under the largest budget left refused.gif"
 # The 16-bit PPM the fuzzer keeps is a good picture.
-out=$(run import pnm16.gif pnm-16-bit-rgb) || fail "import of pnm-16-bit-rgb: $out"
+out=$(run import -o pnm16.gif pnm-16-bit-rgb) || fail "import of pnm-16-bit-rgb: $out"
 
 finish

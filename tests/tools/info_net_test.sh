@@ -46,8 +46,8 @@ expect_served() {
   local kind=$1 pages=$2 out
   shift 2
   out=$(info "$@") || { fail "info $*: exit $?: $out"; return; }
-  grep -qx "  pages: $pages" <<<"$out" || { fail "info $*: expected $pages pages, got: $out"; return; }
-  grep -q "^  version: GIF89a" <<<"$out" || { fail "info $*: no header line: $out"; return; }
+  grep -q "^[^ ].*: GIF89a, screen [0-9]* x [0-9]*, $pages frames, " <<<"$out" || { fail "info $*: expected $pages frames, got: $out"; return; }
+  [ "$(grep -c '^  frame ' <<<"$out")" -eq "$pages" ] || { fail "info $*: not $pages frame lines: $out"; return; }
   grep -Eq "^(GET|RETR) /net.gif$" "state-$kind/requests" || { fail "info $*: the $kind server was not asked"; return; }
   echo "ok: info $*"
 }
@@ -141,7 +141,7 @@ if [ -n "${http_port:-}" ]; then
     path=$(winepath -w "$path" 2>/dev/null | tr '\\' /)
     local_url="file:///$path"
   fi
-  if out=$(info --base "$url/" "$local_url") && grep -qx "  pages: 3" <<<"$out"; then
+  if out=$(info --base "$url/" "$local_url") && grep -q ": GIF89a, screen 16 x 16, 3 frames, " <<<"$out"; then
     echo "ok: $local_url opens locally against an http base"
   else
     fail "info --base $url/ $local_url: $out"

@@ -14,15 +14,16 @@ size=$(stat -c %s sample.gif)
 
 out=$(run copy sample.gif local.gif) || fail "copy: $out"
 out=$(run memcopy sample.gif mem.gif) || fail "memcopy: $out"
-said=$(grep -v "^kavgif: copy: note: " <<<"$out")
-grep -qxE "sample.gif: $size bytes put in mem:source.gif, [0-9]+ bytes taken from mem:copy.gif to mem.gif" <<<"$said" \
+grep -qxE "sample.gif: $size bytes copied in memory, $(stat -c %s local.gif) bytes written to mem.gif" <<<"$out" \
   || fail "memcopy says: $out"
+grep -qF "mem:" <<<"$out" && fail "memcopy names its objects in memory: $out"
 cmp -s local.gif mem.gif || fail "the copy made in memory differs from the local copy"
 [ -s mem.gif ] || fail "mem.gif is empty"
 
 printf 'this text is not a GIF file at all' > text.gif
 if out=$(run memcopy text.gif never.gif); then fail "a text file copied: $out"; fi
-grep -qF "error -4453" <<<"$out" || fail "text.gif refusal says: $out"
+grep -qF "text.gif: cannot open: error -4453" <<<"$out" || fail "text.gif refusal says: $out"
+grep -qF "mem:" <<<"$out" && fail "memcopy's refusal names its objects in memory: $out"
 if out=$(run memcopy missing.gif never.gif); then fail "a missing file copied: $out"; fi
 grep -qF "missing.gif: cannot read" <<<"$out" || fail "missing.gif refusal says: $out"
 [ -e never.gif ] && fail "never.gif was written for a refused copy"
@@ -38,7 +39,7 @@ run export sample.gif 1 one.png >/dev/null || fail "export of page 1 failed"
 for out in mem:o.gif mem:dir/x.png http://localhost/o.gif FTP://h/o.gif file:///o.gif; do
   for cmd in "copy missing.gif $out" "memcopy missing.gif $out" "repair missing.gif $out" \
              "extract missing.gif 1 $out" "export missing.gif 1 $out" "export missing.gif all $out" \
-             "import $out one.png" "import $out missing.png"; do
+             "import -o $out one.png" "import -o $out missing.png"; do
     out_said=$(run $cmd)
     rc=$?
     [ "$rc" -eq 2 ] || fail "$cmd exits $rc: $out_said"

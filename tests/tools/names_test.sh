@@ -29,7 +29,10 @@ for n in "${names[@]}"; do
   cp sample.gif "$n.gif" && cp cut.gif "$n-cut.gif" || { fail "$n: cannot make the inputs"; continue; }
 
   out=$(run info "$n.gif") || fail "$n: info failed: $out"
-  [ "$(head -n 1 <<<"$out")" = "$n.gif" ] || fail "$n: info names the file otherwise: $out"
+  [ "$(head -n 1 <<<"$out")" = "$n.gif: GIF89a, screen 16 x 16, 3 frames, 0.30 s in all, loops forever, $(stat -c %s "$n.gif") bytes" ] ||
+    fail "$n: info names the file otherwise: $out"
+  out=$(run info --verbose "$n.gif") || fail "$n: info --verbose failed: $out"
+  [ "$(head -n 1 <<<"$out")" = "$n.gif" ] || fail "$n: info --verbose names the file otherwise: $out"
   grep -qx "  pages: 3" <<<"$out" || fail "$n: info does not read the 3 pages: $out"
   out=$(run info --json "$n.gif") || fail "$n: info --json failed: $out"
   grep -qxF "  \"file\": \"$n.gif\"," <<<"$out" || fail "$n: the JSON names the file otherwise: $out"
@@ -52,7 +55,7 @@ for n in "${names[@]}"; do
   cmp -s ref-copy.gif "$n-stdout.gif" || fail "$n: copy to standard output wrote other bytes"
 
   out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "$n: memcopy failed: $out"
-  grep -qF "$n.gif: " <<<"$out" && grep -qF "from mem:copy.gif to $n-mem.gif" <<<"$out" ||
+  grep -qF "$n.gif: " <<<"$out" && grep -qF "bytes written to $n-mem.gif" <<<"$out" ||
     fail "$n: memcopy says: $out"
   cmp -s ref-copy.gif "$n-mem.gif" || fail "$n: memcopy did not write '$n-mem.gif' as the copy"
 
@@ -68,10 +71,10 @@ for n in "${names[@]}"; do
     [ -s "$n dir/page-00$p.png" ] || fail "$n: export all did not write '$n dir/page-00$p.png'"
   done
 
-  out=$(run import "$n-imported.gif" "$n-2.png" "$n dir/page-003.png") || fail "$n: import failed: $out"
+  out=$(run import -o "$n-imported.gif" "$n-2.png" "$n dir/page-003.png") || fail "$n: import failed: $out"
   grep -qF "$n-imported.gif: 2 page(s) written from 2 image(s)" <<<"$out" || fail "$n: import says: $out"
   out=$(run info "$n-imported.gif") || fail "$n: the imported file does not read: $out"
-  grep -qx "  pages: 2" <<<"$out" || fail "$n: the imported file has other pages: $out"
+  grep -q "^$n-imported.gif: GIF87a, screen 16 x 16, 2 frames, " <<<"$out" || fail "$n: the imported file has other pages: $out"
 
   out=$(run repair "$n-cut.gif" "$n-fixed.gif") || fail "$n: repair failed: $out"
   grep -qF "$n-cut.gif: kept 3 whole images" <<<"$out" && grep -qF "written to $n-fixed.gif" <<<"$out" ||
@@ -116,8 +119,8 @@ if [ ${#emulator[@]} -eq 0 ]; then
   for k in "${!raw[@]}"; do
     n=${raw[$k]}
     cp ../sample.gif "$n.gif" && cp ../cut.gif "$n-cut.gif" || fail "${shown[$k]}: cannot make the inputs"
-    says "info N.gif" "S.gif" "  pages: 3"
-    says "info --direct N.gif" "S.gif" "  pages: 3"
+    says "info --verbose N.gif" "S.gif" "  pages: 3"
+    says "info --verbose --direct N.gif" "S.gif" "  pages: 3"
     out=$(run info "$n-missing.gif") && fail "${shown[$k]}: info of a missing file succeeded"
     grep -qxF "kavgif: ${shown[$k]}-missing.gif: cannot open: error -4515: open failed (No such file or directory)" <<<"$out" ||
       fail "${shown[$k]}: a missing file is reported as: $out"
@@ -128,13 +131,13 @@ if [ ${#emulator[@]} -eq 0 ]; then
       cmp -s ../ref-copy.gif "$n-copy$direct.gif" || fail "${shown[$k]}: copy $direct wrote no copy"
     done
     out=$(run memcopy "$n.gif" "$n-mem.gif") || fail "${shown[$k]}: memcopy failed: $out"
-    grep -qE "^${shown[$k]//\\/\\\\}\.gif: [0-9]+ bytes put in mem:source.gif, [0-9]+ bytes taken from mem:copy.gif to ${shown[$k]//\\/\\\\}-mem\.gif\$" <<<"$out" ||
+    grep -qE "^${shown[$k]//\\/\\\\}\.gif: [0-9]+ bytes copied in memory, [0-9]+ bytes written to ${shown[$k]//\\/\\\\}-mem\.gif\$" <<<"$out" ||
       fail "${shown[$k]}: memcopy says: $out"
     cmp -s ../ref-copy.gif "$n-mem.gif" || fail "${shown[$k]}: memcopy wrote no copy"
     says "export N.gif 2 N-2.png" "S.gif: page 2: 16 x 16 written to S-2.png"
     says "export N.gif all N_dir" "S.gif: page 3: 16 x 16 written to S dir/page-003.png"
-    says "import N-imported.gif N-2.png N_dir/page-003.png" "S-imported.gif: 2 page(s) written from 2 image(s)"
-    says "info N-imported.gif" "  pages: 2"
+    says "import -o N-imported.gif N-2.png N_dir/page-003.png" "S-imported.gif: 2 page(s) written from 2 image(s)"
+    says "info -v N-imported.gif" "  pages: 2"
     out=$(run repair "$n-cut.gif" "$n-fixed.gif") || fail "${shown[$k]}: repair failed: $out"
     grep -qF "${shown[$k]}-cut.gif: kept 3 whole images" <<<"$out" && grep -qF "written to ${shown[$k]}-fixed.gif" <<<"$out" ||
       fail "${shown[$k]}: repair says: $out"
@@ -143,7 +146,7 @@ if [ ${#emulator[@]} -eq 0 ]; then
     { printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xfe'
       printf "\\x$(printf '%02x' "$(printf '%s' "$n" | wc -c)")"; printf '%s' "$n"
       printf '\x00,\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00;'; } >"$n-said.gif"
-    says "info N-said.gif" "S-said.gif" "  comment: \"S\""
+    says "info --verbose N-said.gif" "S-said.gif" "  comment: \"S\""
   done
   # Every file has the bytes it was named by: none another name.
   expected=$( (for n in "${raw[@]}"; do
@@ -167,14 +170,32 @@ moved="$folder/$(basename "$kavgif")"
 version=$("${emulator[@]}" "$moved" --version 2>&1 | tr -d '\r')
 grep -qE "^driver library: .*[/\\]$folder[/\\](lib)?kavgif\.(dll|so)\$" <<<"$version" ||
   fail "the tool in '$folder' does not load the driver beside it: $version"
-out=$(kavgif=$moved run info "${names[0]}.gif") || fail "the tool in '$folder' fails info: $out"
+out=$(kavgif=$moved run info -v "${names[0]}.gif") || fail "the tool in '$folder' fails info: $out"
 [ "$(head -n 1 <<<"$out")" = "${names[0]}.gif" ] || fail "the tool in '$folder' names the file otherwise: $out"
 library=$(sed -n 's/^driver library: //p' <<<"$version")
 out=$(KAVGIF_DRIVER="$library" run --version)
 grep -qxF "driver library: $library" <<<"$out" || fail "KAVGIF_DRIVER=$library loads: $out"
-out=$(KAVGIF_DRIVER="${library%kavgif.*}none.dll" run --version) && fail "a missing KAVGIF_DRIVER loaded: $out"
-grep -qF "cannot load the driver library ${library%kavgif.*}none.dll (named by KAVGIF_DRIVER)" <<<"$out" ||
+# A library that does not load is named as the file tried, with the
+# loader's reason.
+prefix=${library%kavgif.*}
+if [ ${#emulator[@]} -eq 0 ]; then
+  prefix=${prefix%lib} tried="${prefix}libnone.so" reason="cannot open shared object file: No such file or directory"
+else
+  tried="${prefix}none.dll" reason="(system error 126): there is no such file"
+fi
+out=$(KAVGIF_DRIVER="${prefix}none.dll" run --version) && fail "a missing KAVGIF_DRIVER loaded: $out"
+grep -qF "kavgif: cannot load the driver library named by KAVGIF_DRIVER: $tried: " <<<"$out" && grep -qF "$reason" <<<"$out" ||
   fail "a missing KAVGIF_DRIVER is reported as: $out"
+for lib in vuzevir kavgif; do
+  rm -f "$folder/$lib.dll" "$folder/lib$lib.so"
+  out=$(kavgif=$moved run name) && fail "the tool without its $lib library ran: $out"
+  [ "$(grep -c . <<<"$out")" -eq 1 ] || fail "the tool without its $lib library says more than a line: $out"
+  grep -qE "$folder[/\\](lib)?$lib\.(so|dll): " <<<"$out" && grep -qF "$reason" <<<"$out" ||
+    fail "the tool without its $lib library says: $out"
+  for lib2 in kavgif vudorede vuzevir vedorod; do
+    cp "$bin/$lib2.dll" "$folder/" 2>/dev/null || cp "$bin/lib$lib2.so" "$folder/"
+  done
+done
 rm -rf "$folder"
 
 # On a console (a terminal here, which wine makes the program's console)
@@ -182,7 +203,7 @@ rm -rf "$folder"
 # between the two files' lines. wine draws its console with cursor moves,
 # a space as "erase, one column on": those are taken out.
 if command -v script >/dev/null; then
-  line="${emulator[*]} $kavgif info '${names[1]}.gif' '${names[0]}-missing.gif' '${names[2]}.gif'"
+  line="${emulator[*]} $kavgif info --verbose '${names[1]}.gif' '${names[0]}-missing.gif' '${names[2]}.gif'"
   TERM=xterm script -qec "$line" console.txt </dev/null >/dev/null 2>&1
   shown=$(sed -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' console.txt | tr -d '\r' |
           grep -nE "^(${names[1]}|${names[2]})\.gif\$|^kavgif: ${names[0]}-missing\.gif: cannot open" | cut -d: -f2-)

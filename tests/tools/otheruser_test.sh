@@ -29,7 +29,7 @@ commands=(
   "export sample.gif 1 OUT"
   "export --composite sample.gif 2 OUT"
   "extract sample.gif 1 OUT"
-  "import OUT one.png"
+  "import -o OUT one.png"
   "repair sample.gif OUT"
 )
 # Each "OUT|WHAT-IT-SAYS" refused by every command: exit 1, the words said.

@@ -30,7 +30,7 @@ with open("noise.ppm", "wb") as f:
     f.write(b"P6 300 300 255\n")
     f.write(b"".join(random.choice(colours) for _ in range(300 * 300)))
 EOF
-run import noise.gif noise.ppm >/dev/null || fail "import of noise.ppm"
+run import -o noise.gif noise.ppm >/dev/null || fail "import of noise.ppm"
 
 old='the file that was there before'
 printf '%s' "$old" >was
@@ -56,7 +56,7 @@ check() { refused run "" "$@"; }
 
 # Refusals found before any writing.
 check "page 2: Interlaced GIF's are not supported" copy mixed.gif o/out
-check "text.png: cannot read the image" import o/out one.png text.png
+check "text.png: cannot read the image" import -o o/out one.png text.png
 check "has 3 page(s), no page 4" export sample.gif 4 o/out
 check "has 3 page(s), no page 4" extract sample.gif 4 o/out
 check "error -4453" memcopy text.gif o/out
@@ -76,7 +76,7 @@ replaced() {  # COMMAND ARGUMENTS-BEFORE-OUT -- ARGUMENTS-AFTER-OUT
   [ "$(ls -A o)" == "out" ] || fail "${before[*]}: the directory holds more than the file: $(ls -A o | tr '\n' ' ')"
 }
 replaced copy sample.gif --
-replaced import -- one.png two.png
+replaced import -o -- one.png two.png
 replaced export sample.gif 2 --
 replaced extract sample.gif 2 --
 replaced memcopy sample.gif --
@@ -89,7 +89,7 @@ cmp -s self.gif fresh.gif || fail "copy onto itself differs from a copy"
 
 # A create that fails names the driver's code and the system's reason, and
 # makes nothing.
-for args in "copy sample.gif missing/out.gif" "import missing/out.gif one.png"; do
+for args in "copy sample.gif missing/out.gif" "import -o missing/out.gif one.png"; do
   read -ra command <<<"$args"
   if out=$(run "${command[@]}"); then fail "$args succeeded: $out"; fi
   grep -qE "missing/out.gif: cannot create: error -[0-9]+: .+ \(.+\)$" <<<"$out" \
@@ -121,7 +121,7 @@ if [ ${#emulator[@]} -eq 0 ]; then
   # write or finish.
   part_way "o/out: cannot write a page: error" copy big.gif o/out
   part_way "o/out: cannot write a page: error" copy --direct big.gif o/out
-  part_way "o/out: cannot write a page: error" import o/out noise.ppm
+  part_way "o/out: cannot write a page: error" import -o o/out noise.ppm
   part_way "o/out: cannot write the file: " export noise.gif 1 o/out
   part_way "o/out: cannot write the file: " extract big.gif 1 o/out
   part_way "o/out: cannot write: " memcopy big.gif o/out

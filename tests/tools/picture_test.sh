@@ -16,9 +16,9 @@ pictures make . || { echo "FAIL: the input images were not made"; exit 1; }
 
 # Five images, five pages, each with the fewest bits for its colours.
 inputs=(colours200.png two.png grey16.png palette5.png opaque.png)
-out=$(run import pages.gif "${inputs[@]}") || fail "import: $out"
+out=$(run import -o pages.gif "${inputs[@]}") || fail "import: $out"
 grep -qF "pages.gif: 5 page(s) written from 5 image(s)" <<<"$out" || fail "import says: $out"
-out=$(run info pages.gif) || fail "info pages.gif: $out"
+out=$(run info --verbose pages.gif) || fail "info pages.gif: $out"
 k=0
 for expect in "width 97, height 61, bits per sample 8" "width 33, height 20, bits per sample 1" \
               "width 64, height 9, bits per sample 4" "width 7, height 300, bits per sample 3" \
@@ -39,7 +39,7 @@ out=$(run export pages.gif 2 two-again.png) || fail "export page 2: $out"
 grep -qF "page 2: 33 x 20 written to two-again.png" <<<"$out" || fail "export says: $out"
 cmp -s two-again.png pngs/page-002.png || fail "page 2 alone differs from page 2 of all"
 # The exported PNGs import again to the same pages.
-out=$(run import again.gif pngs/page-00{1,2,3,4,5}.png) || fail "import of the exports: $out"
+out=$(run import -o again.gif pngs/page-00{1,2,3,4,5}.png) || fail "import of the exports: $out"
 out=$(run export again.gif all again) || fail "export again: $out"
 for k in 1 2 3 4 5; do
   cmp -s again/page-00$k.png pngs/page-00$k.png || fail "page $k changed in a second round trip"
@@ -49,7 +49,7 @@ done
 "${emulator[@]}" "$kavgif" export - 2 - < pages.gif > piped.png 2> piped.txt || fail "export - 2 -: $(cat piped.txt)"
 cmp -s piped.png pngs/page-002.png || fail "export - 2 - wrote another PNG"
 grep -qF "page 2: 33 x 20 written to -" piped.txt || fail "export - 2 - says: $(cat piped.txt)"
-"${emulator[@]}" "$kavgif" import - - < two.png > piped.gif 2> piped.txt || fail "import - -: $(cat piped.txt)"
+"${emulator[@]}" "$kavgif" import -o - - < two.png > piped.gif 2> piped.txt || fail "import - -: $(cat piped.txt)"
 out=$(run export piped.gif 1 piped-two.png) || fail "export of the piped GIF: $out"
 pictures same piped-two.png two.png || fail "import - - wrote other pixels"
 if out=$(run export pages.gif all -); then fail "export all - accepted: $out"; fi
@@ -59,18 +59,18 @@ refuse() {  # WHAT-IT-SAYS IMAGE...
   local says=$1
   shift
   rm -f refused.gif
-  if out=$(run import refused.gif "$@"); then fail "import of $* succeeded: $out"; fi
+  if out=$(run import -o refused.gif "$@"); then fail "import of $* succeeded: $out"; fi
   grep -qF "$says" <<<"$out" || fail "import of $* does not say '$says': $out"
   [ -e refused.gif ] && fail "import of $* left refused.gif"
 }
 # More than 256 colours are reduced to 256, each pixel near its own; a
 # pixel nearly opaque is shown opaque in its own colour.
-out=$(run import many.gif many.png) || fail "import of many.png: $out"
-out=$(run info many.gif) || fail "info many.gif: $out"
+out=$(run import -o many.gif many.png) || fail "import of many.png: $out"
+out=$(run info --verbose many.gif) || fail "info many.gif: $out"
 grep -qF "page 1: width 50, height 50, bits per sample 8," <<<"$out" || fail "many.png is not an 8-bit page: $out"
 out=$(run export many.gif 1 many-page.png) || fail "export many.gif: $out"
 pictures near many-page.png many.png 5 || fail "many.png's page strays from its colours"
-out=$(run import translucent.gif translucent.png) || fail "import of translucent.png: $out"
+out=$(run import -o translucent.gif translucent.png) || fail "import of translucent.png: $out"
 out=$(run export translucent.gif 1 translucent-page.png) || fail "export translucent.gif: $out"
 pictures same translucent-page.png translucent.png || fail "translucent.png's page shows other pixels"
 refuse "garbage.png: cannot read the image: not an image it can read" garbage.png
@@ -78,12 +78,12 @@ refuse "missing.png: cannot read the image" two.png missing.png
 # As many pages as the driver indexes, and no more.
 full=()
 for k in $(seq 256); do full+=(two.png); done
-out=$(run import full.gif "${full[@]}") || fail "import of 256 images: $out"
+out=$(run import -o full.gif "${full[@]}") || fail "import of 256 images: $out"
 grep -qF "full.gif: 256 page(s) written from 256 image(s)" <<<"$out" || fail "import of 256 says: $out"
 refuse "import: 257 images given; a GIF the driver writes holds at most 256 pages" "${full[@]}" two.png
 # A refused import leaves a file that was there as it was.
 cp pages.gif kept.gif
-if out=$(run import kept.gif garbage.png); then fail "import over kept.gif succeeded: $out"; fi
+if out=$(run import -o kept.gif garbage.png); then fail "import over kept.gif succeeded: $out"; fi
 cmp -s kept.gif pages.gif || fail "a refused import changed the file it was to write"
 
 if out=$(run export pages.gif 6 x.png); then fail "page 6 of 5 exported: $out"; fi
@@ -150,19 +150,19 @@ for c in "${cases[@]}"; do
   gif=$src
   if [ "${src##*.}" = png ]; then
     gif=$name.gif
-    out=$(run import "$gif" "$src") || { fail "import $src: $out"; continue; }
+    out=$(run import -o "$gif" "$src") || { fail "import $src: $out"; continue; }
   fi
   out=$(run export "$gif" 1 "$name.png") || { fail "export of $src: $out"; continue; }
   pictures indexed "$name.png" "$src" "$depth" || fail "$src: the PNG is not its page's palette and indexes"
-  out=$(run import "$name-again.gif" "$name.png") || { fail "import of $name.png: $out"; continue; }
+  out=$(run import -o "$name-again.gif" "$name.png") || { fail "import of $name.png: $out"; continue; }
   out=$(run export "$name-again.gif" 1 "$name-again.png") || fail "export of $name-again.gif: $out"
   cmp -s "$name.png" "$name-again.png" || fail "$src: export, import, export wrote another PNG"
 done
-grep -qF "compression 50012" <<<"$(run info tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
+grep -qF "compression 50012" <<<"$(run info --verbose tall.gif)" || fail "tall.gif is not interlaced: the case tests nothing"
 # A fully transparent palette entry is the page's transparent index; an
 # entry partly so, or two fully so, cannot be a page.
-out=$(run import clear.gif indexed-clear.png) || fail "import indexed-clear.png: $out"
-grep -qF "transparent index 3," <<<"$(run info clear.gif)" || fail "indexed-clear.png: no transparent index 3"
+out=$(run import -o clear.gif indexed-clear.png) || fail "import indexed-clear.png: $out"
+grep -qF "transparent index 3," <<<"$(run info --verbose clear.gif)" || fail "indexed-clear.png: no transparent index 3"
 half=$(/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]).convert("RGBA")
 print(sum(1 for a in im.getdata(3) if a not in (0, 255)))' indexed-half.png)
 refuse "indexed-half.png: $half pixel(s) are not fully opaque" indexed-half.png
@@ -210,7 +210,7 @@ fi
 # The project's sample: every page out and in again, the same pictures.
 "${emulator[@]}" "$makesample" sample.gif || fail "makesample failed"
 out=$(run export sample.gif all sample) || fail "export sample.gif: $out"
-out=$(run import sample-again.gif sample/page-00{1,2,3}.png) || fail "import of the sample's pages: $out"
+out=$(run import -o sample-again.gif sample/page-00{1,2,3}.png) || fail "import of the sample's pages: $out"
 pictures frames sample-again.gif sample/page-00{1,2,3}.png || fail "the sample's pages do not survive import"
 pictures frames sample.gif sample/page-00{1,2,3}.png || fail "the sample's exports differ from what Pillow shows"
 

@@ -59,11 +59,11 @@ def make(out):
     opaque = Image.new("RGBA", (40, 30), (10, 20, 30, 255))
     opaque.putdata([(x % 10 * 25, y % 10 * 25, 99, 255) for y in range(30) for x in range(40)])
     opaque.save(os.path.join(out, "opaque.png"))
-    # 2500 colours: refused.
+    # 2500 colours: reduced to 256.
     many = Image.new("RGB", (50, 50))
     many.putdata([(x * 5, y * 5, (x + y) % 7) for y in range(50) for x in range(50)])
     many.save(os.path.join(out, "many.png"))
-    # One pixel not fully opaque: refused.
+    # One pixel not fully opaque, yet above the opacity threshold.
     clear = opaque.copy()
     clear.putpixel((39, 29), (10, 20, 30, 254))
     clear.save(os.path.join(out, "translucent.png"))

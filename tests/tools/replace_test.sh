@@ -86,7 +86,7 @@ done
 # --follow-links is taken by every command that writes: with no link on
 # the way, the file is the one written without it.
 for command in "copy sample.gif OUT" "memcopy sample.gif OUT" "export sample.gif 1 OUT" "extract sample.gif 1 OUT" \
-  "import OUT page.png" "repair sample.gif OUT"; do
+  "import -o OUT page.png" "repair sample.gif OUT"; do
   with_out "$command" plain.out
   run "${args[@]}" >/dev/null || fail "$command"
   with_out "$command" followed.out

@@ -35,7 +35,7 @@ make_swap_inputs() {
   make_sample_pages
   run copy sample.gif fresh.gif >/dev/null || fail "copy of the sample"
   for k in $(seq 1 20); do pages+=(one.png); done
-  run import many.gif "${pages[@]}" >/dev/null || fail "import of twenty pages"
+  run import -o many.gif "${pages[@]}" >/dev/null || fail "import of twenty pages"
 }
 
 # A command's words (a line of ARGUMENTS, OUT standing for the output)

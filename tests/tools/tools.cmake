@@ -26,7 +26,10 @@ kav_tool_test(tool_damaged damaged_test.sh)
 # refuse; skipped when a GIF maker is missing.
 kav_tool_test(tool_info info_test.sh SKIPPABLE)
 # The command line as a person uses it: several files, meanings, --json,
-# "-" for standard input and output, --version, help and usage errors.
+# "-" for standard input and output, --version, help and usage errors in
+# words, copy's notes, export -q and an earlier run's pages, a terminal as
+# OUT and every word reaching it, wildcards (expanded on Windows) and a
+# driver that needs a missing DLL.
 kav_tool_test(tool_cli cli_test.sh SKIPPABLE)
 # Names beyond ASCII (Japanese, Cyrillic, accented) through every command,
 # in the output and as the names of the files made.
@@ -73,6 +76,10 @@ kav_tool_test(tool_pictures picture_test.sh SKIPPABLE)
 # kavgif import of Netpbm of every kind, of pictures of no pixels and of
 # JPEGs whose tables are unsafe to decode; skipped without Pillow.
 kav_tool_test(tool_import_formats import_formats_test.sh SKIPPABLE)
+# kavgif import of animations: -o, delays, a GIF's frames, and frames made
+# small at every level shown alike by Pillow, ImageMagick and giflib;
+# skipped without Pillow.
+kav_tool_test(tool_import_frames import_frames_test.sh SKIPPABLE)
 # export all -j N: the files and messages of -j 1, damaged and refused pages
 # among them.
 kav_tool_test(tool_export_jobs export_jobs_test.sh SKIPPABLE)

@@ -24,7 +24,7 @@ commands=(
   "memcopy sample.gif OUT"
   "export sample.gif 1 OUT"
   "extract sample.gif 1 OUT"
-  "import OUT one.png"
+  "import -o OUT one.png"
   "repair sample.gif OUT"
 )
 rm -rf real way && mkdir real && ln -s real way

@@ -9,6 +9,7 @@
 #include "abi/hostloc.h"
 #include "abi/hosttags.h"
 #include "commands/commands.h"
+#include "host/blockcensus.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
 #include "host/hostdoc.h"
@@ -109,14 +110,14 @@ int StreamCopy(const LoadedDriver &driver, const HostDocument &source, const cha
 // 0, or 1 after the reason was printed; `pageCount` the pages copied.
 // `stream` what the driver found of a source that breaks or holds more
 // images than it indexes.
-int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t &pageCount,
+int MakeCopy(const LoadedDriver &driver, const char *in, const char *openAs, const char *out, size_t &pageCount,
              StreamReport &stream) {
     std::vector<PageData> held;
     DocumentData details;
     {
         HostDocument source(driver);
         source.KeepFileHead();
-        int rc = source.OpenForReading(in);
+        int rc = source.OpenForReading(openAs);
         if (rc != 0) return ReportOpenFailure(in, "cannot open", rc, source.FileNote());
         pageCount = static_cast<size_t>(source.PageCount());
         stream = source.Stream();
@@ -130,36 +131,68 @@ int MakeCopy(const LoadedDriver &driver, const char *in, const char *out, size_t
         if (GifHeader::Parse(head.bytes, head.length, header) && !header.screen.Table().present) {
             details.background = 0;
         }
-        if (!NamesSameFile(in, out)) return StreamCopy(driver, source, in, out, details);
+        if (!NamesSameFile(openAs, out)) return StreamCopy(driver, source, in, out, details);
         rc = HoldPages(source, in, held);
         if (rc != 0) return rc;
     }
     return WriteGifPages(driver, out, held, &details);
 }
 
-// Said once, on standard error: what the copy leaves behind.
-void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream) {
+std::string Count(size_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// What of the census the copy loses, in words; empty for nothing, and for
+// a source whose blocks cannot be looked at again (a URL, a pipe): the
+// help says what a copy never carries.
+std::string LostBlocks(const std::optional<BlockCensus> &census) {
+    if (!census) return {};
+    std::vector<std::string> lost;
+    if (census->plainText) lost.push_back(Count(census->plainText, "plain text block", "plain text blocks"));
+    if (!census->applications.empty()) {
+        std::string ids;
+        for (const std::string &id : census->applications) ids += (ids.empty() ? "" : ", ") + ShownName(id);
+        lost.push_back(Count(census->applications.size(), "application block", "application blocks") + " (" + ids + ")");
+    }
+    if (census->otherExtensions) {
+        lost.push_back(Count(census->otherExtensions, "extension of an unknown label", "extensions of unknown labels"));
+    }
+    std::string text;
+    for (size_t k = 0; k < lost.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == lost.size() ? " and " : ", ") + lost[k];
+    }
+    const size_t blocks = static_cast<size_t>(census->plainText + census->otherExtensions) + census->applications.size();
+    if (!text.empty()) text = "the source's " + text + (blocks == 1 ? " is" : " are") + " not copied";
+    if (census->comments > 1 || census->commentAfterImage) {
+        text += (text.empty() ? "" : "; ") + std::string("its ") +
+                Count(static_cast<size_t>(census->comments), "comment", "comments") + " become one block after the screen";
+    }
+    return text;
+}
+
+// Said once, on standard error, where there is something to say: what
+// the copy leaves behind.
+void NoteWhatIsNotCarried(size_t pageCount, const StreamReport &stream, const std::optional<BlockCensus> &census) {
     const int32_t notCopied = stream.images - static_cast<int32_t>(pageCount);
-    const std::string left = notCopied > 0 ? "; the source holds " + std::to_string(stream.images) +
-                                                 " whole images and the driver indexes the first " +
-                                                 std::to_string(pageCount) + ", so " + std::to_string(notCopied) +
-                                                 (notCopied == 1 ? " image is" : " images are") + " not copied"
-                                           : "";
-    std::fprintf(stderr,
-                 "kavgif: copy: note: the copy's comments are one block "
-                 "after the screen; it does not carry plain text blocks or application blocks other than the "
-                 "loop count%s\n",
-                 left.c_str());
+    std::string note = LostBlocks(census);
+    if (notCopied > 0) {
+        note += (note.empty() ? "" : "; ") + std::string("the source holds ") + std::to_string(stream.images) +
+                " whole images and the driver indexes the first " + std::to_string(pageCount) + ", so " +
+                std::to_string(notCopied) + (notCopied == 1 ? " image is" : " images are") + " not copied";
+    }
+    if (!note.empty()) std::fprintf(stderr, "kavgif: copy: note: %s\n", note.c_str());
 }
 
 }  // namespace
 
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report) {
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report, const char *openAs) {
     size_t pageCount = 0;
     StreamReport stream;
-    const int rc = MakeCopy(driver, in, out, pageCount, stream);
+    // Looked at before the copy, which may replace IN itself.
+    const std::optional<BlockCensus> census = TakeBlockCensus(in);
+    const int rc = MakeCopy(driver, in, openAs ? openAs : in, out, pageCount, stream);
     if (rc != 0) return rc;
-    NoteWhatIsNotCarried(pageCount, stream);
+    NoteWhatIsNotCarried(pageCount, stream, census);
     if (report) {
         std::fprintf(report, "%s: %zu page(s) copied to %s\n", ShownName(in).c_str(), pageCount,
                      ShownName(out).c_str());

@@ -4,11 +4,14 @@
 // grey, or with --rgb 8-bit RGB), each row deflated and written as it
 // decodes.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "abi/hosttags.h"
 #include "commands/commands.h"
@@ -95,6 +98,37 @@ int ParseExportOptions(const Arguments &args, ExportOptions &options) {
     return 0;
 }
 
+// Whether OUT's name says another format than the PNG it gets (an
+// extension other than .png, of any case): the PNG is written all the
+// same, as a user may name files as they like, and the user is told.
+bool NamesAnotherFormat(const char *out) {
+    const std::string extension = PathOfName(out).filename().extension().u8string();
+    if (extension.empty()) return false;
+    std::string lower;
+    for (const char c : extension) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower != ".png";
+}
+
+// Page files that an earlier export all left in DIR past this file's pages
+// stay, as they were: said once, so that nobody takes them for this file's.
+void NoteEarlierPages(const char *out, int32_t pages) {
+    std::error_code error;
+    int32_t count = 0, lowest = 0, highest = 0;
+    for (std::filesystem::directory_iterator it(PathOfName(out), error), end; !error && it != end; it.increment(error)) {
+        const std::string leaf = it->path().filename().u8string();
+        if (leaf.size() < 12 || leaf.compare(0, 5, "page-") != 0) continue;
+        const int32_t number = ParsePageNumber(leaf.substr(5, leaf.size() - 9).c_str());
+        if (number <= pages || PageLeaf(number) != leaf) continue;
+        ++count;
+        lowest = count == 1 ? number : std::min(lowest, number);
+        highest = std::max(highest, number);
+    }
+    if (count == 0) return;
+    std::string range = count == 1 ? PageLeaf(lowest) : PageLeaf(lowest) + " to " + PageLeaf(highest);
+    if (highest - lowest + 1 != count) range += ", not all of them";
+    std::fprintf(stderr, "kavgif: %s: note: %d page file%s of an earlier export left in it (%s), past this file's %d page%s\n",
+                 ShownName(out).c_str(), count, count == 1 ? "" : "s", range.c_str(), pages, pages == 1 ? "" : "s");
+}
 
 }  // namespace
 
@@ -115,6 +149,11 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         std::fprintf(stderr, "kavgif: export all writes a directory of files, not standard output\n");
         return 2;
     }
+    if (!all && !IsStandardStream(out) && NamesAnotherFormat(out)) {
+        std::fprintf(stderr, "kavgif: export: note: %s gets a PNG, whatever its extension says: export writes PNG only\n",
+                     ShownName(out).c_str());
+    }
+    SayPagesWritten(!args.Has("--quiet"));
     HostDocument doc(driver);
     // The screen --composite draws on is in no tag: it comes from the
     // header bytes the open read.
@@ -160,12 +199,17 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
         std::fprintf(stderr, "kavgif: %s: cannot make or open the directory: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    if (options.composite) return ExportComposite(doc, in, header, pages, &folder, out, options) | NoteStream(doc, in);
+    if (options.composite) {
+        const int exported = ExportComposite(doc, in, header, pages, &folder, out, options);
+        NoteEarlierPages(out, pages);
+        return exported | NoteStream(doc, in);
+    }
     int result = 0;
     if (!streamed) {
         const unsigned jobs = std::min(options.jobs, static_cast<unsigned>(pages));
         // The stream's note after every page's message.
         const int exported = ExportAllPages(doc, in, out, pages, folder, options, jobs);
+        NoteEarlierPages(out, pages);
         return exported | NoteStream(doc, in);
     }
     OutputBatch batch(BatchFiles, 0);
@@ -178,5 +222,6 @@ int CommandExport(const LoadedDriver &driver, const Arguments &args) {
     if (stays) stays = FolderStays(folder, out, pages + 1, nullptr);
     if (!stays) result |= 1;
     result |= batch.Result();
+    if (stays) NoteEarlierPages(out, pages);
     return result | NoteStream(doc, in);
 }

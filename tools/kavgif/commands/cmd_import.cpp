@@ -1,12 +1,14 @@
-// kavgif import OUT.gif IN [IN ...]: each image (PNG, Netpbm, or whatever
-// else stb_image reads but Radiance HDR) becomes one page of the new GIF file
-// OUT, written through the driver with the tags a host sets: the image's
-// exact colours as the palette, the fewest bits that hold them, the
-// image's size. A palette PNG keeps its palette and indexes as they are.
+// kavgif import -o OUT.gif IN [IN ...]: each image (PNG, Netpbm, or whatever
+// else stb_image reads but Radiance HDR) and each frame of a GIF becomes a
+// frame of the new GIF file OUT, written through the driver with the tags
+// a host sets. Colours go through the reducer in two passes over the
+// inputs (every frame surveyed, then every frame mapped), the inputs read
+// again for the second, so only a few frames' pixels are held at a time.
+// A palette PNG keeps its palette and indexes as they are.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,69 +16,36 @@
 #include "abi/entrytable.h"
 #include "abi/tags.h"
 #include "commands/commands.h"
+#include "commands/helptext.h"
+#include "commands/importframes.h"
+#include "commands/importoptions.h"
 #include "commands/reduceoptions.h"
-#include "host/gifpages.h"
 #include "files/hostfiles.h"
-#include "output/outputfile.h"
+#include "host/gifpages.h"
 #include "lzw/lzw.h"
-#include "io/memorytable.h"
+#include "os/showntext.h"
 #include "pictures/colourreduce.h"
+#include "pictures/frameopt.h"
 #include "pictures/pictures.h"
 #include "pictures/pixelbudget.h"
-#include "os/showntext.h"
 
 namespace {
 
-// The page of `count` indexes and the colours they name: the fewest bits
-// that hold the colours, the colours as its map (black past them). 0, or 1
-// after the reason was printed.
-int IndexesToPage(const char *in, uint32_t width, uint32_t height, const std::vector<uint32_t> &colours,
-                  const std::vector<uint8_t> &indexes, PageData &page) {
-    if (width > LzwMaxWidth || height > LzwMaxWidth) {
-        std::fprintf(stderr, "kavgif: %s: %u x %u pixels is larger than a GIF page holds (65535 x 65535)\n",
-                     ShownName(in).c_str(), width, height);
-        return 1;
-    }
-    int bits = 1;
-    while ((size_t{1} << bits) < colours.size()) ++bits;
-    const size_t entries = size_t{1} << bits;
-    page.bits = bits;
-    page.width = static_cast<int32_t>(width);
-    page.height = static_cast<int32_t>(height);
-    page.photometric = PhotometricPalette;
-    page.colorMap = ColorMapOf(colours, entries);
-    LzwEncoder encoder(LzwCodeSizeForBits(bits), page.data);
-    if (!encoder.Put(indexes.data(), indexes.size()) || !encoder.Finish()) {
-        std::fprintf(stderr, "kavgif: %s: the LZW encoder refused the image\n", ShownName(in).c_str());
-        return 1;
-    }
-    return 0;
+// The frame's name as it is said: the input, and for a GIF the page.
+std::string FrameName(const ImportFrame &frame) {
+    std::string name = ShownName(frame.in);
+    if (frame.page > 0) name += " page " + std::to_string(frame.page);
+    return name;
 }
 
-int ReportTranslucent(const char *in, size_t translucent) {
-    std::fprintf(stderr,
-                 "kavgif: %s: %zu pixel(s) are not fully opaque; a page's pixels are opaque, but for those of "
-                 "a palette PNG's one fully transparent entry, its transparent index\n",
-                 ShownName(in).c_str(), translucent);
+int FrameFailed(const ImportFrame &frame, const std::string &reason) {
+    std::fprintf(stderr, "kavgif: %s: %s\n", FrameName(frame).c_str(), reason.c_str());
     return 1;
 }
 
-// An image of colours as a page, its colours made what a page holds by
-// `reducer`. 0, or 1 after the reason was printed.
-int ImageToPage(const char *in, const RgbaImage &image, ColourReducer &reducer, PageData &page) {
-    ReducedFrame frame;
-    std::string reason;
-    if (!reducer.Map(image, frame, reason)) {
-        std::fprintf(stderr, "kavgif: %s: %s\n", ShownName(in).c_str(), reason.c_str());
-        return 1;
-    }
-    if (frame.transparent >= 0) page.transparentIndex = frame.transparent;
-    return IndexesToPage(in, image.width, image.height, frame.colours, frame.indexes, page);
-}
-
-// A palette PNG as a page: its palette and indexes as they are. 0, or 1
-// after the reason was printed.
-int IndexedToPage(const char *in, const IndexedImage &image, PageData &page) {
+// A palette PNG as a reduced frame: its palette and indexes as they are,
+// its fully transparent entry the transparent index. False with the reason.
+bool IndexedToFrame(const IndexedImage &image, ReducedFrame &frame, std::string &reason) {
     uint8_t alpha[256];
     std::memset(alpha, 255, sizeof alpha);
     std::copy(image.alpha.begin(), image.alpha.end(), alpha);
@@ -86,7 +55,12 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageData &page) {
         translucent += alpha[index] != 0 && alpha[index] != 255;
         used[index] = true;
     }
-    if (translucent > 0) return ReportTranslucent(in, translucent);
+    if (translucent > 0) {
+        reason = std::to_string(translucent) +
+                 " pixel(s) are not fully opaque; a palette PNG's pixels are taken opaque, or fully "
+                 "transparent by one entry, its transparent index";
+        return false;
+    }
     // The fully transparent entry the pixels use is the transparent index;
     // where they use none, the first such entry of the palette.
     std::vector<int32_t> clear, clearUsed;
@@ -96,95 +70,160 @@ int IndexedToPage(const char *in, const IndexedImage &image, PageData &page) {
         if (used[k]) clearUsed.push_back(static_cast<int32_t>(k));
     }
     if (clearUsed.size() > 1) {
-        std::fprintf(stderr,
-                     "kavgif: %s: its pixels use %zu fully transparent palette entries; a GIF page has one "
-                     "transparent index\n",
-                     ShownName(in).c_str(), clearUsed.size());
-        return 1;
-    }
-    if (!clearUsed.empty()) page.transparentIndex = clearUsed.front();
-    else if (!clear.empty()) page.transparentIndex = clear.front();
-    std::vector<uint32_t> colours(image.palette.size() / 3);
-    for (size_t k = 0; k < colours.size(); ++k) {
-        const uint8_t *p = &image.palette[3 * k];
-        colours[k] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-    return IndexesToPage(in, image.width, image.height, colours, image.indexes, page);
-}
-
-// Whether the image's size, as its header states it, is within the budget;
-// true where no size is found, as decoding then says why it cannot read it.
-bool WithinBudget(const std::vector<uint8_t> &file, const PixelBudget &budget, std::string &refusal) {
-    uint32_t width = 0, height = 0;
-    return !ImageHeaderSize(file, width, height) || budget.Allows({{width, height}}, refusal);
-}
-
-// The image file IN as a page, decoded once its size is within the budget.
-// 0, or 1 after the reason was printed.
-int ReadImagePage(const char *in, const PixelBudget &budget, const ReduceOptions &options, PageData &page) {
-    std::vector<uint8_t> file;
-    std::string reason;
-    Picture picture;
-    if (ReadWholeFile(in, file, reason) && WithinBudget(file, budget, reason) && ReadPicture(file, picture, reason)) {
-        if (picture.isIndexed) return IndexedToPage(in, picture.indexed, page);
-        // One picture a page, each with colours of its own.
-        ColourReducer reducer(options);
-        reducer.Survey(picture.colours);
-        reducer.Plan();
-        return ImageToPage(in, picture.colours, reducer, page);
-    }
-    std::fprintf(stderr, "kavgif: %s: cannot read the image: %s\n", ShownName(in).c_str(), reason.c_str());
-    return 1;
-}
-
-// The value of --delay or --loop: 0 to 65535, which the file's 16 bits
-// hold. True, or false after the reason was printed.
-bool ParseCount(const Arguments &args, const char *option, std::optional<int32_t> &value) {
-    const char *text = args.Value(option);
-    if (!text) return true;
-    char *end = nullptr;
-    const unsigned long n = std::strtoul(text, &end, 10);
-    if (text[0] < '0' || text[0] > '9' || *end != '\0' || n > 65535) {
-        std::fprintf(stderr, "kavgif: import: %s takes 0 to 65535, not '%s'\n", option, text);
+        reason = "its pixels use " + std::to_string(clearUsed.size()) +
+                 " fully transparent palette entries; a GIF page has one transparent index";
         return false;
     }
-    value = static_cast<int32_t>(n);
+    frame.transparent = !clearUsed.empty() ? clearUsed.front() : !clear.empty() ? clear.front() : -1;
+    frame.colours.resize(image.palette.size() / 3);
+    for (size_t k = 0; k < frame.colours.size(); ++k) {
+        const uint8_t *p = &image.palette[3 * k];
+        frame.colours[k] = (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+    frame.indexes = image.indexes;
     return true;
 }
+
+// The frame's colours as a page takes them: a palette PNG's own, any other
+// picture's through the reducer. False with the reason.
+bool ReduceFrame(const ImportFrame &frame, ColourReducer &reducer, ReducedFrame &reduced, std::string &reason) {
+    if (frame.isIndexed) return IndexedToFrame(frame.indexed, reduced, reason);
+    return reducer.Map(frame.colours, reduced, reason);
+}
+
+uint32_t FrameWidth(const ImportFrame &frame) { return frame.isIndexed ? frame.indexed.width : frame.colours.width; }
+uint32_t FrameHeight(const ImportFrame &frame) {
+    return frame.isIndexed ? frame.indexed.height : frame.colours.height;
+}
+
+// The page of a written frame.
+PageData PageOf(const WrittenFrame &frame) {
+    PageData page;
+    page.bits = frame.bits;
+    page.width = static_cast<int32_t>(frame.width);
+    page.height = static_cast<int32_t>(frame.height);
+    page.left = frame.left;
+    page.top = frame.top;
+    page.photometric = PhotometricPalette;
+    page.colorMap = ColorMapOf(frame.colours, size_t{1} << frame.bits);
+    if (frame.transparent >= 0) page.transparentIndex = frame.transparent;
+    page.data = frame.lzw;
+    return page;
+}
+
+// What pass one finds out of the frames.
+struct Survey {
+    size_t frames = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    bool sameSize = true;
+    std::vector<std::optional<int32_t>> ownDelays;  // a GIF page's, a frame each
+};
 
 }  // namespace
 
 int CommandImport(const LoadedDriver &driver, const Arguments &args) {
-    const char *out = args.operands[0];
-    std::optional<int32_t> delay, loop;
-    if (!ParseCount(args, "--delay", delay) || !ParseCount(args, "--loop", loop)) return 2;
+    ImportOptions options;
+    if (ParseImportOptions(args, options) != 0) return 2;
+    const char *out = options.out;
+    if (!out) {
+        std::fprintf(stderr, "kavgif: import: -o OUT is missing: name the GIF file to write with -o OUT\n");
+        PrintCommandUsage(stderr, *FindCommand("import"));
+        return 2;
+    }
+    const std::vector<const char *> inputs(args.operands.begin(), args.operands.end());
+    for (const char *in : inputs) {
+        if (NamesSameFile(out, in)) {
+            std::fprintf(stderr, "kavgif: import: the output %s is the input %s: give -o another file\n",
+                         ShownName(out).c_str(), ShownName(in).c_str());
+            return 2;
+        }
+    }
     ReduceOptions reduce;
     if (!ParseReduceOptions(args, reduce)) return 2;
     PixelBudget budget;
     if (!budget.Load("import")) return 2;
-    const size_t inputs = args.operands.size() - 1;
-    if (inputs > static_cast<size_t>(KavMaxPages)) {
+    if (inputs.size() > static_cast<size_t>(KavMaxPages)) {
         std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
-                     inputs, KavMaxPages);
+                     inputs.size(), KavMaxPages);
         return 1;
     }
-    // Every input is read and turned into a page before OUT is made, so a
-    // bad one costs no writing.
-    std::vector<PageData> pages(inputs);
-    for (size_t k = 0; k < inputs; ++k) {
-        if (ReadImagePage(args.operands[k + 1], budget, reduce, pages[k]) != 0) return 1;
+    // Pass one: every frame surveyed, its size and delay noted. Every input
+    // is read before OUT is made, so a bad one costs no writing.
+    ColourReducer reducer(reduce);
+    Survey survey;
+    int rc = ForEachImportFrame(driver, inputs, budget, [&](ImportFrame &frame) {
+        if (survey.frames == 0) {
+            survey.width = FrameWidth(frame);
+            survey.height = FrameHeight(frame);
+        }
+        survey.sameSize &= FrameWidth(frame) == survey.width && FrameHeight(frame) == survey.height;
+        if (FrameWidth(frame) > LzwMaxWidth || FrameHeight(frame) > LzwMaxWidth) {
+            return FrameFailed(frame, std::to_string(FrameWidth(frame)) + " x " + std::to_string(FrameHeight(frame)) +
+                                          " pixels is larger than a GIF page holds (65535 x 65535)");
+        }
+        ++survey.frames;
+        survey.ownDelays.push_back(frame.delay);
+        if (!frame.isIndexed) reducer.Survey(frame.colours);
+        return 0;
+    });
+    if (rc != 0) return 1;
+    if (survey.frames > static_cast<size_t>(KavMaxPages)) {
+        std::fprintf(stderr, "kavgif: import: the inputs hold %zu frames; a GIF the driver writes holds at most %d pages\n",
+                     survey.frames, KavMaxPages);
+        return 1;
     }
-    if (delay) {
-        for (PageData &page : pages) {
-            page.delay = *delay;
-            page.disposal = 0;
-            page.userInput = 0;
+    if (options.delays.size() > survey.frames) {
+        std::fprintf(stderr, "kavgif: import: %zu delays given for %zu frame(s)\n", options.delays.size(),
+                     survey.frames);
+        return 2;
+    }
+    reducer.Plan();
+    // Pass two: every frame mapped to its colours and made small. Frames of
+    // different sizes have no one screen to be drawn on: each is written
+    // whole at the top left.
+    const int level = survey.sameSize ? options.optimize : 0;
+    std::vector<PageData> pages;
+    std::vector<WrittenFrame> written;
+    {
+        FrameOptimizer optimizer(survey.width, survey.height, level);
+        rc = ForEachImportFrame(driver, inputs, budget, [&](ImportFrame &frame) {
+            ReducedFrame reduced;
+            std::string reason;
+            if (!ReduceFrame(frame, reducer, reduced, reason)) return FrameFailed(frame, reason);
+            if (survey.sameSize) return optimizer.Add(reduced, reason) ? 0 : FrameFailed(frame, reason);
+            // One frame's optimizer writes it whole, over nothing.
+            FrameOptimizer whole(FrameWidth(frame), FrameHeight(frame), 0);
+            std::vector<WrittenFrame> one;
+            if (!whole.Add(reduced, reason) || !whole.Finish(one, reason)) return FrameFailed(frame, reason);
+            written.push_back(std::move(one.front()));
+            return 0;
+        });
+        if (rc != 0) return 1;
+        std::string reason;
+        if (survey.sameSize && !optimizer.Finish(written, reason)) {
+            std::fprintf(stderr, "kavgif: import: %s\n", reason.c_str());
+            return 1;
+        }
+    }
+    // Where a frame is disposed of, every frame says how it is: a viewer
+    // may carry one frame's disposal on to a later one that says none.
+    const bool disposing = std::any_of(written.begin(), written.end(),
+                                       [](const WrittenFrame &frame) { return frame.disposal != 1; });
+    for (size_t k = 0; k < written.size(); ++k) {
+        pages.push_back(PageOf(written[k]));
+        std::vector<uint8_t>().swap(written[k].lzw);
+        const std::optional<int32_t> delay = options.delays.empty() ? survey.ownDelays[k] : GivenDelay(options, k);
+        if (delay || disposing) {
+            pages.back().delay = delay.value_or(0);
+            pages.back().disposal = disposing ? written[k].disposal : 0;
+            pages.back().userInput = 0;
         }
     }
     DocumentData details;
-    details.loopCount = loop;
+    details.loopCount = options.loop;
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),
-                 inputs);
+                 inputs.size());
     return 0;
 }

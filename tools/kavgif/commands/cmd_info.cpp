@@ -1,7 +1,7 @@
 // kavgif info FILE...: what the driver reports of GIF files, learnt the way
-// a host learns it (a document made, its tags set, opened, asked, closed),
-// with the meaning of every number beside it; as text or as one JSON
-// document.
+// a host learns it (a document made, its tags set, opened, asked, closed):
+// at a glance (infotext.cpp), every tag with the meaning of its number
+// beside it (--verbose), or as one JSON document.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include "abi/errors.h"
 #include "abi/hosttags.h"
 #include "commands/commands.h"
+#include "commands/infotext.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
 #include "host/hostdoc.h"
@@ -192,6 +193,7 @@ struct FileReport {
     int pageCount = 0;
     DocumentData details;
     std::vector<std::vector<Field>> pages;
+    FileGlance glance;
     StreamReport stream;  // a stream that breaks, or more images than the index
     std::string note;     // what the user is told of it
     int error = 0;
@@ -213,6 +215,12 @@ void TakeHeader(FileReport &report, const FileHead &head) {
     report.resolution = screen.ResolutionBits();
     report.background = screen.background;
     report.aspect = screen.aspect;
+    FileGlance &glance = report.glance;
+    glance.haveHeader = true;
+    glance.version = header.signature;
+    glance.width = screen.width;
+    glance.height = screen.height;
+    glance.globalTable = GlobalTableOf(head.bytes, head.length);
 }
 
 // "16 x 16, global colour table 4 entries, colour resolution 2 bits, ...".
@@ -248,7 +256,11 @@ int ReadPages(const LoadedDriver &driver, GifDocument *doc, FileReport &report) 
         if (rc != 0) return rc;
         auto *tags = reinterpret_cast<TagList *>(driver.Entry<PageTagsProc>(SlotPageTags)(page));
         report.pages.push_back(PageFields(tags));
+        FrameGlance frame;
+        rc = ReadFrameGlance(tags, report.glance.globalTable, frame);
         driver.Entry<PageProc>(SlotPageClose)(page);
+        if (rc != 0) return rc;
+        report.glance.frames.push_back(std::move(frame));
     }
     return 0;
 }
@@ -300,8 +312,11 @@ void Describe(const LoadedDriver &driver, FileReport &report) {
     const int pages = ReadPages(driver, doc.Doc(), report);
     if (pages != 0) return Refuse(doc, report, "cannot read", pages, false);
     report.stream = doc.Stream();
+    report.glance.fileSize = SourceSize(report.file);
     report.note = StreamNote(report.stream, report.pageCount);
-    if (report.stream.Broken()) {
+    // Told once, on standard error beside the errors: the description on
+    // standard output stays what the file holds.
+    if (!report.note.empty()) {
         std::fprintf(stderr, "kavgif: %s: note: the file %s\n", ShownName(report.file).c_str(), report.note.c_str());
     }
 }
@@ -324,7 +339,6 @@ void PrintText(const FileReport &r) {
     std::printf("  loop count: %s\n", LoopText(r.details.loopCount).c_str());
     std::printf("  comment: %s\n", r.details.comment ? Quoted(*r.details.comment).c_str() : "none");
     std::printf("  pages: %d\n", r.pageCount);
-    if (!r.note.empty()) std::printf("  note: the file %s\n", r.note.c_str());
     for (size_t k = 0; k < r.pages.size(); ++k) std::printf("  page %zu: %s\n", k + 1, Join(r.pages[k]).c_str());
 }
 
@@ -343,6 +357,8 @@ Json ToJson(const FileReport &r) {
     j["background"] = r.details.background;
     j["comment"] = r.details.comment ? Json(*r.details.comment) : Json(nullptr);
     j["pageCount"] = r.pageCount;
+    j["totalDelay"] = TotalDelay(r.glance);
+    j["fileSize"] = r.glance.fileSize ? Json(*r.glance.fileSize) : Json(nullptr);
     if (!r.note.empty()) {
         j["imagesInStream"] = r.stream.images;
         if (r.stream.Broken()) j["streamBreak"] = r.stream.streamBreak;
@@ -355,6 +371,10 @@ Json ToJson(const FileReport &r) {
         for (const Field &f : r.pages[k]) {
             if (!f.key.empty()) page[f.key] = f.value;
         }
+        if (k < r.glance.frames.size()) {
+            page["interlaced"] = r.glance.frames[k].interlaced;
+            page["localColorTable"] = r.glance.frames[k].localTable;
+        }
         j["pages"].push_back(page);
     }
     return j;
@@ -364,6 +384,7 @@ Json ToJson(const FileReport &r) {
 
 int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
     const bool json = args.Has("--json");
+    const bool verbose = args.Has("--verbose");
     std::u16string base;
     if (const char *url = args.Value("--base")) base = WideName(url);
     std::vector<FileReport> reports(args.operands.size());
@@ -375,7 +396,12 @@ int CommandInfo(const LoadedDriver &driver, const Arguments &args) {
         Describe(driver, r);
         // A file that breaks is described as far as it is whole, and refused.
         if (r.error != 0 || r.stream.Broken()) exitCode = 1;
-        if (!json && r.error == 0) PrintText(r);
+        if (json || r.error != 0) continue;
+        if (verbose) {
+            PrintText(r);
+        } else {
+            std::fputs(GlanceText(ShownName(r.file), r.glance, r.details.loopCount, r.details.comment).c_str(), stdout);
+        }
     }
     if (json) {
         Json document = Json::array();

@@ -46,20 +46,21 @@ int CommandMemCopy(const LoadedDriver &driver, const Arguments &args) {
     // once the copy is made, so that no more than two files' bytes are held.
     const size_t sourceSize = source.size();
     std::vector<uint8_t>().swap(source);
-    // Done is said once the copy is in OUT, not when it is in memory.
-    const int rc = CopyDocument(driver, SourceName, CopyName, nullptr);
+    // Done is said once the copy is in OUT, not when it is in memory. The
+    // messages name IN: the objects in memory are the tool's own business.
+    const int rc = CopyDocument(driver, in, CopyName, nullptr, SourceName);
     if (rc != 0) return rc;
     if (const IoFunctionTable *memory = RIOGetIOFuncsW()) memory->remove(SourceNameW, 0);
     std::vector<uint8_t> copy;
     if (!TakeBytes(CopyNameW, copy)) {
-        std::fprintf(stderr, "kavgif: %s: the driver left nothing in memory\n", CopyName);
+        std::fprintf(stderr, "kavgif: %s: the driver left no copy in memory\n", ShownName(in).c_str());
         return 1;
     }
     if (!WriteWholeFile(out, copy, reason)) {
         std::fprintf(stderr, "kavgif: %s: cannot write: %s\n", ShownName(out).c_str(), reason.c_str());
         return 1;
     }
-    std::fprintf(report, "%s: %zu bytes put in %s, %zu bytes taken from %s to %s\n", ShownName(in).c_str(), sourceSize,
-                 SourceName, copy.size(), CopyName, ShownName(out).c_str());
+    std::fprintf(report, "%s: %zu bytes copied in memory, %zu bytes written to %s\n", ShownName(in).c_str(), sourceSize,
+                 copy.size(), ShownName(out).c_str());
     return 0;
 }

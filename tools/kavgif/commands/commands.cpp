@@ -34,19 +34,28 @@ const std::vector<Command> Commands = {
     {"formats", "", 0, 0, CommandFormats,
      "Print the sub-formats the driver writes, their compressions and the tag defaults of each.", "", {}},
     {"info", "FILE...", 1, Unlimited, CommandInfo,
-     "Print what the driver reports of each GIF file: its version, logical screen, loop count, comment, "
-     "page count and, for every page, every tag with its meaning beside the number: size, colours, "
-     "place on the screen, and the transparent index, delay, disposal and user input flag of the "
-     "image's graphic control block (none without one).",
+     "Print each GIF file at a glance: a line of its version, screen, frames, total delay, loop and "
+     "size in bytes, then a line a frame of its size, place, delay, disposal, transparency, colour "
+     "table and interlacing.",
      "FILE is a local name, a file:// URL, an http:, https: or ftp: URL, a \"mem:\" name, or - for "
-     "standard input. Several files are described in turn, each headed by its name. A file the driver "
+     "standard input. Several files are described in turn, each line of one starting with its name. "
+     "Frame N is the PAGE N of export and extract. A frame's table is local where its colours are not "
+     "the global table's. The size is shown for local files and standard input. A file that breaks, "
+     "or holds more images than the driver indexes, is noted on standard error. A file the driver "
      "refuses gets the driver's error code and its meaning, and the system's reason when a local file "
      "cannot be opened; the other files are still described and the exit status is 1.",
-     {{"--json", nullptr,
+     {{"--verbose", nullptr,
+       "print every tag the driver reports, with its meaning beside the number: the version, the "
+       "logical screen's fields, loop count, comment, page count and, for every page, size, colours, "
+       "place, the values the driver always sets, and the transparent index, delay, disposal and user "
+       "input flag of the image's graphic control block (none without one)", "-v"},
+      {"--json", nullptr,
        "print one JSON document: an object for one file, an array of objects for several; a refused "
        "file has an \"error\" object with its \"code\" and \"message\"; \"loopCount\", \"comment\" and "
        "a page's \"transparentIndex\", \"delay\", \"disposal\" and \"userInput\" are null where the "
-       "file does not give them"},
+       "file does not give them; \"totalDelay\" is the sum of the delays in hundredths of a second, "
+       "\"fileSize\" the bytes (null where unknown), and each page says \"interlaced\" and "
+       "\"localColorTable\""},
       {"--base", "URL", "the base location that relative FILE names are resolved against"},
       DirectOption}},
     {"extract", "FILE PAGE OUT", 3, 3, CommandExtract,
@@ -63,7 +72,8 @@ const std::vector<Command> Commands = {
      "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
      "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
      "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says so once on standard error. The copy is made page by page, so memory "
+     "at most 256 images; copy says once on standard error what of these a local file or standard input "
+     "has (a URL or a pipe, which it cannot read again, it does not look at). The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -82,7 +92,10 @@ const std::vector<Command> Commands = {
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
      "grow with the page, except that an interlaced page is held as its indexes, one byte a pixel. OUT, "
-     "a directory for all, is made if missing. A page whose data is short or damaged is written as far "
+     "a directory for all, is made if missing; a single page's OUT named otherwise than .png or without an extension gets a note that it "
+     "holds a PNG. "
+     "Page files past the file's pages that an earlier export all left in the directory stay, and are "
+     "counted on standard error. A page whose data is short or damaged is written as far "
      "as it decodes, the rest in colour 0; it is named, and the exit status is 1. IN - reads standard "
      "input; OUT - writes one page's PNG to standard output.",
      {{"--rgb", nullptr, "write 8-bit RGB PNGs of the colours instead of palette or grey PNGs"},
@@ -104,6 +117,8 @@ const std::vector<Command> Commands = {
        "pages are still read, written and reported in page order, the files the same as with -j 1, "
        "and each page in flight is held whole in memory: no more of them than KAVGIF_PIXEL_BUDGET "
        "holds together"},
+      {"--quiet", nullptr, "say nothing of the pages written whole (damaged pages, notes and errors are still said)",
+       "-q"},
       FollowLinksOption}, 2},
     {"repair", "IN OUT", 2, 2, CommandRepair,
      "Write the whole images of a GIF file that breaks (cut short, its trailer missing, a block that "
@@ -114,23 +129,45 @@ const std::vector<Command> Commands = {
      "file (not a FIFO, whose bytes can be read once) or - for standard input; OUT - writes to standard output, and the message goes to standard "
      "error.",
      {FollowLinksOption}, 1},
-    {"import", "OUT IN...", 2, Unlimited, CommandImport,
-     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) as one page of the "
-     "new GIF file OUT, through the driver: its exact colours as the palette, the fewest bits that hold them, its size as "
-     "the page size.",
-     "A palette PNG (bit depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its "
-     "indexes, so export then import gives back the page; any other image's colours are numbered in the "
-     "order they first appear. A palette PNG's fully transparent entry (tRNS) becomes the page's "
-     "transparent index. An image of more than 256 colours gets 256 chosen for it (in Oklab, weighted by "
-     "how often each comes) and dithered to them (--dither); its pixels fully transparent, or less opaque "
-     "than --alpha-threshold, take the page's transparent index. A palette PNG whose pixels use a "
-     "partly transparent entry, or several fully transparent entries, is refused; more than 256 images are refused, as the driver indexes 256 pages. Every image is read before "
-     "OUT is made: a refused one leaves no file. IN - reads standard input; OUT - writes the GIF to "
-     "standard output.",
-     {{"--delay", "N", "give every page a graphic control block of a delay of N hundredths of a second "
-                       "(0 to 65535)"},
+    {"import", "-o OUT IN...", 1, Unlimited, CommandImport,
+     "Write each image IN (PNG, Netpbm, or any other image stb_image reads but Radiance HDR) and every "
+     "frame of each GIF IN as a frame of the new GIF file OUT, through the driver: its colours made a "
+     "page's, the fewest bits that hold them; each frame after the first only what changed.",
+     "OUT is named by -o (or --output) and is never one of the inputs: a name that reaches an input's "
+     "file is refused. A GIF IN gives every page as its screen shows after it (drawn as export "
+     "--composite draws it), and its pages' own delays unless a delay is given. A palette PNG (bit "
+     "depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its indexes, so export "
+     "then import of one page gives back the page; its fully transparent entry (tRNS) is the transparent "
+     "index. Any other picture's colours go through the colour reducer: frames of 256 colours or fewer in "
+     "all keep them exactly, in the order they first appear (and so does a frame that alone has so few); "
+     "more get 256 chosen for every frame (divided in Oklab, weighted by how often each comes; a frame "
+     "they serve far worse than the rest gets its own) and dithered to them (--dither). Pixels fully "
+     "transparent, or less opaque than --alpha-threshold, are transparent. When every frame has the same size, "
+     "frames after the first are written as the rectangle that changed, with the disposal that makes "
+     "each show as given (see --optimize); frames of different sizes are written whole at the top left. "
+     "The inputs are read twice (every frame's colours surveyed, then mapped), so only a few frames' "
+     "pixels are held at a time. More than " + Pages + " frames are refused, as the driver indexes " +
+     Pages + " pages. Every input is read before OUT is made: a refused one leaves no file. IN - reads "
+     "standard input; -o - writes the GIF to standard output.",
+     {{"-o", "OUT", "the GIF file to write (required)"},
+      {"--output", "OUT", "the same as -o"},
+      {"--delay", "LIST",
+       "the frames' delays in hundredths of a second (0 to 65535): one for every frame, or a list "
+       "joined by commas, a value a frame from the first, the last repeated for the frames after it "
+       "(4,4,10); without a delay option a GIF's frames keep their own, other frames have none"},
+      {"--delay-file", "FILE", "the delays one a line, as for a --delay list"},
+      {"--fps", "F",
+       "frames a second: every frame's delay is 100/F hundredths of a second rounded to the nearest, "
+       "at least 1 (--fps 30 gives 3, 33.3 frames a second)"},
       {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
-      DitherOption, AlphaThresholdOption, FollowLinksOption}, 0},
+      {"--optimize", "N",
+       "how small frames after the first are made: 0 every frame whole; 1 the rectangle that changed, "
+       "its colour table cut to the colours it uses; "
+       "2 (the default) also the pixels in it that stay as they were transparent, where that makes "
+       "the LZW data smaller; 3 also tries a mix of the two chosen pixel by pixel to lengthen runs. "
+       "Every level shows the same frames. A frame after which pixels turn see-through again is "
+       "disposed of (restore the background), and a frame that changes nothing is a 1 x 1 frame"},
+      FollowLinksOption}},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct CommandOption {
     const char *name;   // "--json"
     const char *value;  // what follows it in the usage ("URL"), or null for a flag
     const char *help;
+    const char *alias = nullptr;  // a one-letter flag for the same ("-q"), or null
 };
 
 // The command line after the command's name, its options taken out.
@@ -21,6 +23,7 @@ struct Arguments {
     std::vector<const char *> operands;
     std::vector<const CommandOption *> given;  // in order, a flag as often as given
     std::vector<const char *> values;          // beside `given`: its value, or null
+    std::deque<std::string> names;             // the operands a wildcard stood for, which `operands` point into
 
     bool Has(const char *option) const;
     // The value of the option's last appearance; null when it was not given.
@@ -57,4 +60,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args);
 int CommandRepair(const LoadedDriver &driver, const Arguments &args);
 
 // What copy does, its report going to `report` (null: none): the exit code.
-int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report);
+// `openAs`, where given, is the name the driver opens for `in`, which the
+// messages name and whose blocks are looked at.
+int CopyDocument(const LoadedDriver &driver, const char *in, const char *out, FILE *report,
+                 const char *openAs = nullptr);

@@ -18,17 +18,15 @@
 #include "pictures/composite.h"
 
 namespace exporting {
-namespace {
 
-// The colours a composited frame's indexes name: its colour map, black
-// past it; without one the index as a grey level, as Pillow shows such a
-// frame.
 std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap) {
     if (!colorMap.empty()) return IndexColours(ColorMapColours(colorMap), 8, PhotometricPalette);
     std::vector<uint8_t> rgb(3 * 256);
     for (size_t k = 0; k < 256; ++k) std::memset(&rgb[3 * k], static_cast<int>(k), 3);
     return rgb;
 }
+
+namespace {
 
 // The screen as an 8-bit RGBA PNG to OUT. True, or false with the reason.
 bool WriteScreen(const ScreenCompositor &screen, OutputFile &file, int level, std::string &reason) {

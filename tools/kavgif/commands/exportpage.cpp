@@ -62,6 +62,12 @@ Written WrittenOf(const PagePicture &info, LzwStatus status, uint64_t decoded) {
     return Written{info.number, info.form.png.width, info.form.png.height, status, decoded};
 }
 
+namespace {
+bool sayWritten = true;
+}  // namespace
+
+void SayPagesWritten(bool say) { sayWritten = say; }
+
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out) {
     if (page.status != LzwStatus::Ok) {
@@ -72,6 +78,7 @@ int ReportWritten(const char *in, const Written &page, const std::string &out) {
                      ShownName(out).c_str());
         return 1;
     }
+    if (!sayWritten) return 0;
     std::fprintf(ReportStream(out.c_str()), "%s: page %d: %u x %u written to %s\n", ShownName(in).c_str(), page.number,
                  page.width, page.height, ShownName(out).c_str());
     return 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "abi/gifformat.h"
 #include "host/hostdoc.h"
@@ -89,6 +90,9 @@ struct Written {
 Written WrittenOf(const PagePicture &info, LzwStatus status, uint64_t decoded);
 // What is said of a page whose PNG is in place: 0, or 1 for a damaged one.
 int ReportWritten(const char *in, const Written &page, const std::string &out);
+// Whether a page written whole is said (not with --quiet); a damaged one
+// always is.
+void SayPagesWritten(bool say);
 
 // Runs before any message of a page of `export all`: the pages before it
 // are put in place and reported first. Nothing for a single page.
@@ -103,6 +107,11 @@ int PlacePageFile(std::unique_ptr<OutputFile> file, const char *in, const Writte
 // Whether DIR of `export all` still names the folder its pages go to;
 // says so when it does not.
 bool FolderStays(const HeldFolder &folder, const char *out, int32_t next, OutputBatch *batch);
+
+// The colours a composited frame's indexes name: its colour map, black
+// past it; without one the index as a grey level, as Pillow shows such a
+// frame (import draws a GIF's frames so too).
+std::vector<uint8_t> CompositePalette(const std::vector<uint16_t> &colorMap);
 
 // One page to OUT as it is read (exportpage.cpp); every page to DIR with
 // `jobs` pages in flight (exportparallel.cpp); frames drawn on the logical

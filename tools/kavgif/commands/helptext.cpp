@@ -61,7 +61,10 @@ void PrintItem(FILE *out, size_t indent, const std::string &term, const std::str
 }
 
 void PrintOptions(FILE *out, const Command &command, size_t indent) {
-    for (const CommandOption &option : command.options) PrintItem(out, indent, OptionForm(option), option.help, TextColumn);
+    for (const CommandOption &option : command.options) {
+        const std::string form = option.alias ? std::string(option.alias) + ", " + OptionForm(option) : OptionForm(option);
+        PrintItem(out, indent, form, option.help, TextColumn);
+    }
 }
 
 }  // namespace
@@ -89,41 +92,59 @@ void PrintHelp(FILE *out) {
         std::fprintf(out, "\nOptions of %s:\n", c.name);
         PrintOptions(out, c, 2);
     }
+    std::fprintf(out, "\n");
+    PrintWrapped(out,
+                 "A FILE or IN of - is standard input, read into memory and served to the driver by an "
+                 "in-memory I/O table; an OUT of - is standard output, which must not be a terminal. An OUT "
+                 "that is a \"mem:\" name (an object of the memory I/O library, which lives in the tool's "
+                 "process and ends with it) or a URL (http:, https:, ftp:, file:) is refused before anything "
+                 "is done. -- ends the options, so that a file whose name begins with - can be named. The "
+                 "Windows tool expands * and ? in the last part of a name it reads (not OUT) to the files "
+                 "they match, sorted, as its shells do not; a pattern that matches nothing is taken as a name.",
+                 0);
+    // The sections in the order help2man makes the man page of them: a
+    // paragraph headed "Exit status:" is a part of the description, then
+    // come "Options:", "Environment:" and "Examples:", each a section of
+    // its own; an item's text starts no less than 20 columns in where the
+    // item stands alone on its line, or help2man runs it into the one
+    // before.
+    std::fprintf(out, "\nExit status:\n");
+    PrintItem(out, 2, "0", "done", 6);
+    PrintItem(out, 2, "1", "the driver, the system or a file refused: the reason is on standard error", 6);
+    PrintItem(out, 2, "2", "wrong usage: the usage is on standard error", 6);
     std::fprintf(out, "\nOptions:\n");
     PrintItem(out, 2, "-h, --help", "show this text and exit; after a command, the help of that command", TextColumn);
     PrintItem(out, 2, "--version",
               "show the tool's version, the driver's display name, interface version and library, and exit",
               TextColumn);
-    std::fprintf(out, "\n");
-    PrintWrapped(out,
-                 "A FILE or IN of - is standard input, read into memory and served to the driver by an "
-                 "in-memory I/O table; an OUT of - is standard output. An OUT that is a \"mem:\" name (an "
-                 "object of the memory I/O library, which lives in the tool's process and ends with it) "
-                 "or a URL (http:, https:, ftp:, file:) is refused before anything is done. -- ends the "
-                 "options, so that a file whose name begins with - can be named.",
-                 0);
     std::fprintf(out, "\nEnvironment:\n");
     PrintItem(out, 2, "KAVGIF_DRIVER",
               "the driver library to load; by default the tool loads the one installed with it (in ../lib "
               "beside the program on Linux, in the program's own folder on Windows) or, in a build tree, "
               "the one beside it",
-              TextColumn);
-    PrintItem(out, 2, PixelBudgetVariable, PixelBudgetHelp(), TextColumn);
+              CommandColumn);
+    PrintItem(out, 2, PixelBudgetVariable, PixelBudgetHelp(), CommandColumn);
     for (const platform::TransferLimitVariable *v : platform::TransferLimitVariables) {
         PrintItem(out, 2, v->variable,
                   std::string(v->meaning) + " (network names; default " + std::to_string(v->fallback) +
                       ", at most " + std::to_string(v->most) + ")",
-                  TextColumn);
+                  CommandColumn);
     }
+#if !defined(_WIN32)
+    // Read by the Linux network service only: the Windows tool's help,
+    // which its zip's README.txt holds, does not name them.
     PrintItem(out, 2, "CURL_CA_BUNDLE",
-              "Linux: the certificate authorities https sources are checked against, instead of the system's",
-              TextColumn);
-    PrintItem(out, 2, "TMPDIR",
-              "Linux: where the private folder of network downloads is made (default /tmp)", TextColumn);
-    std::fprintf(out, "\nExit status:\n");
-    PrintItem(out, 2, "0", "done", 6);
-    PrintItem(out, 2, "1", "the driver, the system or a file refused: the reason is on standard error", 6);
-    PrintItem(out, 2, "2", "wrong usage: the usage is on standard error", 6);
+              "the certificate authorities https sources are checked against, instead of the system's",
+              CommandColumn);
+    PrintItem(out, 2, "TMPDIR", "where the private folder of network downloads is made (default /tmp)", CommandColumn);
+#endif
+    std::fprintf(out, "\nExamples:\n");
+    PrintItem(out, 2, "kavgif info anim.gif", "a line of the file, a line of each frame", CommandColumn);
+    PrintItem(out, 2, "kavgif info -v anim.gif", "every tag the driver reports, with its meaning", CommandColumn);
+    PrintItem(out, 2, "kavgif export anim.gif 2 two.png", "frame 2 as a palette PNG", CommandColumn);
+    PrintItem(out, 2, "kavgif export -q anim.gif all pages", "every frame to pages/page-001.png, ...", CommandColumn);
+    PrintItem(out, 2, "kavgif import out.gif a.png b.png", "a GIF of two frames", CommandColumn);
+    PrintItem(out, 2, "kavgif copy in.gif - > out.gif", "a copy through the driver, to standard output", CommandColumn);
 }
 
 void PrintCommandUsage(FILE *out, const Command &command) {

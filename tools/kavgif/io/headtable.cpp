@@ -38,7 +38,7 @@ int32_t HeadTable::Read(IoHandle handle, void *buffer, uint32_t count) {
     }
     const auto *bytes = static_cast<const uint8_t *>(buffer);
     // Only bytes that follow what is kept: the head has no holes.
-    for (int64_t k = 0; k < got && position_ + k < static_cast<int64_t>(GifHeaderSize); ++k) {
+    for (int64_t k = 0; k < got && position_ + k < static_cast<int64_t>(KeptHeadSize); ++k) {
         const auto at = static_cast<size_t>(position_ + k);
         if (at > head_.length) break;
         if (at == head_.length) head_.bytes[head_.length++] = bytes[k];

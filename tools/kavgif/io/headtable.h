@@ -16,9 +16,10 @@ struct GifDocument;
 struct LoadedDriver;
 
 // The bytes kept so far: `length` of them from the file's start, at most
-// a header's.
+// a header's and the largest global colour table after it.
+constexpr size_t KeptHeadSize = GifHeaderSize + GifMaxColorTableBytes;
 struct FileHead {
-    uint8_t bytes[GifHeaderSize] = {};
+    uint8_t bytes[KeptHeadSize] = {};
     size_t length = 0;
 };
 

@@ -38,16 +38,27 @@ const char *const *LibraryFolders(const std::string &program) {
 // The host libraries from the first of the folders that holds them: the
 // folder, or empty after the reason was printed.
 std::string LoadHostFrom(const std::string &program, const char *const *folders) {
-    std::string failure;
+    // Each folder tried and why it did not serve, so that the user sees
+    // every place the tool looked in.
+    std::string failures;
     for (size_t i = 0; i < FolderCount; ++i) {
         const std::string folder = program + folders[i];
+        std::string failure;
         if (LoadHostLibraries(folder, failure)) {
             SetMemoryLibraryFolder(folder);
             return folder;
         }
+        if (failures.find(failure) == std::string::npos) failures += (failures.empty() ? "" : "; ") + failure;
     }
-    std::fprintf(stderr, "kavgif: %s\n", failure.c_str());
+    std::fprintf(stderr, "kavgif: cannot load the host libraries the driver needs: %s; reinstall kavgif, or put the "
+                 "libraries back where it looks\n", failures.c_str());
     return {};
+}
+
+// "PATH: why", of a driver library that did not load.
+std::string DriverFailure(const std::string &path) {
+    const std::string file = platform::LibraryFileName(path);
+    return file + ": " + platform::LibraryLoadFailure(file);
 }
 
 platform::Library LoadFirstDriver(std::string &path) {
@@ -58,19 +69,24 @@ platform::Library LoadFirstDriver(std::string &path) {
     if (std::string named; EnvironmentValue(DriverVariable, named) && !named.empty()) {
         path = named;
         platform::Library library = LoadLibraryNamed(named);
-        if (!library) std::fprintf(stderr, "kavgif: cannot load the driver library %s (named by %s)\n", named.c_str(), DriverVariable);
+        if (!library) {
+            std::fprintf(stderr, "kavgif: cannot load the driver library named by %s: %s\n", DriverVariable,
+                         DriverFailure(named).c_str());
+        }
         return library;
     }
     // Beside the host libraries first: the layout they were found in.
     path = hostFolder + DriverLibraryName;
     if (platform::Library library = LoadLibraryNamed(path)) return library;
+    std::string failures = DriverFailure(path);
     for (size_t i = 0; i < FolderCount; ++i) {
         if (program + folders[i] == hostFolder) continue;
         path = program + folders[i] + DriverLibraryName;
         if (platform::Library library = LoadLibraryNamed(path)) return library;
+        failures += "; " + DriverFailure(path);
     }
-    std::fprintf(stderr, "kavgif: cannot load the driver library %s from %s or %s (set %s to name it)\n",
-                 DriverLibraryName, (program + InstalledFolders[0]).c_str(), program.c_str(), DriverVariable);
+    std::fprintf(stderr, "kavgif: cannot load the driver library: %s (set %s to name it)\n", failures.c_str(),
+                 DriverVariable);
     return nullptr;
 }
 

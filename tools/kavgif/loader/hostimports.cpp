@@ -52,8 +52,8 @@ bool Bind(const std::string &path, Import *imports, size_t count, std::string *f
     if (imports[0].address) return true;
     void *library = LoadLibraryNamed(path);
     if (!library) {
-        const uint32_t error = platform::LastSystemError();
-        if (failure) *failure = "cannot load the host library " + path + " (system error " + std::to_string(error) + ")";
+        const std::string file = platform::LibraryFileName(path);
+        if (failure) *failure = file + ": " + platform::LibraryLoadFailure(file);
         return false;
     }
     for (size_t i = 0; i < count; ++i) {
@@ -61,7 +61,7 @@ bool Bind(const std::string &path, Import *imports, size_t count, std::string *f
         if (imports[i].address) continue;
         for (size_t k = 0; k < i; ++k) imports[k].address = nullptr;
         platform::FreeLibraryHandle(library);
-        if (failure) *failure = "the host library " + path + " has no " + imports[i].name;
+        if (failure) *failure = platform::LibraryFileName(path) + " has no " + imports[i].name;
         return false;
     }
     // Bound for the rest of the process: the handle is never given back.

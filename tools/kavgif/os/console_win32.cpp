@@ -85,15 +85,19 @@ void ConsoleRelay::Finish() {
         // Without its console back the descriptor is closed: the pipe must
         // lose its last write end for the thread to end.
         if (_dup2(s.second, s.first) != 0) _close(s.first);
-        _close(s.second);
         consoleFd[s.first] = false;
     }
-    saved_.clear();
+    // The thread writes what is still in the pipe to console_, the handle
+    // of the first copy put aside: that copy is closed only once the
+    // thread has shown the last byte, or the end of the output is lost.
     if (thread_) {
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
         thread_ = nullptr;
     }
+    for (const auto &s : saved_) _close(s.second);
+    saved_.clear();
+    console_ = nullptr;
     if (read_) CloseHandle(read_);
     read_ = nullptr;
 }

@@ -1,0 +1,3 @@
+#include "os/wildcards.h"
+
+std::vector<std::string> ExpandWildcards(const std::string &pattern) { return {pattern}; }
