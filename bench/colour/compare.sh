@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The colour bench: each case (make_cases.py) made into a GIF by kavgif's
-# colour reducer and by each peer at its defaults, in one run: gifski (npm
+# The colour bench: each case (make_cases.py) made into a GIF by kavgif
+# import and by each peer at its defaults, in one run: gifski (npm
 # package, installed in peers/ here), ffmpeg palettegen/paletteuse,
 # ImageMagick's convert, Pillow's save_all. Prints, per case and tool, the
 # mean SSIM and blurred PSNR of the frames against the sources (on black),
@@ -13,9 +13,8 @@ root=$(cd "$here/../.." && pwd)
 work=$(mkdir -p "${1:-$root/build/colourbench}" && cd "${1:-$root/build/colourbench}" && pwd)
 cd "$root"
 cmake --preset bench >/dev/null
-cmake --build build/bench -j 6 --target colour_gif colour_metric >/dev/null
+cmake --build build/bench -j 6 --target kavgif_tool colour_metric >/dev/null
 bin=$root/build/bench/bin
-[ -x "$bin/colour_gif" ] || bin=$root/build/bench
 gifski=$here/peers/node_modules/gifski/bin/debian/gifski
 [ -x "$gifski" ] || npm install --no-save --prefix "$here/peers" gifski >/dev/null
 py=/usr/bin/python3
@@ -30,7 +29,7 @@ made() {  # TOOL CASE FRAMES...: makes $work/out/CASE-TOOL.gif
   shift 2
   local out=$work/out/$case-$tool.gif
   case $tool in
-    kavgif) "$bin/colour_gif" "$out" 5 diffuse "$@" ;;
+    kavgif) "$bin/kavgif" import -o "$out" --delay 5 --loop 0 "$@" >/dev/null ;;
     # gifski makes no GIF of one frame: a still is given twice (it keeps
     # one frame). Past 800 pixels it scales down unless given the width.
     gifski) local width
