@@ -29,15 +29,19 @@ bool PixelCount(const RgbaImage &frame, size_t &count) {
     return true;
 }
 
-// Distinct colours, counted up to a limit (at most 256): an open hash of
-// four times as many slots, so a probe finds its colour or a free slot soon.
+// Distinct colours, up to a limit (at most 256), and how often each came:
+// an open hash of four times as many slots, so a probe finds its colour or
+// a free slot soon.
 class ColourSet {
 public:
-    explicit ColourSet(size_t limit) : limit_(limit), slots_(4 * limit, Free) {}
+    explicit ColourSet(size_t limit) : limit_(limit), slots_(4 * limit, Free), slotIndex_(4 * limit, 0) {}
     // False once more than the limit were added.
     bool Add(uint32_t rgb) {
         if (over_) return false;
-        if (rgb == last_) return true;
+        if (rgb == last_) {
+            ++counts_[lastIndex_];
+            return true;
+        }
         size_t at = (rgb * 2654435761u) % slots_.size();
         while (slots_[at] != Free && slots_[at] != rgb) at = (at + 1) % slots_.size();
         if (slots_[at] == Free) {
@@ -46,22 +50,30 @@ public:
                 return false;
             }
             slots_[at] = rgb;
+            slotIndex_[at] = static_cast<uint16_t>(colours_.size());
             colours_.push_back(rgb);
+            counts_.push_back(0);
         }
         last_ = rgb;
+        lastIndex_ = slotIndex_[at];
+        ++counts_[lastIndex_];
         return true;
     }
     bool Over() const { return over_; }
-    // The colours in the order they first came.
+    // The colours in the order they first came, and beside them their counts.
     const std::vector<uint32_t> &Colours() const { return colours_; }
+    const std::vector<uint64_t> &Counts() const { return counts_; }
 
 private:
     static constexpr uint32_t Free = 0xffffffffu;  // no colour of 24 bits
     size_t limit_;
     bool over_ = false;
     uint32_t last_ = Free;
+    uint16_t lastIndex_ = 0;
     std::vector<uint32_t> slots_;
+    std::vector<uint16_t> slotIndex_;  // beside slots_: the colour's place in colours_
     std::vector<uint32_t> colours_;
+    std::vector<uint64_t> counts_;
 };
 
 // 8 x 8 ordered-dither thresholds, -0.5 to 0.5.
@@ -158,7 +170,18 @@ struct ColourReducer::State {
 
     // Surveying.
     ColourSet exact;
-    std::unique_ptr<ColourHistogram> histogram = std::make_unique<ColourHistogram>();
+    // Made once the exact colours are too many, or too many to leave an
+    // entry for the transparent index: the 8 MiB go only to pictures that
+    // need them.
+    std::unique_ptr<ColourHistogram> histogram;
+    ColourHistogram &Histogram() {
+        if (!histogram) {
+            histogram = std::make_unique<ColourHistogram>();
+            const std::vector<uint32_t> &colours = exact.Colours();
+            for (size_t k = 0; k < colours.size(); ++k) histogram->Add(colours[k], exact.Counts()[k]);
+        }
+        return *histogram;
+    }
     bool anyClear = false;
     bool anyOpaque = false;
 
@@ -202,8 +225,7 @@ void ColourReducer::Survey(const RgbaImage &frame) {
         }
         const uint32_t rgb = RgbAt(rgba, k);
         s.anyOpaque = true;
-        s.exact.Add(rgb);
-        s.histogram->Add(rgb);
+        if (!s.exact.Add(rgb)) s.Histogram().Add(rgb);
     }
 }
 
@@ -217,7 +239,7 @@ void ColourReducer::Plan() {
         s.exactShared = true;
         s.shared.Make(exact, s.anyClear);
     } else {
-        s.shared.Make(ChoosePalette(s.histogram->Colours(), room, s.sharedError), s.anyClear);
+        s.shared.Make(ChoosePalette(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
     }
     s.histogram.reset();
 }

@@ -44,12 +44,13 @@ Lab LabOfRgb(uint32_t rgb);
 class ColourHistogram {
 public:
     ColourHistogram();
-    void Add(uint32_t rgb) {
+    // The colour `times` times over.
+    void Add(uint32_t rgb, uint64_t times = 1) {
         Bin &bin = bins_[((rgb >> 6) & 0x3f000) | ((rgb >> 4) & 0xfc0) | ((rgb >> 2) & 0x3f)];
-        bin.count += 1;
-        bin.r += (rgb >> 16) & 0xff;
-        bin.g += (rgb >> 8) & 0xff;
-        bin.b += rgb & 0xff;
+        bin.count += times;
+        bin.r += times * ((rgb >> 16) & 0xff);
+        bin.g += times * ((rgb >> 8) & 0xff);
+        bin.b += times * (rgb & 0xff);
     }
 
     struct Weighted {
