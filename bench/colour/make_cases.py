@@ -7,6 +7,7 @@ sample photographs, ukui-wallpapers' renders where installed):
 photo-*    still photographs
 pan        a camera pan across a photograph, 24 frames
 zoom       a slow zoom into a photograph, 24 frames
+cut        12 frames of the pan, then 12 of the zoom
 screen     a screen capture: window, text, gradients, a photo in it
 scroll     that screen scrolling, 12 frames, its chrome still
 logo       an RGBA logo: soft edges over full transparency
@@ -87,6 +88,9 @@ def main(out):
         box = (256 - w / 2, 230 - w / 2 * 0.8, 256 + w / 2, 230 + w / 2 * 0.8)
         zoom.append(base.resize((400, 320), Image.LANCZOS, box=box))
     save(out, "zoom", zoom)
+    # A cut from one scene to another: half the pan, then half the zoom.
+    save(out, "cut", [wide.crop((12 * k, 60, 12 * k + 400, 360)) for k in range(12)] +
+         [frame.crop((0, 10, 400, 310)) for frame in zoom[:12]])
     save(out, "screen", [screen(0, photo("chelsea.png"))])
     save(out, "scroll", [screen(6 * k, photo("chelsea.png")) for k in range(12)])
     save(out, "logo", [logo()])
