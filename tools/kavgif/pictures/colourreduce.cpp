@@ -20,6 +20,9 @@ uint32_t RgbAt(const uint8_t *rgba, size_t k) {
     return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
 }
 
+// Whether a pixel of this opacity is transparent.
+bool IsClear(uint8_t alpha, uint8_t threshold) { return alpha == 0 || alpha < threshold; }
+
 // The number of pixels of a frame whose buffer holds them all; false for
 // a frame whose buffer is shorter than its size says.
 bool PixelCount(const RgbaImage &frame, size_t &count) {
@@ -163,10 +166,7 @@ struct ColourReducer::State {
           threads(options.threads != 0 ? options.threads
                                        : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
 
-    bool Clear(const uint8_t *rgba, size_t k, uint8_t threshold) const {
-        const uint8_t alpha = rgba[4 * k + 3];
-        return alpha == 0 || alpha < threshold;
-    }
+    bool Clear(const uint8_t *rgba, size_t k, uint8_t threshold) const { return IsClear(rgba[4 * k + 3], threshold); }
 
     // Surveying.
     ColourSet exact;
@@ -183,7 +183,6 @@ struct ColourReducer::State {
         return *histogram;
     }
     bool anyClear = false;
-    bool anyOpaque = false;
 
     // Planned.
     bool planned = false;
@@ -224,7 +223,6 @@ void ColourReducer::Survey(const RgbaImage &frame) {
             continue;
         }
         const uint32_t rgb = RgbAt(rgba, k);
-        s.anyOpaque = true;
         if (!s.exact.Add(rgb)) s.Histogram().Add(rgb);
     }
 }
@@ -256,8 +254,7 @@ bool MapExact(const uint8_t *rgba, size_t count, const MappingPalette &palette, 
               std::vector<uint8_t> &indexes) {
     const std::vector<uint32_t> &colours = palette.sorted;
     for (size_t k = 0; k < count; ++k) {
-        const uint8_t alpha = rgba[4 * k + 3];
-        if (alpha == 0 || alpha < threshold) {
+        if (IsClear(rgba[4 * k + 3], threshold)) {
             indexes[k] = static_cast<uint8_t>(palette.transparent);
             continue;
         }
