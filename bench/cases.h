@@ -29,6 +29,8 @@ void RegisterExportCases(const std::string &programDirectory);
 // Runs the program to its end through peak_run (Fail unless it exits 0);
 // its peak resident memory in bytes.
 int64_t RunToEnd(const std::string &peakRun, const std::vector<std::string> &program);
+// A stream of 100,000 images opened whole (TagWholeStream).
+void RegisterWholeStreamCases();
 // The host's LZW codec against giflib's on the same pixels.
 void RegisterCodecCases();
 // giflib's GIF of the codec's frames256 (256 decodable images of 96 x 64),

@@ -23,6 +23,7 @@ int main(int argc, char **argv) {
     RegisterTransferCases();
     RegisterCopyCases(platform::ProgramDirectory());
     RegisterCodecCases();
+    RegisterWholeStreamCases();
     RegisterExportCases(platform::ProgramDirectory());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -9,6 +9,7 @@
 #include "abi/gifformat.h"
 #include "abi/hosttags.h"
 #include "fuzzdoc.h"
+#include "gif/writer.h"
 #include "page/page.h"
 #include "pagetags/pagetags.h"
 
@@ -69,6 +70,34 @@ void ReadAsHost(GifPage *page) {
     if (p.colorMap.size() % 3 != 0 || p.colorMap.size() > GifMaxColorTableBytes) __builtin_trap();
 }
 
+// With the whole GIF asked for: at least the pages of a plain open, every
+// page's carried blocks whole extension blocks, its colour map the table's
+// own entries, and every page read to its end.
+void ReadWhole(const MemoryIo &io, int plainOpened, int plainPages) {
+    FuzzDetails ask;
+    ask.whole = ask.tables = ask.blocks = true;
+    FuzzDocument d(io, FuzzOpenExisting, &ask);
+    if (!d.doc || d.opened != 0) return;
+    const int pages = KavGifDocPageCount(d.doc);
+    if (plainOpened == 0 && pages < plainPages) __builtin_trap();
+    for (int k = 1; k <= pages; ++k) {
+        GifPage *page = nullptr;
+        if (KavGifPageOpen(d.doc, &page, k, 0) != 0) continue;
+        TagList *tags = reinterpret_cast<TagList *>(KavGifPageTags(page));
+        int32_t count = 0, entries = -1;
+        if (TagGetCount(TagListFind(tags, TagColorMap), &count) != 0 ||
+            TagGetValue(TagListFind(tags, TagColorTableEntries), &entries) != 0 || count != 3 * entries)
+            __builtin_trap();
+        Tag *blocks = TagListFind(tags, TagBlocks);
+        if (!blocks || TagGetCount(blocks, &count) != 0) __builtin_trap();
+        std::vector<uint8_t> bytes(static_cast<size_t>(count));
+        if (count > 0 && TagGetValues(blocks, 0, TagTypeAscii, count, bytes.data()) != 0) __builtin_trap();
+        if (!GifBlocksWellFormed(bytes.data(), count, -1)) __builtin_trap();
+        FuzzReadPage(page, Chunks[k % ChunkKinds]);
+        KavGifPageClose(page);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -83,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         plainOpened = plain.opened;
         plainPages = plain.opened == 0 ? KavGifDocPageCount(plain.doc) : 0;
     }
+    ReadWhole(io, plainOpened, plainPages);
     const FuzzDetails ask;
     {
         FuzzDocument d(io, FuzzOpenExisting, &ask);

@@ -101,6 +101,29 @@ void SetControlTags(Input &in, GifPage *page) {
     for (int i = 0; i < 4; ++i) {
         if (which & (1 << i)) SetOrAddTagValue(tags, numbers[i], (which & 0x80) ? TagNumber(in) : in.Byte() % 8);
     }
+    // With the tables or blocks asked for: a byte says which of their tags
+    // the page gets, raw blocks from the input (whole or not) among them.
+    const GifDocument *doc = page->doc;
+    if (!doc->keepTables && !doc->carryBlocks) return;
+    const uint8_t extra = in.Byte();
+    const auto set = [tags](int number, int type, int count, const void *values) {
+        Tag *tag = TagListFind(tags, number);
+        if (!tag) {
+            tag = TagNew(number, type, 0);
+            if (TagListAdd(tags, tag) != 0) return;
+        }
+        TagSetCount(tag, count);
+        if (count > 0) TagSetValues(tag, 0, type, count, values);
+    };
+    if (extra & 1) {
+        const std::vector<uint8_t> blocks = in.Take(in.Byte());
+        set(TagBlocks, TagTypeAscii, static_cast<int>(blocks.size()), blocks.data());
+    }
+    const int32_t values[] = {in.Byte(), in.Byte() % 10, (extra >> 5) & 1, TagNumber(in)};
+    if (extra & 2) set(TagBlocksControlAt, TagTypeLong, 1, &values[0]);
+    if (extra & 4) set(TagLzwCodeSize, TagTypeLong, 1, &values[1]);
+    if (extra & 8) set(TagLocalColorTable, TagTypeLong, 1, &values[2]);
+    if (extra & 16) set(TagColorTableEntries, TagTypeLong, 1, &values[3]);
 }
 
 // With the details: the document's own, for a new file.
@@ -111,6 +134,9 @@ FuzzDetails DocumentDetails(Input &in) {
     if (which & 2) d.background = TagNumber(in);
     if (which & 4) d.aspect = TagNumber(in);
     if (which & 8) d.comment = in.Take(in.Byte());
+    d.whole = (which & 0x10) != 0;
+    d.tables = (which & 0x20) != 0;
+    d.blocks = (which & 0x40) != 0;
     return d;
 }
 
@@ -246,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 GifPage *opened = nullptr;
                 const int rc = KavGifPageOpen(doc, &opened, k, 1 + (op >> 4) % 7);
                 // Past the index a page written would cut off the images behind it.
-                const bool allowed = k >= 1 && k <= 256 && k <= count + 1 && !doc->imagesBeyondIndex;
+                const bool allowed = k >= 1 && (k <= 256 || doc->wholeStream) && k <= count + 1 && !doc->imagesBeyondIndex;
                 if ((rc == 0) != allowed) Broken("a write page number was judged wrongly");
                 if (rc == 0) page = opened;
                 written.clear();

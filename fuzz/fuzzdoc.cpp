@@ -23,6 +23,10 @@ void AskForDetails(TagList *tags, const FuzzDetails &d) {
     for (const auto &v : values) {
         if (v.second != -1) SetAdding(tags, v.first, TagTypeLong, 1, &v.second);
     }
+    const std::pair<int, bool> asked[] = {{TagWholeStream, d.whole}, {TagKeepTables, d.tables}, {TagCarryBlocks, d.blocks}};
+    for (const auto &a : asked) {
+        if (a.second) SetAdding(tags, a.first, TagTypeLong, 1, &ask);
+    }
     if (!d.comment.empty()) {
         SetAdding(tags, TagComment, TagTypeAscii, static_cast<int>(d.comment.size()), d.comment.data());
     }

@@ -21,6 +21,11 @@ struct FuzzDetails {
     int32_t background = -1;
     int32_t aspect = -1;
     std::vector<uint8_t> comment;
+    // The whole stream, the tables as the file has them, every block
+    // (document tags 2361 to 2363).
+    bool whole = false;
+    bool tables = false;
+    bool blocks = false;
 };
 
 class FuzzDocument {

@@ -12,6 +12,9 @@
 #   --quick   files at 1% of their size, one run of one repetition: shows
 #             that every case runs (what the test command does), measures
 #             nothing
+#   --in DIR  the bench of a tree already configured with KAV_BUILD_BENCH
+#             (the test command's native tree, which holds most of its
+#             objects already), not configured again; for --quick
 #   --runs N  runs of the whole program (default 3)
 #   --reps N  repetitions of each case in a run (default 5)
 # KAV_BENCH_BUILD names another build directory (default build/bench).
@@ -29,12 +32,13 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift ;;
     --reps) reps=$2; shift ;;
     --filter) filter=$2; shift ;;
-    *) echo "usage: bench.sh [--quick] [--runs N] [--reps N] [--filter REGEX]" >&2; exit 2 ;;
+    --in) build=$2 configured=1; shift ;;
+    *) echo "usage: bench.sh [--quick] [--runs N] [--reps N] [--filter REGEX] [--in DIR]" >&2; exit 2 ;;
   esac
   shift
 done
 # The bench preset holds the settings; KAV_BENCH_BUILD only moves the tree.
-cmake --preset bench -B "$build" >/dev/null
+[ -n "${configured:-}" ] || cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target kavgif_bench
 report=$build/report
 mkdir -p "$report"

@@ -20,5 +20,7 @@ KAV_JOBS=$jobs bash scripts/tsan.sh build/tsan
 echo "=== fuzz"
 bash scripts/fuzz.sh "${KAV_FUZZ_SECONDS:-60}"
 echo "=== bench (a short run, that it builds and works; scripts/bench.sh measures)"
-bash scripts/bench.sh --quick
+# In the native tree, whose objects it shares: only the bench is built.
+cmake --preset native -DKAV_BUILD_BENCH=ON >/dev/null
+bash scripts/bench.sh --quick --in build/native
 echo "=== all legs passed"

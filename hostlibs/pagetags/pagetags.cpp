@@ -46,6 +46,35 @@ Tag *FoundOrAdded(TagList *tags, int number, int type, int &rc) {
     return rc == 0 ? tag : nullptr;
 }
 
+// A tag's values of `type` (Ascii bytes or Short values), none where the
+// list has no such tag. 0, or the host's code.
+template <typename T>
+int ReadValuesTag(TagList *tags, int number, int type, std::optional<std::vector<T>> &values) {
+    values.reset();
+    Tag *tag = TagListFind(tags, number);
+    if (!tag) return 0;
+    int32_t count = 0;
+    int rc = TagGetCount(tag, &count);
+    if (rc != 0) return rc;
+    std::vector<T> v(static_cast<size_t>(count > 0 ? count : 0));
+    if (count > 0) rc = TagGetValues(tag, 0, type, count, v.data());
+    if (rc == 0) values = std::move(v);
+    return rc;
+}
+
+// The values into the tag, added of `type` where the list has none; a tag
+// of none is left out.
+template <typename T>
+int SetValuesTag(TagList *tags, int number, int type, const std::optional<std::vector<T>> &values) {
+    if (!values) return 0;
+    int rc = 0;
+    Tag *tag = FoundOrAdded(tags, number, type, rc);
+    if (!tag) return rc;
+    const int count = static_cast<int>(values->size());
+    rc = TagSetCount(tag, count);
+    return rc != 0 || count == 0 ? rc : TagSetValues(tag, 0, type, count, values->data());
+}
+
 // The text and its NUL into the Ascii tag, added where the list has none.
 int SetTextTag(TagList *tags, int number, const std::string &text) {
     int rc = 0;
@@ -71,34 +100,39 @@ int SetPageTags(TagList *tags, const PageData &p) {
     const int count = static_cast<int>(p.colorMap.size());
     rc = TagSetCount(map, count);
     if (rc == 0 && count > 0) rc = TagSetValues(map, 0, TagTypeShort, count, p.colorMap.data());
+    if (rc == 0) rc = SetValuesTag(tags, TagBlocks, TagTypeAscii, p.blocks);
     return rc;
 }
 
 int ReadPageTags(TagList *tags, PageData &p) {
     KAV_PAGE_TAGS(KAV_READ_FIELD)
-    KAV_PAGE_REPORTED_TAGS(KAV_READ_FIELD)
-    return ReadColorMap(tags, p.colorMap);
+    const int rc = ReadValuesTag(tags, TagBlocks, TagTypeAscii, p.blocks);
+    return rc != 0 ? rc : ReadColorMap(tags, p.colorMap);
 }
 
 bool PageData::operator==(const PageData &o) const {
-    return true KAV_PAGE_TAGS(KAV_SAME_FIELD) KAV_PAGE_REPORTED_TAGS(KAV_SAME_FIELD) && colorMap == o.colorMap &&
-           data == o.data;
+    return true KAV_PAGE_TAGS(KAV_SAME_FIELD) && colorMap == o.colorMap && data == o.data && blocks == o.blocks;
 }
 
 int SetDocumentTags(TagList *tags, const DocumentData &p) {
     int rc = 0;
     KAV_DOCUMENT_TAGS(KAV_SET_FIELD)
     if (rc == 0 && p.comment) rc = SetTextTag(tags, TagComment, *p.comment);
+    if (rc == 0) rc = SetValuesTag(tags, TagGlobalColorMap, TagTypeShort, p.globalColorMap);
+    if (rc == 0) rc = SetValuesTag(tags, TagTrailingBlocks, TagTypeAscii, p.trailingBlocks);
     return rc;
 }
 
 int ReadDocumentTags(TagList *tags, DocumentData &p) {
     KAV_DOCUMENT_TAGS(KAV_READ_FIELD)
-    return ReadTextTag(tags, TagComment, p.comment);
+    int rc = ReadValuesTag(tags, TagGlobalColorMap, TagTypeShort, p.globalColorMap);
+    if (rc == 0) rc = ReadValuesTag(tags, TagTrailingBlocks, TagTypeAscii, p.trailingBlocks);
+    return rc != 0 ? rc : ReadTextTag(tags, TagComment, p.comment);
 }
 
 bool DocumentData::operator==(const DocumentData &o) const {
-    return true KAV_DOCUMENT_TAGS(KAV_SAME_FIELD) && comment == o.comment;
+    return true KAV_DOCUMENT_TAGS(KAV_SAME_FIELD) && comment == o.comment && globalColorMap == o.globalColorMap &&
+           trailingBlocks == o.trailingBlocks;
 }
 
 #undef KAV_SET_FIELD

@@ -31,11 +31,23 @@ struct TagList;
     X(std::optional<int32_t>, transparentIndex, TagTransparentIndex)  \
     X(std::optional<int32_t>, delay, TagDelay)                        \
     X(std::optional<int32_t>, disposal, TagDisposal)                  \
-    X(std::optional<int32_t>, userInput, TagUserInput)
+    X(std::optional<int32_t>, userInput, TagUserInput)                \
+    KAV_PAGE_SHAPE_TAGS(X)
 
-// What the driver says of a page it read and never takes from a host: read,
-// never set.
-#define KAV_PAGE_REPORTED_TAGS(X) X(std::optional<int32_t>, compression, TagCompression)
+// The page's own shape as a read page of the file gives it, set back so by
+// a copy; none for a page a host makes. With the details the driver writes
+// compression 50012 interlaced; with the tables asked for (TagKeepTables)
+// it takes the table's entries, place and sort flag and the code size; with
+// the blocks (TagCarryBlocks) the offset of the graphic control block among
+// them. The version is page 1's word on the file's.
+#define KAV_PAGE_SHAPE_TAGS(X)                                         \
+    X(std::optional<int32_t>, compression, TagCompression)             \
+    X(std::optional<int32_t>, gifVersion, TagGifVersion)               \
+    X(std::optional<int32_t>, tableEntries, TagColorTableEntries)      \
+    X(std::optional<int32_t>, localTable, TagLocalColorTable)          \
+    X(std::optional<int32_t>, tableSorted, TagColorTableSorted)        \
+    X(std::optional<int32_t>, codeSize, TagLzwCodeSize)                \
+    X(std::optional<int32_t>, blocksControlAt, TagBlocksControlAt)
 
 // The single-value tags of a document, as above; they are the GIF details,
 // which the driver reports and takes only when the host asks for them
@@ -45,16 +57,20 @@ struct TagList;
     X(int32_t, background, TagBackgroundIndex)                 \
     X(int32_t, aspect, TagPixelAspect)                         \
     X(std::optional<int32_t>, screenWidth, TagScreenWidth)     \
-    X(std::optional<int32_t>, screenHeight, TagScreenHeight)
+    X(std::optional<int32_t>, screenHeight, TagScreenHeight)   \
+    X(std::optional<int32_t>, colorResolution, TagColorResolution) \
+    X(std::optional<int32_t>, globalSorted, TagGlobalTableSorted)
 
 #define KAV_RECORD_FIELD(type, field, tag) type field{};
 
 // A page: its tags and its LZW bytes.
 struct PageData {
     KAV_PAGE_TAGS(KAV_RECORD_FIELD)
-    KAV_PAGE_REPORTED_TAGS(KAV_RECORD_FIELD)
     std::vector<uint16_t> colorMap;  // TagColorMap, TIFF order: all red, all green, all blue
     std::vector<uint8_t> data;       // LZW bytes, unframed
+    // TagBlocks: the raw extension blocks before the image (TagCarryBlocks);
+    // none where the list has no such tag.
+    std::optional<std::vector<uint8_t>> blocks;
 
     bool operator==(const PageData &o) const;
     bool operator!=(const PageData &o) const { return !(*this == o); }
@@ -65,6 +81,10 @@ struct DocumentData {
     KAV_DOCUMENT_TAGS(KAV_RECORD_FIELD)
     // TagComment: the text without its NUL; none where the list has no value.
     std::optional<std::string> comment;
+    // With TagKeepTables, TagGlobalColorMap (no values: no global table);
+    // with TagCarryBlocks, TagTrailingBlocks; none where the list has no tag.
+    std::optional<std::vector<uint16_t>> globalColorMap;
+    std::optional<std::vector<uint8_t>> trailingBlocks;
 
     bool operator==(const DocumentData &o) const;
     bool operator!=(const DocumentData &o) const { return !(*this == o); }

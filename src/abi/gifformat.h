@@ -56,6 +56,9 @@ KAV_CONSTANT(uint8_t, GifPackedTable, 0x80);
 KAV_CONSTANT(uint8_t, GifPackedInterlaced, 0x40);
 KAV_CONSTANT(uint8_t, GifPackedResolution, 0x70);
 KAV_CONSTANT(uint8_t, GifPackedTableSize, 0x07);
+// The sort flags: bit 3 of the screen's packed byte, bit 5 of an image's.
+KAV_CONSTANT(uint8_t, GifPackedScreenSorted, 0x08);
+KAV_CONSTANT(uint8_t, GifPackedImageSorted, 0x20);
 
 #ifdef __cplusplus
 inline uint16_t GifRead16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -168,6 +171,8 @@ struct GifImageDescriptor {
 // A graphic control block after its label: block size 4, packed fields,
 // delay in hundredths of a second, transparent colour index, terminator.
 KAV_CONSTANT(size_t, GifGraphicControlSize, 6);
+// The whole block as it stands in a file: introducer, label, the above.
+KAV_CONSTANT(int32_t, GifControlBlockBytes, 2 + 6);
 KAV_CONSTANT(uint8_t, GifGraphicControlBlockSize, 4);
 
 #ifdef __cplusplus

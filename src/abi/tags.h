@@ -78,6 +78,44 @@ KAV_ENUM(DocumentTag, int) {
     // result is the driver's code as before. The driver looks for it only
     // then, so a host without it sees every call it always saw.
     TagNetworkFailure = 2360,
+    // Set to a nonzero value before the open, TagWholeStream makes the page
+    // index take every image of the stream, not only the first KavMaxPages:
+    // the page count and the page numbers go as far as the images do, on
+    // reading and on writing. The driver looks it up only when a page past
+    // KavMaxPages is met (scanned or opened), so a host that never goes
+    // there sees every call it always saw.
+    TagWholeStream = 2361,
+    // With TagReportGifDetails set, a nonzero TagKeepTables hands the colour
+    // tables and header over as the file has them: a page's colour map
+    // (320) holds its table's own entries, not a table padded or cut to the
+    // LZW code size, and the page and document tags below tell the table's
+    // size, sort flag and place; a write takes them back, so a copy keeps
+    // its tables, colour resolution, sort flags and version as they were.
+    TagKeepTables = 2362,
+    // With TagReportGifDetails set, a nonzero TagCarryBlocks hands every
+    // extension block over as raw bytes (introducer, label and sub-blocks
+    // as they stand): those before an image in its page's TagBlocks, those
+    // between the last image and the trailer in TagTrailingBlocks. The
+    // graphic control block the details report is among the bytes as well
+    // (TagBlocksControlAt says where); its tags decide what is written of
+    // it. A write puts the blocks back in their places;
+    // page 1's blocks then stand in for the loop and comment blocks the
+    // details would write. Bytes after the trailer are not carried.
+    TagCarryBlocks = 2363,
+    // With TagKeepTables: the screen's colour resolution (1 to 8) as the
+    // file has it, the sort flag of the global colour table (0 or 1), and
+    // the global colour table in the colour map's layout (all reds, all
+    // greens, all blues, 16-bit); no values when the file has no global
+    // table. On writing a file the driver creates, a global colour map tag
+    // with no values writes no global table, and one that is absent leaves
+    // page 1's table global as before.
+    TagColorResolution = 2364,
+    TagGlobalTableSorted = 2365,
+    TagGlobalColorMap = 2366,
+    // With TagCarryBlocks: the raw extension blocks between the last image
+    // and the trailer (no values when there are none). Written back before
+    // the trailer when the document is closed after pages were written.
+    TagTrailingBlocks = 2367,
 };
 
 // The most bytes of comment text tag 2348 carries (without its NUL).
@@ -124,6 +162,32 @@ KAV_ENUM(PageTag, int) {
     TagDelay = 2350,
     TagDisposal = 2351,
     TagUserInput = 2352,
+    // With TagKeepTables: the entries of the colour table the image uses
+    // (its own, else the global one; 0 when there is none), the LZW minimum
+    // code size its data starts with, the table's sort flag (0 or 1), and
+    // 1 when the table is the image's own (a local table), 0 when it is the
+    // global one. On writing, a local table is written exactly when
+    // TagLocalColorTable is 1 (absent: page 1 none, later pages one), of the
+    // colour map's own entries rounded up to a power of two, and the code
+    // size byte is TagLzwCodeSize (1 to 8) when given. Page 1's version tag
+    // (2315) says GIF89a for the file; where page 1 also carries blocks
+    // (TagCarryBlocks) it says the version exactly, GIF87a too.
+    TagColorTableEntries = 2368,
+    TagLzwCodeSize = 2369,
+    TagColorTableSorted = 2370,
+    TagLocalColorTable = 2371,
+    // With TagCarryBlocks: the raw extension blocks between the page before
+    // (or the header) and the image's separator, and, when the image has a
+    // graphic control block the details report, the byte offset in them of
+    // that block. On writing, the blocks go before the image; the block at
+    // that offset stays as it is where the page's graphic control tags say
+    // what it says (so bytes no tag carries, such as a transparent index
+    // without its flag, survive a copy), is replaced by the tags' block
+    // where they say otherwise, and is left out where the page has none of
+    // the tags. Without the offset, the tags' block goes right before the
+    // separator.
+    TagBlocks = 2372,
+    TagBlocksControlAt = 2373,
 };
 
 // Host tags the sub-format defaults set to 1 (the list's pairs 2 to 4, in
@@ -134,7 +198,10 @@ KAV_ENUM(HostDefaultTag, int) {
     TagHostDefaultThird = 1685,
 };
 
-// Values of tag 259: the host's LZW codec, plain or interlaced rows.
+// Values of tag 259: the host's LZW codec, plain or interlaced rows. With
+// TagReportGifDetails set, a write page of CompressionLzwInterlaced gets the
+// interlace bit in its descriptor (its LZW bytes go out as the host gave
+// them); without the details every page is written with the bit clear.
 KAV_CONSTANT(int32_t, CompressionLzw, 50005);
 KAV_CONSTANT(int32_t, CompressionLzwInterlaced, 50012);
 

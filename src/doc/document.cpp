@@ -1,6 +1,7 @@
 // The document context: making documents, closing their file and releasing
 // their record, and the small entry points that read or exchange what a
 // document holds.
+#include <cstdint>
 #include <cstring>
 
 #include "abi/tags.h"
@@ -38,7 +39,40 @@ int32_t GifDocCloseFile(GifDocument *doc) {
     return rc < 0 ? rc : 0;
 }
 
+bool GifDocHoldPages(GifDocument *doc, int k) {
+    const int32_t needed = k - MaxPages;
+    if (needed <= doc->morePagesRoom) return true;
+    // The room doubles, so the copying stays a small part of the scan.
+    int32_t room = doc->morePagesRoom > 0 ? doc->morePagesRoom : MaxPages;
+    while (room < needed) {
+        if (room > (INT32_MAX / 2) / static_cast<int32_t>(sizeof(GifPageSlot))) return false;
+        room *= 2;
+    }
+    auto *slots = static_cast<GifPageSlot *>(
+        platform::LocalBlockAlloc(static_cast<size_t>(room) * sizeof(GifPageSlot), false));
+    if (!slots) return false;
+    if (doc->morePages) {
+        std::memcpy(slots, doc->morePages, static_cast<size_t>(doc->morePagesRoom) * sizeof(GifPageSlot));
+        platform::LocalBlockFree(doc->morePages);
+    }
+    for (int32_t i = doc->morePagesRoom; i < room; ++i) slots[i] = {0, 0, {}};
+    doc->morePages = slots;
+    doc->morePagesRoom = room;
+    return true;
+}
+
+bool GifWholeStreamWanted(GifDocument *doc) {
+    if (!doc->wholeStreamAsked) {
+        doc->wholeStreamAsked = 1;
+        int32_t value = 0;
+        Tag *tag = TagListFind(doc->docTags, TagWholeStream);
+        doc->wholeStream = tag && TagGetValue(tag, &value) == 0 && value != 0 ? 1 : 0;
+    }
+    return doc->wholeStream != 0;
+}
+
 void GifDocRelease(GifDocument *doc) {
+    if (doc->morePages) platform::LocalBlockFree(doc->morePages);
     if (doc->docTags && doc->ownsDocTags) TagListFree(doc->docTags);
     if (doc->header) platform::LocalBlockFree(doc->header);
     platform::LocalBlockFree(doc);
@@ -92,6 +126,14 @@ int KAV_CALL KavGifNew2(GifDocument **doc, TagList *docTags) {
     d->reportDetails = 0;
     d->streamDetails = nullptr;
     d->leadBytes = 0;
+    d->morePages = nullptr;
+    d->morePagesRoom = 0;
+    d->wholeStream = d->wholeStreamAsked = 0;
+    d->keepTables = d->carryBlocks = 0;
+    d->screenPackedRead = 0;
+    d->resolutionFixed = 0;
+    d->pagesFinished = 0;
+    d->scanAhead = nullptr;
     d->header = static_cast<uint8_t *>(platform::LocalBlockAlloc(HeaderBufferSize, false));
     if (!d->header) {
         GifDocRelease(d);

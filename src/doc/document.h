@@ -34,6 +34,14 @@ struct GifImageControl {
 };
 
 struct GifStreamDetails;
+struct GifScanAhead;
+
+// What the index holds of a page past MaxPages (with TagWholeStream only).
+struct GifPageSlot {
+    int32_t start;
+    int32_t end;
+    GifImageControl control;
+};
 
 struct GifDocument {
     int32_t headerValid;
@@ -47,7 +55,7 @@ struct GifDocument {
     int32_t ownsDocTags;
     int32_t pageStart[MaxPages];  // page k at [k - 1]; use PageStartOf
     int32_t pageEnd[MaxPages];
-    int16_t pageCount;
+    int32_t pageCount;
     int32_t creating;
     IoFunctionTable io;
     int32_t defaultIo;
@@ -72,11 +80,55 @@ struct GifDocument {
     // global colour table) and page 1's image separator: the extension
     // blocks written there with the details, else 0.
     int32_t leadBytes;
+    // Pages past MaxPages at [k - MaxPages - 1], room for morePagesRoom of
+    // them; null until the whole stream (TagWholeStream) needs them.
+    GifPageSlot *morePages;
+    int32_t morePagesRoom;
+    // TagWholeStream as the host set it, once wholeStreamAsked says the
+    // driver looked; both go back to 0 at every open.
+    int32_t wholeStream;
+    int32_t wholeStreamAsked;
+    // With the details only: the host asked for the tables and header as
+    // the file has them (TagKeepTables), or for every block (TagCarryBlocks).
+    int32_t keepTables;
+    int32_t carryBlocks;
+    // The screen descriptor's packed byte as the file has it, before the
+    // scan raised a colour resolution below the table's size.
+    uint8_t screenPackedRead;
+    // With TagKeepTables in a created file: 1 once the colour resolution
+    // came from the host's tag, which page closes then leave alone.
+    int32_t resolutionFixed;
+    // Write pages finished since the open.
+    int32_t pagesFinished;
+    // The scan's read-ahead past MaxPages (TagWholeStream), only during a scan.
+    GifScanAhead *scanAhead;
 };
 
-// Pages are numbered from 1; callers check 1 <= k <= MaxPages first.
-inline int32_t &PageStartOf(GifDocument *doc, int k) { return doc->pageStart[k - 1]; }
-inline int32_t &PageEndOf(GifDocument *doc, int k) { return doc->pageEnd[k - 1]; }
+// Pages are numbered from 1; callers check 1 <= k <= MaxPages first, or,
+// past MaxPages, that GifDocHoldPages made room for k.
+inline int32_t &PageStartOf(GifDocument *doc, int k) {
+    return k <= MaxPages ? doc->pageStart[k - 1] : doc->morePages[k - MaxPages - 1].start;
+}
+inline int32_t &PageEndOf(GifDocument *doc, int k) {
+    return k <= MaxPages ? doc->pageEnd[k - 1] : doc->morePages[k - MaxPages - 1].end;
+}
+inline GifImageControl &ImageControlOf(GifDocument *doc, int k) {
+    return k <= MaxPages ? doc->imageControl[k - 1] : doc->morePages[k - MaxPages - 1].control;
+}
+
+// Makes the index hold pages 1 to k; past MaxPages the table grows by
+// doubling. False when no memory is left (the index is then as it was).
+bool GifDocHoldPages(GifDocument *doc, int k);
+
+// Whether the host asked for the whole stream (TagWholeStream); the tag is
+// looked up on the first question after an open and remembered.
+bool GifWholeStreamWanted(GifDocument *doc);
+
+// Whether page k can be held at all: up to MaxPages always, beyond only
+// with the whole stream and the memory for it.
+inline bool GifDocCanHold(GifDocument *doc, int k) {
+    return k >= 1 && (k <= MaxPages || (GifWholeStreamWanted(doc) && GifDocHoldPages(doc, k)));
+}
 
 inline bool PageListEmpty(const GifDocument *doc) {
     return doc->openPages.next == &doc->openPages;

@@ -3,6 +3,7 @@
 // closed, and freeing a document closes it first.
 #include "abi/entrytable.h"
 #include "doc/document.h"
+#include "gif/writer.h"
 #include "page/page.h"
 
 extern "C" {
@@ -15,6 +16,11 @@ int KAV_CALL KavGifDocClose(GifDocument *doc) {
         const int32_t rc = KavGifPageClose(first);
         if (result == 0) result = rc;
         if (doc->openPages.next == first) break;  // a close that kept its page would loop forever
+    }
+    // The blocks after the last image go in once no page can follow them.
+    if (doc->fileHandle >= 0) {
+        const int32_t blocks = GifWriteTrailingBlocks(doc);
+        if (result == 0) result = blocks;
     }
     const int32_t rc = GifDocCloseFile(doc);
     if (result == 0 && rc < 0) result = doc->lastError = rc;

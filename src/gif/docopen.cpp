@@ -2,10 +2,12 @@
 // create a new file for the writer.
 #include "abi/entrytable.h"
 #include "abi/errors.h"
+#include "doc/transfer.h"
 #include "fileio/network.h"
 #include "gif/openparams.h"
 #include "gif/scanner.h"
 #include "gif/writer.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -68,6 +70,50 @@ int32_t SetCommentTag(TagList *tags, const GifStreamDetails &d) {
     return rc;
 }
 
+// The global colour table in the colour map's layout, no values without one.
+int32_t SetGlobalColorMapTag(GifDocument *doc) {
+    Tag *tag = nullptr;
+    int32_t rc = FindOrAddTag(doc->docTags, TagGlobalColorMap, TagTypeShort, tag);
+    const GifColorTable table = GifColorTableOf(doc->screenPackedRead);
+    const int entries = table.present ? table.Entries() : 0;
+    if (rc == 0) rc = TagSetCount(tag, 3 * entries);
+    const uint8_t *rgb = doc->header + HeaderColorTableOffset;
+    for (int component = 0; rc == 0 && component < 3; ++component) {
+        for (int k = 0; k < entries; ++k) {
+            const uint16_t value = static_cast<uint16_t>(rgb[3 * k + component] * 257);
+            TagSetValues(tag, component * entries + k, TagTypeShort, 1, &value);
+        }
+    }
+    return rc;
+}
+
+// The header's own colour resolution, sort flag and global table. The
+// header kept for writing goes back to the file's own packed byte too.
+int32_t ReportTables(GifDocument *doc) {
+    doc->header[GifScreenDescriptor::Offset + 4] = doc->screenPackedRead;
+    const GifScreenDescriptor screen = GifScreenDescriptor::Parse(doc->header);
+    int32_t rc = SetReportTag(doc->docTags, TagColorResolution, screen.ResolutionBits());
+    if (rc == 0) rc = SetReportTag(doc->docTags, TagGlobalTableSorted, (screen.packed & GifPackedScreenSorted) ? 1 : 0);
+    if (rc == 0) rc = SetGlobalColorMapTag(doc);
+    return rc;
+}
+
+// The raw bytes of the file from `from` up to `to` in an ASCII tag (no
+// values when there are none). 0, or the code of what failed.
+int32_t SetFileBytesTag(GifDocument *doc, TagList *tags, int number, int32_t from, int32_t to) {
+    Tag *tag = nullptr;
+    int32_t rc = FindOrAddTag(tags, number, TagTypeAscii, tag);
+    const int32_t n = to > from ? to - from : 0;
+    if (rc == 0) rc = TagSetCount(tag, n);
+    if (rc != 0 || n == 0) return rc;
+    auto *bytes = static_cast<uint8_t *>(platform::LocalBlockAlloc(static_cast<size_t>(n), false));
+    if (!bytes) return KavErrNoMemory;
+    rc = GifSeekOrLose(doc, from) ? GifReadExact(doc, bytes, static_cast<uint32_t>(n)) : KavErrSeek;
+    if (rc == 0) rc = TagSetValues(tag, 0, TagTypeAscii, n, bytes);
+    platform::LocalBlockFree(bytes);
+    return rc;
+}
+
 // The document tags of the GIF details. 0, or the code of a failed report.
 int32_t ReportDetails(GifDocument *doc, const GifStreamDetails &d) {
     TagList *tags = doc->docTags;
@@ -78,6 +124,15 @@ int32_t ReportDetails(GifDocument *doc, const GifStreamDetails &d) {
     if (rc == 0) rc = SetReportTag(tags, TagScreenWidth, screen.width);
     if (rc == 0) rc = SetReportTag(tags, TagScreenHeight, screen.height);
     if (rc == 0) rc = d.comments > 0 ? SetCommentTag(tags, d) : ClearReportTag(tags, TagComment);
+    if (rc == 0 && doc->keepTables) rc = ReportTables(doc);
+    // The blocks between the last image and the trailer; a stream kept up
+    // to where it broke has no trailer to carry them to.
+    if (rc == 0 && doc->carryBlocks) {
+        const int32_t last = doc->pageCount;
+        const bool ended = doc->trailerAt >= 0 && doc->streamBreak < 0 && !doc->imagesBeyondIndex;
+        rc = SetFileBytesTag(doc, tags, TagTrailingBlocks, ended ? PageEndOf(doc, last) : 0,
+                             ended ? doc->trailerAt : 0);
+    }
     return rc;
 }
 
@@ -86,6 +141,12 @@ int32_t ReportDetails(GifDocument *doc, const GifStreamDetails &d) {
 // lookup is all a host that does not set it sees of the details.
 void NoteDetailsWanted(GifDocument *doc) {
     doc->reportDetails = DocumentTagValue(doc->docTags, TagReportGifDetails) != 0 ? 1 : 0;
+    // The tables and blocks go with the details; a host without them is
+    // asked for neither.
+    doc->keepTables = doc->reportDetails && DocumentTagValue(doc->docTags, TagKeepTables) != 0 ? 1 : 0;
+    doc->carryBlocks = doc->reportDetails && DocumentTagValue(doc->docTags, TagCarryBlocks) != 0 ? 1 : 0;
+    doc->resolutionFixed = doc->keepTables;  // an opened file keeps its own
+    doc->pagesFinished = 0;
 }
 
 // The scan, with the details collected when the host asked for them.
@@ -116,6 +177,7 @@ extern "C" {
 
 int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     if (DocumentTagValue(doc->docTags, TagNotOpenable) != 0) return KavErrNotGif;
+    doc->wholeStream = doc->wholeStreamAsked = 0;
 
     // The cause of an earlier open on this thread is not this one's.
     ClearNetworkFailure();
@@ -154,6 +216,9 @@ int KAV_CALL KavGifDocOpen(GifDocument *doc) {
     doc->headerValid = 0;
     doc->leadBytes = 0;
     for (GifImageControl &c : doc->imageControl) c = {};
+    for (int32_t i = 0; i < doc->morePagesRoom; ++i) doc->morePages[i].control = {};
+    // A created file's colour resolution comes from page 1 or the host's tag.
+    doc->resolutionFixed = 0;
     GifSetDefaultHeader(doc);
     PageStartOf(doc, 1) = 0;
     return 0;

@@ -37,6 +37,15 @@ int32_t GifScanStream(GifDocument *doc);
 // This indexes the whole images before the break, for a host that asked.
 void GifIndexWholeImages(GifDocument *doc);
 
+// How the scan passes over an extension of a label: a fixed part (its
+// block size byte and block, or a graphic control block with its
+// terminator), then data sub-blocks or not.
+struct GifExtensionShape {
+    uint8_t fixedBytes;
+    bool subBlocks;
+};
+GifExtensionShape GifExtensionShapeOf(uint8_t label);
+
 // After the extension introducer 0x21: reads the label and skips the
 // extension, leaving the file on the next block introducer.
 int32_t GifSkipExtension(GifDocument *doc);

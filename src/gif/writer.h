@@ -30,6 +30,28 @@ struct WriteControl {
     GifGraphicControl Block() const;
 };
 
+// Raw extension blocks a page or the document carries (TagCarryBlocks),
+// read from their tag into a block of their own, freed with the holder.
+struct CarriedBlocks {
+    bool present = false;  // the tag is there (with or without bytes)
+    uint8_t *bytes = nullptr;
+    int32_t size = 0;
+    int32_t controlAt = -1;  // where the graphic control block goes; -1: at the end
+    CarriedBlocks() = default;
+    CarriedBlocks(const CarriedBlocks &) = delete;
+    CarriedBlocks &operator=(const CarriedBlocks &) = delete;
+    ~CarriedBlocks();
+};
+
+// The bytes of an ASCII tag (absent: nothing present). 0, -4500, or the
+// host's code.
+int32_t GifReadBlocksTag(Tag *tag, CarriedBlocks &out);
+
+// True when `bytes` are whole extension blocks one after another
+// (introducer, label, sub-blocks to their terminator) and `boundary` (-1
+// for none) falls between two of them or at the end.
+bool GifBlocksWellFormed(const uint8_t *bytes, int32_t size, int32_t boundary);
+
 // What the writer takes of a page: the image its tags describe.
 struct WriteImage {
     int32_t bits;
@@ -40,6 +62,18 @@ struct WriteImage {
     int32_t photometric;
     Tag *colorMap;
     WriteControl control;
+    // With the details: the interlace bit (compression 50012).
+    bool interlaced = false;
+    // With TagKeepTables: the table at the colour map's own entries, the
+    // local table asked for (-1: the tag is absent), the code size byte
+    // (-1: from the bits), the table's sort flag, and GIF89a asked for.
+    bool ownTable = false;
+    int32_t localTable = -1;
+    int32_t codeSize = -1;
+    bool sorted = false;
+    bool version89a = false;
+    // With TagCarryBlocks: the blocks before the image, owned elsewhere.
+    const CarriedBlocks *blocks = nullptr;
 };
 
 // 0, or -4453 (also in lastError) for an image GIF cannot hold: sizes over
@@ -72,8 +106,19 @@ int32_t GifWriteFirstDescriptor(GifDocument *doc, const WriteImage &image, int32
 // becomes a GIF89a one. `separatorAt` receives where the separator stands.
 // 0, -1 when the file cannot be positioned there, or the code of a failed
 // write; the code is also in lastError.
+// With carried blocks they stand between pageStart and the separator as
+// well, the graphic control block among them; `firstByte` receives the byte
+// that goes at pageStart when the page is finished, `controlAt` where the
+// graphic control block stands (-1: none).
 int32_t GifWriteNextDescriptor(GifDocument *doc, int32_t pageStart, const WriteImage &image,
-                               int32_t &dataStart, int32_t &separatorAt);
+                               int32_t &dataStart, int32_t &separatorAt, uint8_t &firstByte,
+                               int32_t &controlAt);
+
+// With TagCarryBlocks, at the close of a document whose pages were written:
+// the blocks of TagTrailingBlocks between the last page and the trailer,
+// put in so that the file reads whole at every step. 0, or the code of what
+// failed (also in lastError); the file then ends as before.
+int32_t GifWriteTrailingBlocks(GifDocument *doc);
 
 // Data framed into sub-blocks of at most 255 bytes at the file's position,
 // without the terminator. 0, or the code of the write that failed (not

@@ -15,7 +15,7 @@ namespace {
 int32_t GiveUp(GifPage *page, int32_t code) {
     GifDocument *doc = page->doc;
     if (!page->writeFailure) GifPageWriteFailed(page, code);
-    if (doc->pageCount >= page->pageIndex) doc->pageCount = static_cast<int16_t>(page->pageIndex - 1);
+    if (doc->pageCount >= page->pageIndex) doc->pageCount = page->pageIndex - 1;
     return GifRecordError(doc, code);
 }
 
@@ -65,6 +65,7 @@ int32_t FinishWritePage(GifPage *page) {
         if (rc < 0) return GiveUp(page, header ? header : rc);
     }
     if (k > doc->pageCount) ++doc->pageCount;
+    ++doc->pagesFinished;
     return header ? GifRecordError(doc, header) : 0;
 }
 

@@ -26,25 +26,53 @@ WriteControl ControlOfPage(const GifPage *page) {
     return c;
 }
 
+// A page tag's value, `absent` when the page has no such tag or it no value.
+int32_t PageValueOr(const GifPage *page, int number, int32_t absent) {
+    int32_t value = 0;
+    return PageValue(page, number, value) ? value : absent;
+}
+
 // The image a write page's tags describe, as the writer takes it; its
-// graphic control values only with the GIF details.
-WriteImage ImageOfPage(const GifPage *page) {
-    WriteImage image{GifPageTagValue(page->bitsTag),   GifPageTagValue(page->leftTag),
-                     GifPageTagValue(page->topTag),    GifPageTagValue(page->widthTag),
-                     GifPageTagValue(page->heightTag), GifPageTagValue(page->photometricTag),
-                     page->colorMapTag,                {}};
-    if (page->doc->reportDetails) image.control = ControlOfPage(page);
-    return image;
+// graphic control values, interlacing, tables and blocks only with the GIF
+// details and the tags that go with them. `blocks` receives the page's
+// carried blocks. 0, or the code of a failed read of them.
+int32_t ImageOfPage(const GifPage *page, WriteImage &image, CarriedBlocks &blocks) {
+    image = WriteImage{GifPageTagValue(page->bitsTag),   GifPageTagValue(page->leftTag),
+                       GifPageTagValue(page->topTag),    GifPageTagValue(page->widthTag),
+                       GifPageTagValue(page->heightTag), GifPageTagValue(page->photometricTag),
+                       page->colorMapTag,                {}};
+    const GifDocument *doc = page->doc;
+    if (!doc->reportDetails) return 0;
+    image.control = ControlOfPage(page);
+    image.interlaced = PageValueOr(page, TagCompression, CompressionLzw) == CompressionLzwInterlaced;
+    if (doc->keepTables) {
+        image.ownTable = true;
+        image.localTable = PageValueOr(page, TagLocalColorTable, -1);
+        image.codeSize = PageValueOr(page, TagLzwCodeSize, -1);
+        image.sorted = PageValueOr(page, TagColorTableSorted, 0) != 0;
+        image.version89a = PageValueOr(page, TagGifVersion, 0) == GifVersion89a;
+    }
+    if (!doc->carryBlocks) return 0;
+    const int32_t rc = GifReadBlocksTag(TagListFind(page->pageTags, TagBlocks), blocks);
+    if (rc != 0) return rc;
+    if (blocks.present) {
+        blocks.controlAt = PageValueOr(page, TagBlocksControlAt, -1);
+        image.blocks = &blocks;
+    }
+    return 0;
 }
 
 // Where page k's blocks begin. A page written over in place with a graphic
 // control block takes the place of the block the image had right before its
-// separator; an image without one has no room for it (-1).
+// separator; an image without one has no room for it (-1), nor has any
+// page written over in place for carried blocks.
 int32_t BlocksStartOf(GifDocument *doc, int k, const WriteImage &image) {
     const int32_t start = PageStartOf(doc, k);
-    if (!image.control.present || k > doc->pageCount) return start;
-    const int32_t old = doc->imageControl[k - 1].at;
-    return old >= 0 && old == start - static_cast<int32_t>(2 + GifGraphicControlSize) ? old : -1;
+    if (k > doc->pageCount) return start;
+    if (image.blocks) return -1;
+    if (!image.control.present) return start;
+    const int32_t old = ImageControlOf(doc, k).at;
+    return old >= 0 && old == start - GifControlBlockBytes ? old : -1;
 }
 
 // Reads the next length byte and its sub-block: straight into the host's
@@ -112,13 +140,16 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
         // A page written over in place may change length and would run into
         // the pages behind it: only the last page can be rewritten.
         if (k < doc->pageCount) return GifRecordError(doc, KavErrNotGif);
-        const WriteImage image = ImageOfPage(page);
-        int32_t rc = GifCheckWriteImage(doc, image);
+        WriteImage image;
+        CarriedBlocks blocks;
+        int32_t rc = ImageOfPage(page, image, blocks);
+        if (rc != 0) return GifRecordError(doc, rc);
+        rc = GifCheckWriteImage(doc, image);
         if (rc != 0) return rc;  // refused before anything was written
         int32_t dataStart = 0;
         if (!doc->headerValid && k == 1) {
             rc = GifWriteFirstDescriptor(doc, image, dataStart);
-            page->blocksStart = doc->imageControl[0].at >= 0 ? doc->imageControl[0].at : PageStartOf(doc, 1);
+            page->blocksStart = ImageControlOf(doc, 1).at >= 0 ? ImageControlOf(doc, 1).at : PageStartOf(doc, 1);
         } else {
             // Until the page is finished the file must read as it did: it
             // ends where the page starts, on a trailer written there first
@@ -127,20 +158,22 @@ int KAV_CALL KavGifPageWrite(GifPage *page, const void *data, uint32_t count) {
             const int32_t start = BlocksStartOf(doc, k, image);
             if (start < 0) return GifRecordError(doc, KavErrNotGif);  // refused before anything was written
             int32_t separatorAt = start;
+            int32_t controlAt = -1;
+            uint8_t firstByte = GifImageSeparator;
             if (k > 1 && doc->trailerAt != start) rc = GifEndFileAt(doc, start);
-            if (rc == 0) rc = GifWriteNextDescriptor(doc, start, image, dataStart, separatorAt);
+            if (rc == 0) rc = GifWriteNextDescriptor(doc, start, image, dataStart, separatorAt, firstByte, controlAt);
             if (rc == 0) {
                 page->blocksStart = start;
+                page->firstByte = firstByte;
                 PageStartOf(doc, k) = separatorAt;
-                if (image.control.present) doc->imageControl[k - 1] = {start, image.control.Block()};
-                else if (k > doc->pageCount) doc->imageControl[k - 1] = {};
+                if (controlAt >= 0) ImageControlOf(doc, k) = {controlAt, image.control.Block()};
+                else if (k > doc->pageCount) ImageControlOf(doc, k) = {};
             }
         }
         if (rc != 0) {
             GifPageWriteFailed(page, doc->lastError);
             return rc;
         }
-        if (image.control.present) page->firstByte = GifExtensionIntroducer;
         page->dataPos = page->dataStart = dataStart;
         page->descriptorDone = 1;
         // The page's data ends right after its code size byte so far.

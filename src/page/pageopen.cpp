@@ -10,10 +10,12 @@ namespace {
 
 // The page numbers a document can hold, and for reading only those it has:
 // everything else would index past the page tables or read stale entries.
-bool PageNumberUsable(const GifDocument *doc, int32_t pageNumber, bool write) {
-    if (pageNumber < 1 || pageNumber > MaxPages) return false;
+bool PageNumberUsable(GifDocument *doc, int32_t pageNumber, bool write) {
+    if (pageNumber < 1) return false;
     // Pages are written in order without gaps: the next new page at most.
-    return write ? pageNumber <= doc->pageCount + 1 : pageNumber <= doc->pageCount;
+    if (write ? pageNumber > doc->pageCount + 1 : pageNumber > doc->pageCount) return false;
+    // Past MaxPages only with the whole stream (the index then holds them).
+    return pageNumber <= MaxPages || GifDocCanHold(doc, pageNumber);
 }
 
 // Reads the image separator, descriptor, local colour table and LZW minimum
@@ -34,6 +36,14 @@ int32_t ReadDescriptor(GifDocument *doc, GifPage *page, uint8_t *descriptor) {
     return 0;
 }
 
+// Where the blocks in front of page k begin: after the page before, or
+// after the header and its global colour table.
+int32_t BlocksFrom(GifDocument *doc, int k) {
+    if (k > 1) return PageEndOf(doc, k - 1);
+    const GifColorTable global = GifColorTableOf(doc->screenPackedRead);
+    return static_cast<int32_t>(GifHeaderSize + (global.present ? global.Bytes() : 0));
+}
+
 // A read page stands on its first data sub-block with nothing held.
 int32_t OpenForReading(GifDocument *doc, GifPage *page) {
     uint8_t descriptor[DescriptorBufferSize];
@@ -41,7 +51,9 @@ int32_t OpenForReading(GifDocument *doc, GifPage *page) {
     if (read != 0) return GifFailTransfer(doc, read);
     int32_t rc = GifPageBuildTags(doc, page, PhotometricPalette);
     if (rc == 0) rc = GifPageApplyDescriptor(doc, page, descriptor);
-    if (rc == 0 && doc->reportDetails) rc = GifPageAddControlTags(doc, page, doc->imageControl[page->pageIndex - 1]);
+    if (rc == 0 && doc->reportDetails) rc = GifPageAddControlTags(doc, page, ImageControlOf(doc, page->pageIndex));
+    if (rc == 0 && doc->keepTables) rc = GifPageAddTableTags(doc, page, descriptor);
+    if (rc == 0 && doc->carryBlocks) rc = GifPageAddBlockTags(doc, page, BlocksFrom(doc, page->pageIndex));
     return rc;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "doc/transfer.h"
 #include "page/pageops.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -184,6 +186,57 @@ int32_t GifPageAddControlTags(GifDocument *doc, GifPage *page, const GifImageCon
         Tag *tag = AddPageTag(page, v.number, TagTypeLong, rc);
         if (!tag) return GifRecordError(doc, rc);
         TagSetValue(tag, v.value);
+    }
+    return 0;
+}
+
+int32_t GifPageAddTableTags(GifDocument *doc, GifPage *page, const uint8_t *descriptor) {
+    const GifImageDescriptor image = GifImageDescriptor::Parse(descriptor);
+    const GifColorTable local = image.Table();
+    const GifColorTable global = GifColorTableOf(doc->screenPackedRead);
+    const GifColorTable &used = local.present ? local : global;
+    const int entries = used.present ? used.Entries() : 0;
+    const bool sorted = local.present ? (image.packed & GifPackedImageSorted) != 0
+                                      : used.present && (doc->screenPackedRead & GifPackedScreenSorted) != 0;
+    const uint8_t *table = local.present ? descriptor + DescriptorColorTableOffset : doc->header + HeaderColorTableOffset;
+    int32_t rc = TagSetCount(page->colorMapTag, 3 * entries);
+    if (rc != 0) return GifRecordError(doc, rc);
+    FillColorMap(page->colorMapTag, table, entries);
+    const int32_t values[][2] = {
+        {TagColorTableEntries, entries},
+        {TagLzwCodeSize, descriptor[DescriptorCodeSizeOffset]},
+        {TagColorTableSorted, sorted ? 1 : 0},
+        {TagLocalColorTable, local.present ? 1 : 0},
+    };
+    for (const auto &v : values) {
+        Tag *tag = AddPageTag(page, v[0], TagTypeLong, rc);
+        if (!tag) return GifRecordError(doc, rc);
+        TagSetValue(tag, v[1]);
+    }
+    return 0;
+}
+
+int32_t GifPageAddBlockTags(GifDocument *doc, GifPage *page, int32_t from) {
+    const int k = page->pageIndex;
+    const int32_t to = PageStartOf(doc, k);
+    const GifImageControl &control = ImageControlOf(doc, k);
+    const int32_t n = to > from ? to - from : 0;
+    int32_t rc = 0;
+    Tag *tag = AddPageTag(page, TagBlocks, TagTypeAscii, rc);
+    if (!tag) return GifRecordError(doc, rc);
+    if (n > 0) {
+        auto *bytes = static_cast<uint8_t *>(platform::LocalBlockAlloc(static_cast<size_t>(n), false));
+        if (!bytes) return GifRecordError(doc, KavErrNoMemory);
+        rc = GifSeekOrLose(doc, from) ? GifReadExact(doc, bytes, static_cast<uint32_t>(n)) : KavErrSeek;
+        if (rc == 0) rc = TagSetValues(tag, 0, TagTypeAscii, n, bytes);
+        platform::LocalBlockFree(bytes);
+        if (rc != 0) return GifRecordError(doc, rc);
+    }
+    // Where the block the details report stands among them.
+    if (control.at >= from && control.at + GifControlBlockBytes <= to) {
+        Tag *at = AddPageTag(page, TagBlocksControlAt, TagTypeLong, rc);
+        if (!at) return GifRecordError(doc, rc);
+        TagSetValue(at, control.at - from);
     }
     return 0;
 }

@@ -35,3 +35,14 @@ int32_t GifPageApplyDescriptor(GifDocument *doc, GifPage *page, const uint8_t *d
 // the others, none when it has no block, the transparent index only when
 // the block's flag says so. 0, or the host's code (also in lastError).
 int32_t GifPageAddControlTags(GifDocument *doc, GifPage *page, const GifImageControl &control);
+
+// With TagKeepTables: the colour map at the table's own entries (none
+// without a table) and the tags of the table's size, sort flag and place
+// and of the code size. 0, or the host's code (also in lastError).
+int32_t GifPageAddTableTags(GifDocument *doc, GifPage *page, const uint8_t *descriptor);
+
+// With TagCarryBlocks: the raw extension blocks in front of the image,
+// `from` up to its separator, and the offset in them of the graphic
+// control block the details report. 0, or the code of what failed (also in
+// lastError).
+int32_t GifPageAddBlockTags(GifDocument *doc, GifPage *page, int32_t from);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The copies the external_gifs test made through the driver, and the copies
 # `kavgif copy` makes of the same files, opened by ImageMagick and Pillow:
-# every frame must show the original frame's colours. `kavgif copy` must
-# refuse the interlaced files with the driver's message.
+# every frame must show the original frame's colours, and each copy of
+# `kavgif copy` (interlaced files too) holds its source's blocks.
 # usage: check_decoders.sh GIFS COPIES KAVGIF
 # Exits 77 (skipped) when neither decoder is there and nothing failed.
 set -u
@@ -16,16 +16,13 @@ if "$kavgif" --help 2>/dev/null | grep -q '^  copy '; then
     [ -e "$src" ] || continue
     f=$(basename "$src")
     out=$copies/$f.tool.gif
-    if [[ $f == *interlaced* ]]; then
-      if msg=$("$kavgif" copy "$src" "$out" 2>&1); then
-        fail "$f: kavgif copy accepted an interlaced file: $msg"
-      elif grep -qF "Interlaced GIF's are not supported" <<<"$msg"; then
-        echo "ok: $f refused: $msg"
-      else
-        fail "$f: kavgif copy failed without the interlace message: $msg"
-      fi
-    elif msg=$("$kavgif" copy "$src" "$out" 2>&1); then
+    if msg=$("$kavgif" copy "$src" "$out" 2>&1); then
       echo "ok: $msg"
+      # Interlaced files too: the copy holds the source's blocks, all of
+      # them, but for the framing of their sub-blocks.
+      if [ -x /usr/bin/python3 ]; then
+        why=$(/usr/bin/python3 "$here/../tools/gifblocks.py" "$src" "$out") || fail "$f: $why"
+      fi
     else
       fail "$f: kavgif copy failed: $msg"
     fi

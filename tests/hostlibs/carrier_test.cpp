@@ -118,10 +118,11 @@ TEST(PageCarrier, EveryFieldTellsTwoPagesApart) {
     changed.push_back(p);                  \
     Bump(changed.back().field);
     KAV_PAGE_TAGS(KAV_CHANGE_FIELD)
-    KAV_PAGE_REPORTED_TAGS(KAV_CHANGE_FIELD)
 #undef KAV_CHANGE_FIELD
     changed.push_back(p);
     changed.back().colorMap.pop_back();
+    changed.push_back(p);
+    changed.back().blocks = std::vector<uint8_t>{0x21, 0xFE, 0};
     changed.push_back(p);
     changed.back().data.push_back(0);
     for (size_t i = 0; i < changed.size(); ++i) EXPECT_NE(changed[i], p) << "change " << i;
@@ -184,6 +185,7 @@ TEST(Carrier, APageAndItsDocumentThroughTheDriver) {
     KavGifPageClose(page);
     PageData expected = written;
     expected.compression = CompressionLzw;
+    expected.gifVersion = GifVersion89a;  // the details' blocks make the file a GIF89a
     EXPECT_EQ(read, expected);
 }
 

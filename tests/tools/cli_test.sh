@@ -113,37 +113,32 @@ if run_apart copy - - <text.txt; then fail "copy of a text on standard input suc
 grep -qF "error -4453" err.txt || fail "a text on standard input: $(cat err.txt)"
 [ -s out.bin ] && fail "a refused copy wrote to standard output"
 
-# --- copy says once what it does not carry, where the file has it; a full
-# page index is named
+# --- copy carries every block and every page: it says nothing of what it
+# leaves out, and its copy is the source where the source's sub-blocks are
+# framed as the copy's
 run_apart copy sample.gif c.gif || fail "copy: $(cat err.txt)"
-[ -s err.txt ] && fail "copy of a file with nothing it leaves behind says: $(cat err.txt)"
+[ -s err.txt ] && fail "copy of a file says: $(cat err.txt)"
 # Two comments (one after the image), an XMP block and a plain text block.
 { printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xfe\x02hi\x00!\xff\x0bXMP DataXMP\x02ab\x00'
   printf '!\x01\x0c\x00\x00\x00\x00\x02\x00\x02\x00\x01\x01\x00\x00\x01x\x00'
   printf ',\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x02\x44\x01\x00!\xfe\x02yo\x00;'; } >extra.gif
-notice="kavgif: copy: note: the source's 1 plain text block and 1 application block (XMP DataXMP) are not copied; its 2 comments become one block after the screen"
 for way in "copy extra.gif extra-copy.gif" "copy - extra-copy.gif" "memcopy extra.gif extra-copy.gif"; do
   # shellcheck disable=SC2086
   run_apart $way <extra.gif || fail "$way: $(cat err.txt)"
-  [ "$(grep -cxF "$notice" err.txt)" -eq 1 ] || fail "$way: the notice is not said exactly once: $(cat err.txt)"
-  [ "$(grep -c "note" err.txt)" -eq 1 ] || fail "$way: more than one note: $(cat err.txt)"
+  grep -q "note" err.txt && fail "$way: a note: $(cat err.txt)"
+  cmp -s extra.gif extra-copy.gif || fail "$way: the copy is not the source"
 done
-# A copy onto the file itself tells what the file had.
+# A copy onto the file itself keeps it as it was.
 cp extra.gif extra-self.gif
 run_apart copy extra-self.gif extra-self.gif || fail "copy onto itself: $(cat err.txt)"
-[ "$(grep -cxF "$notice" err.txt)" -eq 1 ] || fail "copy onto itself: the notice is not said exactly once: $(cat err.txt)"
-# One comment before the image and the loop block are carried: nothing said.
-run_apart copy extra-copy.gif again.gif || fail "copy of the copy: $(cat err.txt)"
-[ -s err.txt ] && fail "copy of a file whose comment and loop are carried says: $(cat err.txt)"
+cmp -s extra.gif extra-self.gif || fail "a copy onto itself changed the file"
 { printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
   for _ in $(seq 1 257); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
   printf ';'; } >many.gif
 run_apart copy many.gif many-copy.gif || fail "copy of 257 images: $(cat err.txt)"
-grep -qF "holds 257 whole images and the driver indexes the first 256, so 1 image is not copied" err.txt \
-  || fail "copy does not name the 256-image index: $(cat err.txt)"
-[ "$(grep -c "note" err.txt)" -eq 1 ] || fail "the notice is not one line: $(cat err.txt)"
-out=$(run info many-copy.gif) || fail "info of the 256-image copy: $out"
-grep -q "^many-copy.gif: .*, 256 frames, " <<<"$out" || fail "the copy of 257 images does not hold 256: $out"
+out=$(run info many-copy.gif) || fail "info of the 257-image copy: $out"
+grep -q "^many-copy.gif: .*, 257 frames, " <<<"$out" || fail "the copy of 257 images does not hold 257: $out"
+cmp -s many.gif many-copy.gif || fail "the copy of 257 images is not the source"
 
 # --- --version, help, usage errors
 out=$(run --version) || fail "--version gave exit $?: $out"

@@ -68,19 +68,17 @@ out=$(run repair sample.gif same.gif) || fail "repair of a whole file: $out"
 cmp -s same.gif sample.gif || fail "repair changed a whole file"
 echo "ok: export, copy and repair of damaged and whole files"
 
-# More images than the driver indexes: named, and the exit code stays 0.
+# More images than 256: every one is a page, and nothing is said of an index.
 { printf 'GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
   for _ in $(seq 1 300); do printf ',\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00'; done
   printf ';'; } >many.gif
-out=$(run info many.gif) || fail "info of 300 images: exit $?: $out"
-grep -qF "note: the file holds 300 whole images; the driver indexes the first 256" <<<"$out" \
-  || fail "info does not say how many images the file holds: $out"
+out=$(run info --verbose many.gif) || fail "info of 300 images: exit $?: $out"
+grep -qx "  pages: 300" <<<"$out" || fail "info of 300 images does not show 300 pages: $out"
+grep -qF "indexes the first" <<<"$out" && fail "info of 300 images speaks of an index: $out"
 out=$(run export many.gif all manypages) || fail "export all of 300 images: exit $?"
-grep -qF "holds 300 whole images; the driver indexes the first 256" <<<"$out" \
-  || fail "export all does not say what it left out: $(tail -n 2 <<<"$out")"
-out=$(run extract many.gif 257 lzw.bin) && fail "extract of page 257 exits 0: $out"
-grep -qF "holds 300 whole images; the driver indexes the first 256" <<<"$out" \
-  || fail "extract of page 257 does not say why: $out"
-echo "ok: a file of more images than the index is named as such"
+[ -s manypages/page-300.png ] || fail "export all of 300 images wrote no page 300"
+out=$(run extract many.gif 257 lzw.bin) || fail "extract of page 257: $out"
+printf '\x44\x01' | cmp -s - lzw.bin || fail "page 257's LZW bytes are not 44 01"
+echo "ok: a file of more than 256 images opens whole"
 
 finish

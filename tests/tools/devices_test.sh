@@ -86,8 +86,9 @@ if [ ${#emulator[@]} -eq 0 ]; then
   rm -f fifo got && mkfifo fifo
   cat fifo >got &
   reader=$!
-  printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x02\x00\x02\x00\x40\x02\x03\x44\x01\x05\x02\x06\x07\x00;' >interlaced.gif
-  if out=$(run copy interlaced.gif fifo); then fail "copy of an interlaced GIF to a FIFO succeeded: $out"; fi
+  # A page past the 65535 pixels of a screen, refused by the driver.
+  printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\xe8\xfd\x00\x00\xe8\x03\x01\x00\x00\x02\x03\x44\x01\x05\x02\x06\x07\x00;' >far.gif
+  if out=$(run copy far.gif fifo); then fail "copy of an unwritable GIF to a FIFO succeeded: $out"; fi
   release fifo
   wait "$reader"
   [ -s got ] && fail "a refused copy sent $(wc -c <got) bytes to the FIFO"

@@ -16,10 +16,11 @@ block=$(printf '\\xff'; for _ in $(seq 1 255); do printf '\\x55'; done)
 { printf 'GIF89a\x08\x00\x08\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x08\x00\x08\x00\x00\x02'
   for _ in $(seq 1 200); do printf "$block"; done
   printf '\x00;'; } >big.gif
-# A 2 x 2 page, then the same page interlaced, which copy refuses once it
-# has opened them all.
-img() { printf ',\x00\x00\x00\x00\x02\x00\x02\x00'"$1"'\x02\x03\x44\x01\x05\x02\x06\x07\x00'; }
-{ printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'; img '\x00'; img '\x40'; printf ';'; } >mixed.gif
+# A 2 x 2 page, then one at left 65000 and 1000 wide, which the driver
+# refuses to write once page 1 is written.
+img() { printf ",$1"'\x00\x02\x03\x44\x01\x05\x02\x06\x07\x00'; }
+{ printf 'GIF89a\x02\x00\x02\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff'
+  img '\x00\x00\x00\x00\x02\x00\x02\x00'; img '\xe8\xfd\x00\x00\xe8\x03\x01\x00'; printf ';'; } >mixed.gif
 # A 300 x 300 picture of 256 colours in noise (binary PPM, which the image
 # reader takes as well as PNG): its GIF and its PNG are far over 20 kB.
 /usr/bin/python3 - <<'EOF' || fail "noise.ppm not made"
@@ -55,7 +56,7 @@ refused() {  # RUNNER NOTE WHAT-IT-SAYS COMMAND ARGUMENTS...
 check() { refused run "" "$@"; }
 
 # Refusals found before any writing.
-check "page 2: Interlaced GIF's are not supported" copy mixed.gif o/out
+check "page 2 reaches x = 66000" copy mixed.gif o/out
 check "text.png: cannot read the image" import -o o/out one.png text.png
 check "has 3 page(s), no page 4" export sample.gif 4 o/out
 check "has 3 page(s), no page 4" extract sample.gif 4 o/out
@@ -80,7 +81,9 @@ replaced import -o -- one.png two.png
 replaced export sample.gif 2 --
 replaced extract sample.gif 2 --
 replaced memcopy sample.gif --
-cmp -s o/out sample.gif && fail "memcopy wrote the source itself"
+# The copy in memory is the copy through files.
+run copy sample.gif c.gif >/dev/null || fail "copy sample.gif"
+cmp -s o/out c.gif || fail "memcopy wrote another file than copy"
 # copy and import of a file onto itself.
 cp sample.gif self.gif
 run copy self.gif self.gif >/dev/null || fail "copy of a file onto itself"

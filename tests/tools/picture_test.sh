@@ -75,12 +75,12 @@ out=$(run export translucent.gif 1 translucent-page.png) || fail "export translu
 pictures same translucent-page.png translucent.png || fail "translucent.png's page shows other pixels"
 refuse "garbage.png: cannot read the image: not an image it can read" garbage.png
 refuse "missing.png: cannot read the image" two.png missing.png
-# As many pages as the driver indexes, and no more.
+# More pages than 256: each image is one.
 full=()
-for k in $(seq 256); do full+=(two.png); done
-out=$(run import -o full.gif "${full[@]}") || fail "import of 256 images: $out"
-grep -qF "full.gif: 256 page(s) written from 256 image(s)" <<<"$out" || fail "import of 256 says: $out"
-refuse "import: 257 images given; a GIF the driver writes holds at most 256 pages" "${full[@]}" two.png
+for k in $(seq 257); do full+=(two.png); done
+out=$(run import -o full.gif "${full[@]}") || fail "import of 257 images: $out"
+grep -qF "full.gif: 257 page(s) written from 257 image(s)" <<<"$out" || fail "import of 257 says: $out"
+grep -qx "  pages: 257" <<<"$(run info --verbose full.gif)" || fail "the import of 257 images does not hold 257 pages"
 # A refused import leaves a file that was there as it was.
 cp pages.gif kept.gif
 if out=$(run import -o kept.gif garbage.png); then fail "import over kept.gif succeeded: $out"; fi
@@ -136,9 +136,11 @@ pictures rgb badcode.png 255,0,0 255,0,0 255,0,0 255,0,0 || fail "badcode.gif ex
 # and ImageMagick read them; imported again, the same page, so a second
 # export writes the same bytes. SOURCE DEPTH: Pillow's palette PNGs
 # (imported first), Pillow's 8-bit GIFs (interlaced where large enough),
-# ImageMagick's GIFs of the fewest bits.
+# ImageMagick's GIFs of the fewest bits. Pillow's indexed2.gif holds a
+# table of 4 under code size 8, its pixels naming the first 2: a palette of
+# its 4, at the depth that holds them.
 cases=("indexed2.png 1" "indexed4.png 2" "indexed6.png 4" "indexed12.png 4" "indexed200.png 8" "palette5.png 4"
-       "indexed2.gif 8" "indexed200.gif 8" "tall.gif 8")
+       "indexed2.gif 2" "indexed200.gif 8" "tall.gif 8")
 if command -v convert >/dev/null; then
   for n in 2 4 6 12; do convert indexed$n.png im$n.gif && cases+=("im$n.gif $(pictures depth indexed$n.png)"); done
 else

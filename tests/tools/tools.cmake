@@ -109,3 +109,6 @@ set_tests_properties(tool_formats PROPERTIES PASS_REGULAR_EXPRESSION
 kav_tool_test(tool_memcopy memcopy_test.sh)
 # kavgif info on the sample served over http, https and ftp.
 kav_tool_test(tool_info_net info_net_test.sh SKIPPABLE ARGS ${CMAKE_SOURCE_DIR}/tests/net/netserver.py)
+# kavgif copy of every whole GIF that the machine's Debian packages ship:
+# block for block the source, but for sub-block framing; skipped without them.
+kav_tool_test(tool_corpus corpus_test.sh SKIPPABLE)

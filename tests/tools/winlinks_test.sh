@@ -67,6 +67,18 @@ if [ -x "$python" ]; then
       skipped+=("the folder swap (no inotify)")
       break
     fi
+    # And wine resolves a name made relative to a held folder by the path
+    # that folder was opened by: the one page whose file is made between
+    # the tool's last look at DIR and the swap goes where the link leads.
+    # Windows makes it in the folder held; under wine one such page is
+    # let be, never a second one, and the run must still see the swap.
+    extra=$(ls -A else | grep -vx page-005.png || true)
+    if [ -n "$extra" ]; then
+      [ "$(wc -l <<<"$extra")" -eq 1 ] || fail "export all $way wrote pages into the link's folder: $(tr '\n' ' ' <<<"$extra")"
+      [ $rc -ne 0 ] || fail "export all $way wrote $extra into the link's folder and exits 0"
+      echo "note: under wine, $extra of the swap's moment went where the link leads"
+      rm -f "else/$extra"
+    fi
     swap_seen "$way" "a page kept" || continue
     ls -A $held | grep -vqE '^page-0[0-9]{2}\.png(\.[0-9a-f]{16}\.part)?$' \
       && fail "export all $way made in the folder: $(ls -A $held | tr '\n' ' ')"

@@ -143,11 +143,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     if (!ParseReduceOptions(args, reduce)) return 2;
     PixelBudget budget;
     if (!budget.Load("import")) return 2;
-    if (inputs.size() > static_cast<size_t>(KavMaxPages)) {
-        std::fprintf(stderr, "kavgif: import: %zu images given; a GIF the driver writes holds at most %d pages\n",
-                     inputs.size(), KavMaxPages);
-        return 1;
-    }
     // Pass one: every frame surveyed, its size and delay noted. Every input
     // is read before OUT is made, so a bad one costs no writing.
     ColourReducer reducer(reduce);
@@ -168,11 +163,6 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
         return 0;
     });
     if (rc != 0) return 1;
-    if (survey.frames > static_cast<size_t>(KavMaxPages)) {
-        std::fprintf(stderr, "kavgif: import: the inputs hold %zu frames; a GIF the driver writes holds at most %d pages\n",
-                     survey.frames, KavMaxPages);
-        return 1;
-    }
     if (options.delays.size() > survey.frames) {
         std::fprintf(stderr, "kavgif: import: %zu delays given for %zu frame(s)\n", options.delays.size(),
                      survey.frames);

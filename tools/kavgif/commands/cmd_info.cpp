@@ -73,7 +73,7 @@ constexpr ValueMeaning DisposalMeanings[] = {{0, "none given"},
                                              {2, "restore the background"},
                                              {3, "restore what was there before"}};
 
-enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rational, Delay, Disposal };
+enum class TagKind { Number, Photometric, Compression, GifVersion, ColorMap, Rational, Delay, Disposal, TableEntries, TablePlace };
 
 // The page tags the driver reports, in the order they are shown. A tag of
 // the list that is not here is shown by its number.
@@ -96,6 +96,12 @@ constexpr ShownTag ShownTags[] = {
     {TagPhotometric, "photometric", "photometric", TagKind::Photometric, nullptr},
     {TagCompression, "compression", "compression", TagKind::Compression, nullptr},
     {TagColorMap, "colour map", "colorMapEntries", TagKind::ColorMap, nullptr},
+    // The colour table as the file has it: its own entries, apart from the
+    // code size the data starts with (and bits per sample follows).
+    {TagColorTableEntries, "colour table", "colorTableEntries", TagKind::TableEntries, nullptr},
+    {TagLocalColorTable, "table", "localColorTable", TagKind::TablePlace, nullptr},
+    {TagColorTableSorted, "table sorted", "colorTableSorted", TagKind::Number, nullptr},
+    {TagLzwCodeSize, "LZW code size", "lzwCodeSize", TagKind::Number, nullptr},
     {TagGifVersion, "GIF version", "gifVersion", TagKind::GifVersion, nullptr},
     {TagXPosition, "left", "left", TagKind::Number, nullptr},
     {TagYPosition, "top", "top", TagKind::Number, nullptr},
@@ -136,6 +142,8 @@ bool TagField(Tag *tag, TagKind kind, Field &f) {
         f.text = v >= 4 && v <= 7 ? number + " (undefined)" : WithMeaning(number, v, DisposalMeanings);
         break;
     case TagKind::Delay: f.text = number + " (hundredths of a second)"; break;
+    case TagKind::TableEntries: f.text = v > 0 ? number + " entries" : "none"; break;
+    case TagKind::TablePlace: f.text = v ? "local" : "global"; break;
     case TagKind::GifVersion: {
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(v));

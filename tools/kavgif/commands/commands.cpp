@@ -9,9 +9,6 @@
 
 namespace {
 
-// The pages a document holds, as the help says them.
-const std::string Pages = std::to_string(KavMaxPages);
-
 // Local files are read through a read buffer and written through a write
 // buffer, by the tool's own I/O table; --direct leaves the
 // driver's built-in table, one system call per transfer, for comparison.
@@ -67,13 +64,12 @@ const std::vector<Command> Commands = {
     {"copy", "IN OUT", 2, 2, CommandCopy,
      "Write every page of IN, its tags and LZW bytes, through the driver as the new file OUT.",
      "IN - reads standard input; OUT - writes the copy to standard output, and the message goes to "
-     "standard error. Interlaced sources are refused. The copy carries each page's size, bits per "
-     "sample, photometric interpretation, colour map, LZW data, place on the screen and graphic control "
-     "(transparent index, delay, disposal, user input), and the file's loop count, background index, "
-     "aspect byte and comments (as one comment block after the screen). Its screen is the original's, "
-     "grown where a page reaches past it. It does not carry plain text blocks or other application blocks, and the driver indexes "
-     "at most 256 images; copy says once on standard error what of these a local file or standard input "
-     "has (a URL or a pipe, which it cannot read again, it does not look at). The copy is made page by page, so memory "
+     "standard error. The copy carries every image of IN, interlaced ones as they are, with its size, "
+     "place, colour table (its own entries, local or global, sort flag), LZW code size and data and "
+     "graphic control, the header's version, screen, colour resolution and global table, and every "
+     "extension block (application, plain text, comment, unknown labels) in its place: the copy is IN's "
+     "bytes but for the framing of data sub-blocks and anything after the trailer. Its screen is the "
+     "original's, grown where a page reaches past it. The copy is made page by page, so memory "
      "does not grow with the file, unless OUT is IN itself: then every page is read before the file is "
      "made again.",
      {DirectOption, FollowLinksOption}, 1},
@@ -86,8 +82,10 @@ const std::vector<Command> Commands = {
      "Write page PAGE of IN as the PNG file OUT, decoded by the host's LZW codec: a palette PNG of the "
      "page's colour map and its indexes, exact; with PAGE all, every page to OUT/page-001.png, "
      "page-002.png, ...",
-     "PAGE counts from 1. The palette holds the colour map's entries, 2^bits of them, and the indexes "
-     "are written at the page's bits per sample (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
+     "PAGE counts from 1. The palette holds the colour table's own entries, padded with black only as "
+     "far as the pixels name indexes past them (a page whose table is smaller than its code size names "
+     "is decoded twice, once to count), and the indexes are written at the page's bits per sample, or "
+     "the fewer the palette needs (1, 2, 4 or 8; 3 is written as 4, 5 to 7 as 8). A page "
      "without a colour map is a grey PNG of the levels its photometric value says (0 white is zero, 1 "
      "black is zero, otherwise the index itself). A palette PNG marks the page's transparent index "
      "fully transparent (tRNS); grey and RGB PNGs carry no transparency. Rows are written as they decode, so memory does not "
@@ -146,8 +144,7 @@ const std::vector<Command> Commands = {
      "frames after the first are written as the rectangle that changed, with the disposal that makes "
      "each show as given (see --optimize); frames of different sizes are written whole at the top left. "
      "The inputs are read twice (every frame's colours surveyed, then mapped), so only a few frames' "
-     "pixels are held at a time. More than " + Pages + " frames are refused, as the driver indexes " +
-     Pages + " pages. Every input is read before OUT is made: a refused one leaves no file. IN - reads "
+     "pixels are held at a time. Every input is read before OUT is made: a refused one leaves no file. IN - reads "
      "standard input; -o - writes the GIF to standard output.",
      {{"-o", "OUT", "the GIF file to write (required)"},
       {"--output", "OUT", "the same as -o"},

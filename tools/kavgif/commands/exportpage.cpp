@@ -1,5 +1,6 @@
 // The pages of export one by one: each piece of a page's bytes decoded
 // and written as it is read; what is said of each page.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,36 @@
 #include "os/showntext.h"
 
 namespace exporting {
+
+namespace {
+
+// How many indexes the page's pixels name: the highest one plus one, found
+// by decoding the page once; the page is then put back on its first bytes.
+// 0 when its data cannot be read (the export then finds the failure).
+size_t IndexReach(const HostPage &page, int32_t bits, int32_t width, int32_t height) {
+    size_t reach = 0;
+    const LzwRowSink track = [](void *context, uint32_t, const uint8_t *pixels, uint32_t count) {
+        size_t &r = *static_cast<size_t *>(context);
+        for (uint32_t x = 0; x < count; ++x) r = std::max(r, size_t{pixels[x]} + 1);
+    };
+    LzwDecoder decoder(LzwCodeSizeForBits(bits), static_cast<uint32_t>(width), static_cast<uint32_t>(height), track,
+                       &reach);
+    std::vector<uint8_t> piece(ReadPiece);
+    for (;;) {
+        size_t got = 0;
+        if (page.ReadSome(piece.data(), ReadPiece, got) != 0) {
+            reach = 0;
+            break;
+        }
+        if (got == 0 || decoder.Ended()) break;
+        decoder.Feed(piece.data(), got);
+    }
+    decoder.Finish();
+    page.Reset();
+    return reach;
+}
+
+}  // namespace
 
 int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const ExportOptions &options,
                     PagePicture &info, const std::function<void()> &report, PageData &tags) {
@@ -30,7 +61,12 @@ int ReadPagePicture(HostPage &page, const char *in, int32_t pageNumber, const Ex
     info.number = pageNumber;
     info.bits = tags.bits;
     info.interlaced = tags.compression == CompressionLzwInterlaced;
-    info.form = FormOf(ColorMapColours(tags.colorMap), tags.bits, tags.photometric, options.rgb, tags.transparentIndex);
+    // A palette smaller than the indexes the code size can name is padded
+    // only as far as the pixels reach past it: they are counted first.
+    const std::vector<uint32_t> colours = ColorMapColours(tags.colorMap);
+    const bool count = !options.rgb && !options.composite && !colours.empty() && colours.size() < (size_t{1} << tags.bits);
+    info.form = FormOf(colours, tags.bits, tags.photometric, options.rgb, tags.transparentIndex,
+                       count ? IndexReach(page, tags.bits, tags.width, tags.height) : 0);
     info.form.png.width = static_cast<uint32_t>(tags.width);
     info.form.png.height = static_cast<uint32_t>(tags.height);
     return 0;

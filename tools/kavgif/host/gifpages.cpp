@@ -64,6 +64,8 @@ int CreateGifDocument(HostDocument &doc, OutputFile &file, const char *out, cons
                      ErrorMessageWithReason(code, reason).c_str());
         return 1;
     }
+    // A copy of a file whose blocks were carried carries them on.
+    if (details && details->trailingBlocks) doc.CarryBlocks();
     int rc = details ? SetDocumentTags(doc.Tags(), *details) : 0;
     doc.Serve(file);
     if (rc == 0) rc = doc.Open(file.Name().c_str(), OpenNewForWriting);

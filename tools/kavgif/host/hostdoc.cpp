@@ -88,7 +88,12 @@ int HostDocument::Open(const char *file, int32_t openFlags) {
     // details (positions, graphic control, loop count, comment), and asks
     // why a network open failed: the failure itself says it, kept for the
     // message, and the name is never opened again to find out.
+    // It also takes every image of the stream as a page, and the colour
+    // tables as the file has them; a copy asks for every block as well.
     int rc = SetLongTag(tags, TagReportGifDetails, 1);
+    if (rc == 0) rc = SetLongTag(tags, TagWholeStream, 1);
+    if (rc == 0) rc = SetLongTag(tags, TagKeepTables, 1);
+    if (rc == 0 && carryBlocks_) rc = SetLongTag(tags, TagCarryBlocks, 1);
     if (rc == 0) rc = SetLongTag(tags, TagNetworkFailure, 0);
     if (rc == 0) rc = SetOpenTags(tags, name, openFlags);
     if (rc != 0) return rc;
@@ -143,6 +148,10 @@ HostPage::HostPage(const HostDocument &doc, int32_t pageNumber, int32_t mode) : 
 }
 
 HostPage::~HostPage() { Close(); }
+
+void HostPage::Reset() const {
+    if (page_) doc_.driver.Entry<PageProc>(SlotPageReset)(page_);
+}
 
 int HostPage::Close() {
     if (!page_) return 0;

@@ -56,6 +56,9 @@ public:
     // Before an open: the first bytes of the file the document opens are
     // kept as the driver reads them, for KeptFileHead.
     void KeepFileHead() { keepHead_ = true; }
+    // Before an open: every extension block is carried with the pages
+    // (TagCarryBlocks), for a copy that keeps them all.
+    void CarryBlocks() { carryBlocks_ = true; }
     const FileHead &KeptFileHead() const { return head_.Kept(); }
     // Before an open: the document writes, or reads back, the output file
     // by its Name() (OutputFile::ServeIn); the file outlives the document.
@@ -88,6 +91,7 @@ private:
     GifDocument *doc_ = nullptr;
     int made_ = 0;
     bool keepHead_ = false;
+    bool carryBlocks_ = false;
     std::u16string fileName_;  // a local file's name as the driver reads it, else empty
 };
 
@@ -113,6 +117,8 @@ public:
     // Writes the LZW bytes: 0, or the negative code.
     int Write(const std::vector<uint8_t> &data) const;
     int Write(const uint8_t *data, size_t count) const;
+    // Puts a read page back on its first data bytes.
+    void Reset() const;
     // Closes the page now (else it is closed when it goes out of scope): 0,
     // or the code of a written page that could not be finished in the file.
     int Close();

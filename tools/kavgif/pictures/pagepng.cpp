@@ -26,7 +26,7 @@ std::vector<uint8_t> IndexColours(const std::vector<uint32_t> &colours, int bits
 }
 
 PageForm FormOf(const std::vector<uint32_t> &table, int bits, int32_t photometric, bool rgb,
-                const std::optional<int32_t> &transparent) {
+                const std::optional<int32_t> &transparent, size_t reach) {
     PageForm form;
     const std::vector<uint8_t> colours = IndexColours(table, bits, photometric);
     if (rgb) {
@@ -38,9 +38,17 @@ PageForm FormOf(const std::vector<uint32_t> &table, int bits, int32_t photometri
     form.samples.resize(256);
     const size_t entries = table.size();
     if (entries > 0) {
-        const size_t used = std::min(entries, size_t{1} << bits);
+        // The table's own entries, padded with black only up to the indexes
+        // the pixels name (without a count, those the code size can name);
+        // a table larger than that keeps all of its entries. The depth is
+        // the page's, or what the palette needs where it is smaller.
+        const size_t named = reach > 0 ? reach : size_t{1} << bits;
+        const size_t used = std::min(std::max(entries, named), size_t{256});
+        int depthBits = 1;
+        while ((size_t{1} << depthBits) < used) ++depthBits;
+        if (reach == 0 || entries >= (size_t{1} << bits)) depthBits = std::max(depthBits, bits);
         form.png.colour = PngColour::Palette;
-        form.png.bitDepth = PngDepthForBits(bits);
+        form.png.bitDepth = PngDepthForBits(depthBits);
         form.png.palette.assign(colours.begin(), colours.begin() + static_cast<std::ptrdiff_t>(3 * used));
         // A PNG holds no index past its palette (a 1-bit page's stream can
         // still name 2 and 3): such pixels take index 0.

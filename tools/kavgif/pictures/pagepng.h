@@ -34,8 +34,12 @@ struct PageForm {
 // depth's own, else at 8 bits; with `rgb` an 8-bit RGB PNG of the colours.
 // A palette page's transparent index becomes the PNG's tRNS. The size is
 // the caller's to set.
+// `reach`: how many indexes the page's pixels name (the highest one plus
+// one); 0 when not known, then every index the code size can name counts.
+// A palette holds the table's own entries, padded with black only up to
+// that reach, at the depth that holds them.
 PageForm FormOf(const std::vector<uint32_t> &table, int bits, int32_t photometric, bool rgb,
-                const std::optional<int32_t> &transparent);
+                const std::optional<int32_t> &transparent, size_t reach = 0);
 
 // What a page's tags say of its picture, read before its bytes.
 struct PagePicture {
