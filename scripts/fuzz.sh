@@ -12,10 +12,18 @@ seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
 cmake --build "$build" -j "$(nproc)"
-mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw" "$build/corpus/picture"
+mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw" "$build/corpus/picture" "$build/corpus/reduce"
 "$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
 # Pictures of every format import reads, made with Debian's Pillow.
 /usr/bin/python3 fuzz/picture_seeds.py "$build/corpus/picture"
+# Frames for the colour reducer: a few colours, many colours, some clear.
+/usr/bin/python3 -c 'import sys, random
+r = random.Random(5)
+seeds = {"few": bytes([8, 8, 1, 0, 128, 0]) + bytes([10, 20, 30, 255, 200, 100, 0, 255]),
+         "many": bytes([40, 30, 2, 2, 128, 1]) + bytes(r.randrange(256) | (3 if k % 4 == 3 else 0) for k in range(4 * 1200)),
+         "clear": bytes([16, 16, 3, 1, 100, 130]) + bytes(r.randrange(256) for k in range(4 * 256))}
+for name, data in seeds.items():
+    open(sys.argv[1] + "/" + name, "wb").write(data)' "$build/corpus/reduce"
 export LD_LIBRARY_PATH=$PWD/$build/bin
 # The harnesses run side by side, as many at once as this process has
 # CPUs; each one's output is shown whole once it ends.
@@ -34,4 +42,4 @@ run_harness() {
 }
 export -f run_harness
 export build seconds seed
-printf '%s\n' read write lzw picture | xargs -P "$(nproc)" -I{} bash -c 'run_harness {}'
+printf '%s\n' read write lzw picture reduce | xargs -P "$(nproc)" -I{} bash -c 'run_harness {}'

@@ -8,6 +8,7 @@ if [ "$what" = all ]; then
   need+=(googletest libgtest-dev clang-14 libclang-rt-14-dev g++-mingw-w64-i686-posix libz-mingw-w64-dev wine wine32:i386
          python3-pyftpdlib openssl imagemagick python3-pil libgif-dev giflib-tools gifsicle netpbm
          help2man zip unzip pkg-config libbenchmark-dev strace
+         ffmpeg python3-skimage  # the colour bench's peer and photographs
          docbook-xsl docbook-dsssl apache2-data libjs-dojo-dijit libjs-dojo-dojox)  # the last five: GIFs for tool_corpus
 fi
 missing=()

@@ -71,9 +71,12 @@ jpeg-undefined-quantisation-table-1|cannot read the image: a scan uses quantisat
 jpeg-scan-cut-by-marker-1|cannot read the image: not an image it can read (Corrupt JPEG)
 png-empty-first-idat|cannot read the image: not an image it can read (PNG not supported: unknown PNG chunk type)
 png-chunk-past-the-end-1|cannot read the image: the PNG ends inside a chunk
-psd-matte-outside-a-byte-1|13 pixel(s) are not fully opaque
 TABLE
-[ "$refused" -eq 22 ] || fail "$refused refused pictures tried, not 22"
+[ "$refused" -eq 21 ] || fail "$refused refused pictures tried, not 21"
+# A PSD whose colours off its white matte fall outside a byte, in pixels
+# not fully opaque: they are decided by their opacity, with no sanitizer report.
+out=$(run import -o psd-matte.gif psd-matte-outside-a-byte-1 2>&1) || fail "import of the PSD: $out"
+grep -qE "Sanitizer|runtime error" <<<"$out" && fail "import of the PSD: a sanitizer report: $out"
 # Past the budget, the header is still held to the bytes the file has.
 rm -f refused.gif
 if out=$(KAVGIF_PIXEL_BUDGET=18446744073709551615 run import -o refused.gif huge16.ppm); then

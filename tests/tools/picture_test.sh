@@ -63,8 +63,16 @@ refuse() {  # WHAT-IT-SAYS IMAGE...
   grep -qF "$says" <<<"$out" || fail "import of $* does not say '$says': $out"
   [ -e refused.gif ] && fail "import of $* left refused.gif"
 }
-refuse "many.png: has 2500 colours; a GIF page holds at most 256" many.png
-refuse "translucent.png: 1 pixel(s) are not fully opaque" two.png translucent.png
+# More than 256 colours are reduced to 256, each pixel near its own; a
+# pixel nearly opaque is shown opaque in its own colour.
+out=$(run import -o many.gif many.png) || fail "import of many.png: $out"
+out=$(run info --verbose many.gif) || fail "info many.gif: $out"
+grep -qF "page 1: width 50, height 50, bits per sample 8," <<<"$out" || fail "many.png is not an 8-bit page: $out"
+out=$(run export many.gif 1 many-page.png) || fail "export many.gif: $out"
+pictures near many-page.png many.png 5 || fail "many.png's page strays from its colours"
+out=$(run import -o translucent.gif translucent.png) || fail "import of translucent.png: $out"
+out=$(run export translucent.gif 1 translucent-page.png) || fail "export translucent.gif: $out"
+pictures same translucent-page.png translucent.png || fail "translucent.png's page shows other pixels"
 refuse "garbage.png: cannot read the image: not an image it can read" garbage.png
 refuse "missing.png: cannot read the image" two.png missing.png
 # More pages than 256: each image is one.
@@ -75,7 +83,7 @@ grep -qF "full.gif: 257 page(s) written from 257 image(s)" <<<"$out" || fail "im
 grep -qx "  pages: 257" <<<"$(run info --verbose full.gif)" || fail "the import of 257 images does not hold 257 pages"
 # A refused import leaves a file that was there as it was.
 cp pages.gif kept.gif
-if out=$(run import -o kept.gif many.png); then fail "import over kept.gif succeeded: $out"; fi
+if out=$(run import -o kept.gif garbage.png); then fail "import over kept.gif succeeded: $out"; fi
 cmp -s kept.gif pages.gif || fail "a refused import changed the file it was to write"
 
 if out=$(run export pages.gif 6 x.png); then fail "page 6 of 5 exported: $out"; fi

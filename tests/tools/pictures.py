@@ -3,6 +3,8 @@ ImageMagick's convert where it is there), never with kavgif itself.
 
   pictures.py make DIR          the input images of the test
   pictures.py same A B          exit 0 when the two images show the same RGB pixels
+  pictures.py near A B MEAN     exit 0 when the two images are of one size and
+                                their RGB samples differ by MEAN or less on average
   pictures.py frames GIF PNG... every frame of GIF, in Pillow and in convert,
                                 shows the pixels of the PNG of its place
   pictures.py rgb IMAGE R,G,B...  exit 0 when the image's pixels, row by row,
@@ -57,11 +59,11 @@ def make(out):
     opaque = Image.new("RGBA", (40, 30), (10, 20, 30, 255))
     opaque.putdata([(x % 10 * 25, y % 10 * 25, 99, 255) for y in range(30) for x in range(40)])
     opaque.save(os.path.join(out, "opaque.png"))
-    # 2500 colours: refused.
+    # 2500 colours: reduced to 256.
     many = Image.new("RGB", (50, 50))
     many.putdata([(x * 5, y * 5, (x + y) % 7) for y in range(50) for x in range(50)])
     many.save(os.path.join(out, "many.png"))
-    # One pixel not fully opaque: refused.
+    # One pixel not fully opaque, yet above the opacity threshold.
     clear = opaque.copy()
     clear.putpixel((39, 29), (10, 20, 30, 254))
     clear.save(os.path.join(out, "translucent.png"))
@@ -219,6 +221,18 @@ def same(a, b):
     return 0
 
 
+def near(a, b, most):
+    (size_a, pixels_a), (size_b, pixels_b) = rgb(a), rgb(b)
+    if size_a != size_b:
+        print("%s is %s, %s is %s" % (a, size_a, b, size_b))
+        return 1
+    mean = sum(abs(x - y) for x, y in zip(pixels_a, pixels_b)) / len(pixels_a)
+    if mean > float(most):
+        print("%s and %s differ by %.2f a sample on average, more than %s" % (a, b, mean, most))
+        return 1
+    return 0
+
+
 def frames(gif, pngs):
     failures = 0
     with Image.open(gif) as im:
@@ -324,6 +338,8 @@ def main(argv):
         return 0
     if argv[1] == "same":
         return same(argv[2], argv[3])
+    if argv[1] == "near":
+        return near(argv[2], argv[3], argv[4])
     if argv[1] == "frames":
         return frames(argv[2], argv[3:])
     if argv[1] == "rgb":

@@ -19,6 +19,7 @@
 #include "commands/helptext.h"
 #include "commands/importframes.h"
 #include "commands/importoptions.h"
+#include "commands/reduceoptions.h"
 #include "files/hostfiles.h"
 #include "host/gifpages.h"
 #include "lzw/lzw.h"
@@ -138,9 +139,8 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
             return 2;
         }
     }
-    // The reducer's own options (dithering and the like) are to be read
-    // into `reduce` here, from the same command line, once it takes any.
     ReduceOptions reduce;
+    if (!ParseReduceOptions(args, reduce)) return 2;
     PixelBudget budget;
     if (!budget.Load("import")) return 2;
     // Pass one: every frame surveyed, its size and delay noted. Every input

@@ -5,6 +5,7 @@
 
 #include "abi/entrytable.h"
 #include "commands/commands.h"
+#include "commands/reduceoptions.h"
 
 namespace {
 
@@ -189,9 +190,11 @@ const std::vector<Command> Commands = {
      "--composite draws it), and its pages' own delays unless a delay is given. A palette PNG (bit "
      "depth 1, 2, 4 or 8, not interlaced) keeps its palette, in its order, and its indexes, so export "
      "then import of one page gives back the page; its fully transparent entry (tRNS) is the transparent "
-     "index. Any other picture's colours go through the colour reducer: today its exact colours, in the "
-     "order they first appear; one of more than 256 colours is refused with its colour count (reduce its "
-     "colours first), and so is one with a pixel not fully opaque. When every frame has the same size, "
+     "index. Any other picture's colours go through the colour reducer: frames of 256 colours or fewer in "
+     "all keep them exactly, in the order they first appear (and so does a frame that alone has so few); "
+     "more get 256 chosen for every frame (divided in Oklab, weighted by how often each comes; a frame "
+     "they serve far worse than the rest gets its own) and dithered to them (--dither). Pixels fully "
+     "transparent, or less opaque than --alpha-threshold, are transparent. When every frame has the same size, "
      "frames after the first are written as the rectangle that changed, with the disposal that makes "
      "each show as given (see --optimize); frames of different sizes are written whole at the top left. "
      "The inputs are read twice (every frame's colours surveyed, then mapped), so only a few frames' "

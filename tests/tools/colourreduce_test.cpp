@@ -1,0 +1,249 @@
+// The colour reducer: frames of few colours keep them exactly; frames of
+// many get at most 256 that stay near every pixel, whatever the dithering;
+// opacity below the threshold is the transparent index; the frames of an
+// animation share one palette, a still part keeps its indexes from frame
+// to frame, and a frame unlike the surveyed ones gets its own; frames
+// whose buffers are short are refused; threads change nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pictures/colourreduce.h"
+#include "pictures/palettechoice.h"
+
+namespace {
+
+RgbaImage Image(uint32_t width, uint32_t height, uint32_t (*colour)(uint32_t x, uint32_t y), uint8_t alpha = 255) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t rgb = colour(x, y);
+            image.rgba.insert(image.rgba.end(), {static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8),
+                                                 static_cast<uint8_t>(rgb), alpha});
+        }
+    }
+    return image;
+}
+
+// 4096 colours: red across, green down, blue by both.
+uint32_t Gradient(uint32_t x, uint32_t y) { return (x * 4) << 16 | (y * 4) << 8 | ((x + y) * 2); }
+uint32_t RedGradient(uint32_t x, uint32_t y) { return (128 + x * 2) << 16 | (y / 8) << 8 | (x / 8); }
+
+uint32_t RgbAt(const RgbaImage &image, size_t k) {
+    return uint32_t{image.rgba[4 * k]} << 16 | uint32_t{image.rgba[4 * k + 1]} << 8 | image.rgba[4 * k + 2];
+}
+
+// The mean difference of a sample between the frame and what it was mapped to.
+double MeanError(const RgbaImage &image, const ReducedFrame &frame) {
+    double sum = 0;
+    for (size_t k = 0; k < frame.indexes.size(); ++k) {
+        const uint32_t got = frame.colours.at(frame.indexes[k]), want = RgbAt(image, k);
+        for (int shift = 0; shift <= 16; shift += 8)
+            sum += std::abs(static_cast<int>((got >> shift) & 0xff) - static_cast<int>((want >> shift) & 0xff));
+    }
+    return sum / (3.0 * static_cast<double>(frame.indexes.size()));
+}
+
+ReducedFrame Reduce(const std::vector<RgbaImage> &frames, const ReduceOptions &options, size_t which = 0,
+                    std::vector<ReducedFrame> *all = nullptr) {
+    ColourReducer reducer(options);
+    for (const RgbaImage &frame : frames) reducer.Survey(frame);
+    reducer.Plan();
+    ReducedFrame chosen;
+    for (size_t k = 0; k < frames.size(); ++k) {
+        ReducedFrame out;
+        std::string reason;
+        EXPECT_TRUE(reducer.Map(frames[k], out, reason)) << reason;
+        if (all) all->push_back(out);
+        if (k == which) chosen = out;
+    }
+    return chosen;
+}
+
+TEST(ColourReduce, FewColoursStayExactInTheOrderTheyCome) {
+    const RgbaImage image = Image(7, 5, [](uint32_t x, uint32_t y) { return ((x + 2 * y) % 6) * 0x102030u + 5; });
+    ColourReducer reducer;
+    reducer.Survey(image);
+    reducer.Plan();
+    EXPECT_TRUE(reducer.Exact());
+    ReducedFrame out;
+    std::string reason;
+    ASSERT_TRUE(reducer.Map(image, out, reason)) << reason;
+    const std::vector<uint32_t> first = {5, 0x102035, 0x204065, 0x306095, 0x4080c5, 0x50a0f5};
+    EXPECT_EQ(out.colours, first);
+    EXPECT_EQ(out.transparent, -1);
+    EXPECT_TRUE(out.shared);
+    ASSERT_EQ(out.indexes.size(), 35u);
+    for (size_t k = 0; k < 35; ++k) EXPECT_EQ(out.colours[out.indexes[k]], RgbAt(image, k)) << k;
+}
+
+TEST(ColourReduce, ManyColoursComeNearWithEveryDither) {
+    const RgbaImage image = Image(64, 64, Gradient);
+    for (const Dither dither : {Dither::None, Dither::Ordered, Dither::Diffuse}) {
+        ReduceOptions options;
+        options.dither = dither;
+        const ReducedFrame out = Reduce({image}, options);
+        ASSERT_LE(out.colours.size(), 256u);
+        ASSERT_GE(out.colours.size(), 200u) << "the palette leaves entries unused";
+        ASSERT_EQ(out.indexes.size(), 64u * 64);
+        for (const uint8_t index : out.indexes) ASSERT_LT(index, out.colours.size());
+        EXPECT_EQ(out.transparent, -1);
+        // 4096 colours on a 16 x 16 x 16 grid over 256 entries: about 8
+        // steps apart; the mapping keeps within a few of them on average.
+        EXPECT_LT(MeanError(image, out), dither == Dither::None ? 4.0 : 6.0) << static_cast<int>(dither);
+    }
+}
+
+TEST(ColourReduce, UnditheredPixelsTakeTheNearestEntry) {
+    const RgbaImage image = Image(64, 64, Gradient);
+    ReduceOptions options;
+    options.dither = Dither::None;
+    const ReducedFrame out = Reduce({image}, options);
+    for (size_t k = 0; k < out.indexes.size(); k += 7) {
+        const Lab want = SrgbPoint(RgbAt(image, k));
+        const float got = Distance2(SrgbPoint(out.colours[out.indexes[k]]), want);
+        for (const uint32_t entry : out.colours) ASSERT_LE(got, Distance2(SrgbPoint(entry), want) + 1e-3f) << k;
+    }
+}
+
+TEST(ColourReduce, OpacityBelowTheThresholdIsTheTransparentIndex) {
+    // Opacity by column: 0, 1, 127, 128, 200, 255, then gradient colours.
+    RgbaImage image = Image(60, 20, Gradient);
+    const uint8_t alphas[] = {0, 1, 127, 128, 200, 255};
+    for (size_t k = 0; k < 60 * 20; ++k) image.rgba[4 * k + 3] = alphas[(k % 60) % 6];
+    for (const int threshold : {128, 201}) {
+        ReduceOptions options;
+        options.alphaThreshold = static_cast<uint8_t>(threshold);
+        const ReducedFrame out = Reduce({image}, options);
+        ASSERT_GE(out.transparent, 0);
+        EXPECT_EQ(static_cast<size_t>(out.transparent), out.colours.size() - 1) << "the transparent entry is last";
+        ASSERT_LE(out.colours.size(), 256u);
+        for (size_t k = 0; k < out.indexes.size(); ++k) {
+            const bool clear = alphas[(k % 60) % 6] < threshold;
+            EXPECT_EQ(out.indexes[k] == out.transparent, clear) << "pixel " << k << ", threshold " << threshold;
+        }
+    }
+    // Opaque frames of few colours but a clear pixel: exact, and a slot for it.
+    RgbaImage few = Image(4, 1, [](uint32_t x, uint32_t) { return x * 0x111111u; });
+    few.rgba[3] = 0;
+    const ReducedFrame out = Reduce({few}, {});
+    EXPECT_EQ(out.colours, (std::vector<uint32_t>{0x111111, 0x222222, 0x333333, 0}));
+    EXPECT_EQ(out.transparent, 3);
+    EXPECT_EQ(out.indexes, (std::vector<uint8_t>{3, 0, 1, 2}));
+}
+
+TEST(ColourReduce, AnimationSharesOnePaletteAndStillPartsKeepTheirIndexes) {
+    for (const Dither dither : {Dither::Diffuse, Dither::Ordered, Dither::None}) {
+        std::vector<RgbaImage> frames(3, Image(64, 64, Gradient));
+        // A square that moves; the rest of each frame is still.
+        for (size_t f = 1; f < 3; ++f) {
+            for (uint32_t y = 10; y < 20; ++y) {
+                for (uint32_t x = 10 * f; x < 10 * f + 10; ++x) {
+                    uint8_t *p = &frames[f].rgba[4 * (size_t{y} * 64 + x)];
+                    p[0] = 255, p[1] = 255, p[2] = 255;
+                }
+            }
+        }
+        ReduceOptions options;
+        options.dither = dither;
+        std::vector<ReducedFrame> out;
+        Reduce(frames, options, 0, &out);
+        ASSERT_EQ(out.size(), 3u);
+        for (size_t f = 0; f < 3; ++f) {
+            EXPECT_TRUE(out[f].shared) << f;
+            EXPECT_EQ(out[f].colours, out[0].colours) << f;
+        }
+        // Below the square's rows nothing changed: no pixel there may change
+        // its index (error diffusion would carry a change down and on).
+        for (size_t k = 64 * 21; k < 64 * 64; ++k) {
+            ASSERT_EQ(out[1].indexes[k], out[0].indexes[k]) << "frame 2, pixel " << k << ", dither " << static_cast<int>(dither);
+            ASSERT_EQ(out[2].indexes[k], out[1].indexes[k]) << "frame 3, pixel " << k << ", dither " << static_cast<int>(dither);
+        }
+    }
+}
+
+TEST(ColourReduce, AFrameUnlikeTheSurveyedOnesGetsItsOwnPalette) {
+    const RgbaImage blue = Image(64, 64, Gradient), red = Image(64, 64, RedGradient);
+    ColourReducer reducer;
+    reducer.Survey(blue);
+    reducer.Plan();
+    ReducedFrame mine, theirs;
+    std::string reason;
+    ASSERT_TRUE(reducer.Map(blue, mine, reason)) << reason;
+    ASSERT_TRUE(reducer.Map(red, theirs, reason)) << reason;
+    EXPECT_TRUE(mine.shared);
+    EXPECT_FALSE(theirs.shared);
+    EXPECT_NE(theirs.colours, mine.colours);
+    EXPECT_LT(MeanError(red, theirs), 4.0);
+}
+
+TEST(ColourReduce, ShortBuffersAreRefusedAndTheRestGoesOn) {
+    RgbaImage image = Image(8, 8, Gradient);
+    RgbaImage shortOne = image;
+    shortOne.rgba.resize(4 * 63);
+    RgbaImage huge;
+    huge.width = 65536;
+    huge.height = 65536;
+    huge.rgba.resize(16);
+    ColourReducer reducer;
+    reducer.Survey(shortOne);
+    reducer.Survey(huge);
+    reducer.Survey(image);
+    reducer.Plan();
+    ReducedFrame out;
+    std::string reason;
+    EXPECT_FALSE(reducer.Map(shortOne, out, reason));
+    EXPECT_NE(reason.find("fewer than its size"), std::string::npos) << reason;
+    EXPECT_FALSE(reducer.Map(huge, out, reason));
+    ASSERT_TRUE(reducer.Map(image, out, reason)) << reason;
+    EXPECT_EQ(out.indexes.size(), 64u);
+    RgbaImage empty;
+    ASSERT_TRUE(reducer.Map(empty, out, reason)) << reason;
+    EXPECT_TRUE(out.indexes.empty());
+    EXPECT_FALSE(out.colours.empty());
+}
+
+TEST(ColourReduce, ThreadsChangeNothing) {
+    const RgbaImage image = Image(50, 300, Gradient);
+    ReduceOptions one, many;
+    one.threads = 1;
+    many.threads = 4;
+    for (const Dither dither : {Dither::Diffuse, Dither::Ordered}) {
+        one.dither = many.dither = dither;
+        const ReducedFrame a = Reduce({image}, one), b = Reduce({image}, many);
+        EXPECT_EQ(a.colours, b.colours);
+        EXPECT_EQ(a.indexes, b.indexes);
+    }
+}
+
+TEST(ColourReduce, RootsOfItsOwn) {
+    for (const double x : {0.0, 1e-300, 1e-9, 0.0081, 0.5, 1.0, 2.0, 4.0, 195075.0, 1e30, 1e300}) {
+        EXPECT_NEAR(SquareRoot(x), std::sqrt(x), 1e-14 * std::sqrt(x) + 1e-300) << x;
+        EXPECT_NEAR(CubeRoot(x), std::cbrt(x), 1e-14 * std::cbrt(x) + 1e-300) << x;
+    }
+    EXPECT_EQ(SquareRoot(-1), 0);
+    EXPECT_EQ(CubeRoot(-1), 0);
+}
+
+TEST(ColourReduce, ColourSpaces) {
+    const Lab white = LabOfRgb(0xffffff), black = LabOfRgb(0);
+    EXPECT_NEAR(white.L, 1.0f, 1e-3f);
+    EXPECT_NEAR(white.a, 0.0f, 1e-3f);
+    EXPECT_NEAR(white.b, 0.0f, 1e-3f);
+    EXPECT_NEAR(black.L, 0.0f, 1e-6f);
+    // Mid grey: linear 0.2158605 by sRGB's curve, its cube root Oklab's L.
+    EXPECT_NEAR(LabOfRgb(0x808080).L, std::cbrt(std::pow((128 / 255.0 + 0.055) / 1.055, 2.4)), 2e-6);
+    EXPECT_NEAR(LabOfRgb(0x0a0a0a).L, std::cbrt(10 / 255.0 / 12.92), 2e-6);  // below the curve's knee
+    EXPECT_GT(LabOfRgb(0xff0000).a, 0.2f);  // red is +a
+    EXPECT_LT(LabOfRgb(0x0000ff).b, -0.2f);  // blue is -b
+    for (const uint32_t rgb : {0u, 0xffffffu, 0x123456u, 0xff0080u, 0x00ff00u})
+        EXPECT_EQ(RgbOfSrgbPoint(SrgbPoint(rgb)), rgb) << std::hex << rgb;
+    EXPECT_NEAR(Distance2(SrgbPoint(0x000000), SrgbPoint(0x030405)), 9 + 16 + 25, 1e-3);
+}
+
+}  // namespace
