@@ -19,6 +19,7 @@
 #include "io/memorytable.h"
 #include "output/outputfile.h"
 #include "os/showntext.h"
+#include "pictures/pixelbudget.h"
 
 namespace {
 
@@ -73,6 +74,9 @@ std::string RepairText(const RepairScan &scan) {
 int CommandRepair(const LoadedDriver &driver, const Arguments &args) {
     const char *in = args.operands[0];
     const char *out = args.operands[1];
+    // What --partial rebuilds is held whole: no more than the budget allows.
+    PixelBudget budget;
+    if (!budget.Load("repair")) return 2;
     // The bytes are cut by the tool, which reads local files and standard input.
     if (!IsLocalFileName(in) && !IsStandardStream(in)) {
         std::fprintf(stderr, "kavgif: %s: repair reads a local file or standard input\n", ShownName(in).c_str());
@@ -101,9 +105,10 @@ int CommandRepair(const LoadedDriver &driver, const Arguments &args) {
         return 1;
     }
     const bool partial = args.Has("--partial");
-    const RepairScan scan = ScanForRepair(bytes, partial, [&driver](const std::vector<uint8_t> &candidate) {
-        return OpensWithImages(driver, candidate, false).has_value();
-    });
+    const RepairScan scan =
+        ScanForRepair(bytes, partial, budget.Limit(), [&driver](const std::vector<uint8_t> &candidate) {
+            return OpensWithImages(driver, candidate, false).has_value();
+        });
     if (scan.Kept() == 0) {
         if (opened != 0) return ReportOpenFailure(in, "cannot open", opened, note, FirstImageCutNote(bytes));
         std::fprintf(stderr, "kavgif: %s: no image of it is whole%s\n", ShownName(in).c_str(),

@@ -5,21 +5,12 @@
 #include <memory>
 #include <new>
 
+#include "abi/gifformat.h"
 #include "lzw/lzw.h"
 
 namespace {
 
-constexpr uint8_t Introducer = 0x21;
-constexpr uint8_t ImageSeparator = 0x2C;
-constexpr uint8_t Trailer = 0x3B;
-constexpr uint8_t LabelControl = 0xF9;
-constexpr uint8_t LabelPlainText = 0x01;
-constexpr uint8_t LabelComment = 0xFE;
-constexpr uint8_t LabelApplication = 0xFF;
 constexpr size_t None = static_cast<size_t>(-1);
-// The pixels a partial image is rebuilt from are held at once; past this
-// it is left out, as no sound picture of that size was meant.
-constexpr uint64_t MaxRebuiltPixels = uint64_t{1} << 28;
 
 struct Screen {
     uint32_t width = 0;
@@ -27,9 +18,11 @@ struct Screen {
     uint8_t background = 0;
 };
 
-uint32_t Word(const std::vector<uint8_t> &b, size_t at) { return b[at] | static_cast<uint32_t>(b[at + 1]) << 8; }
+uint32_t Word(const std::vector<uint8_t> &b, size_t at) { return GifRead16(&b[at]); }
 
-size_t TableBytes(uint8_t packed) { return (packed & 0x80) ? 3u * (2u << (packed & 7)) : 0; }
+size_t TableBytes(uint8_t packed) {
+    return (packed & GifPackedTable) ? GifColorTableBytes((packed & GifPackedTableSize) + 1) : 0;
+}
 
 // The end of the sub-block chain starting at `at` (right after its
 // terminator), or None when the file ends first.
@@ -50,8 +43,9 @@ size_t ExtensionEnd(const std::vector<uint8_t> &b, size_t at, bool strict) {
     if (strict) {
         const uint8_t label = b[at + 1];
         const uint8_t first = b[at + 2];
-        const bool sane = (label == LabelControl && first == 4) || (label == LabelApplication && first == 11) ||
-                          (label == LabelPlainText && first == 12) || (label == LabelComment && first > 0);
+        const bool sane = (label == GifLabelGraphicControl && first == 4) ||
+                          (label == GifLabelApplication && first == 11) ||
+                          (label == GifLabelPlainText && first == 12) || (label == GifLabelComment && first > 0);
         if (!sane) return None;
     }
     return ChainEnd(b, at + 2);
@@ -131,7 +125,7 @@ bool ReadImage(const std::vector<uint8_t> &b, size_t at, const Screen *inside, I
     im.width = Word(b, at + 5);
     im.height = Word(b, at + 7);
     const uint8_t packed = b[at + 9];
-    im.interlaced = (packed & 0x40) != 0;
+    im.interlaced = (packed & GifPackedInterlaced) != 0;
     im.dataStart = at + 10 + TableBytes(packed);
     if (im.dataStart >= b.size()) return false;
     im.codeSize = b[im.dataStart];
@@ -149,8 +143,8 @@ bool ReadImage(const std::vector<uint8_t> &b, size_t at, const Screen *inside, I
 
 class Walk {
 public:
-    Walk(const std::vector<uint8_t> &bytes, bool partial, const ResyncCheck &check)
-        : b_(bytes), partial_(partial), check_(check) {}
+    Walk(const std::vector<uint8_t> &bytes, bool partial, uint64_t rebuildLimit, const ResyncCheck &check)
+        : b_(bytes), partial_(partial), rebuildLimit_(rebuildLimit), check_(check) {}
 
     RepairScan Run();
 
@@ -171,6 +165,7 @@ private:
 
     const std::vector<uint8_t> &b_;
     bool partial_;
+    uint64_t rebuildLimit_;  // the most pixels of a partial image held at once to rebuild it
     const ResyncCheck &check_;
     Screen screen_;
     RepairScan r_;
@@ -193,16 +188,18 @@ void Walk::EmitPending() {
 // application block (a loop count) stays for the images after it.
 void Walk::DropPending() {
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
-                                  [](const Piece &p) { return p.label == LabelControl || p.label == LabelPlainText; }),
+                                  [](const Piece &p) {
+                                      return p.label == GifLabelGraphicControl || p.label == GifLabelPlainText;
+                                  }),
                    pending_.end());
 }
 
 bool Walk::Rebuild(Image &im) {
     const uint64_t area = im.Area();
-    if (im.pixels == 0 || area > MaxRebuiltPixels) return false;
+    if (im.pixels == 0 || area > rebuildLimit_) return false;
     uint32_t fill = screen_.background;
     for (const Piece &piece : pending_) {
-        if (piece.label == LabelControl && piece.begin + 6 < piece.end && (b_[piece.begin + 3] & 1))
+        if (piece.label == GifLabelGraphicControl && piece.begin + 6 < piece.end && (b_[piece.begin + 3] & 1))
             fill = b_[piece.begin + 6];
     }
     if (fill >= (1u << im.codeSize)) fill = 0;
@@ -220,7 +217,7 @@ bool Walk::Rebuild(Image &im) {
         const size_t at = r_.out.size();
         r_.out.insert(r_.out.end(), b_.begin() + static_cast<ptrdiff_t>(im.begin),
                       b_.begin() + static_cast<ptrdiff_t>(im.dataStart + 1));
-        r_.out[at + 9] &= static_cast<uint8_t>(~0x40);  // rows now in picture order
+        r_.out[at + 9] &= static_cast<uint8_t>(~GifPackedInterlaced);  // rows now in picture order
         for (size_t k = 0; k < lzw.size(); k += 255) {
             const size_t n = std::min<size_t>(255, lzw.size() - k);
             r_.out.push_back(static_cast<uint8_t>(n));
@@ -253,11 +250,11 @@ void Walk::NotWhole(Image &im, bool firstImage) {
 // defines, then an image inside the screen whose pixels are all there.
 bool Walk::Candidate(size_t at) const {
     for (int blocks = 0; blocks < 16 && at < b_.size(); ++blocks) {
-        if (b_[at] == ImageSeparator) {
+        if (b_[at] == GifImageSeparator) {
             Image im;
             return ReadImage(b_, at, &screen_, im) && im.end != None && im.Whole();
         }
-        if (b_[at] != Introducer) return false;
+        if (b_[at] != GifExtensionIntroducer) return false;
         at = ExtensionEnd(b_, at, true);
         if (at == None) return false;
     }
@@ -268,7 +265,7 @@ bool Walk::Candidate(size_t at) const {
 // picks up again, into `p`.
 bool Walk::Resync(size_t from, size_t &p, size_t before) {
     for (size_t at = std::max(from, floor_); at < std::min(before, b_.size()); ++at) {
-        if (b_[at] != ImageSeparator && b_[at] != Introducer) continue;
+        if (b_[at] != GifImageSeparator && b_[at] != GifExtensionIntroducer) continue;
         if (!Candidate(at)) continue;
         if (check_) {
             std::vector<uint8_t> stream(b_.begin(), b_.begin() + static_cast<ptrdiff_t>(r_.headEnd));
@@ -305,13 +302,13 @@ RepairScan Walk::Run() {
             break;
         }
         const uint8_t block = b_[p];
-        if (block == Trailer) {
+        if (block == GifTrailer) {
             // After damage, a trailer may be a data byte the walk landed on.
             if (!r_.breaks.empty() && p + 1 < n && Resync(p + 1, p)) continue;
             r_.trailer = true;
             break;
         }
-        if (block == Introducer) {
+        if (block == GifExtensionIntroducer) {
             const size_t end = ExtensionEnd(b_, p, false);
             if (end != None) {
                 pending_.push_back({p, end, b_[p + 1]});
@@ -324,7 +321,7 @@ RepairScan Walk::Run() {
             if (!Resync(p + 1, p)) break;
             continue;
         }
-        if (block == ImageSeparator) {
+        if (block == GifImageSeparator) {
             Image im;
             const bool firstImage = !seenImage;
             seenImage = true;
@@ -373,18 +370,19 @@ RepairScan Walk::Run() {
         if (!Resync(lastImageData != None ? lastImageData + 1 : p + 1, p)) break;
         lastImageData = None;
     }
-    r_.out.push_back(Trailer);
+    r_.out.push_back(GifTrailer);
     return r_;
 }
 
 }  // namespace
 
-RepairScan ScanForRepair(const std::vector<uint8_t> &bytes, bool partial, const ResyncCheck &check) {
-    return Walk(bytes, partial, check).Run();
+RepairScan ScanForRepair(const std::vector<uint8_t> &bytes, bool partial, uint64_t rebuildLimit,
+                         const ResyncCheck &check) {
+    return Walk(bytes, partial, rebuildLimit, check).Run();
 }
 
 std::string FirstImageCutNote(const std::vector<uint8_t> &bytes) {
-    const RepairScan scan = ScanForRepair(bytes, false, nullptr);
+    const RepairScan scan = ScanForRepair(bytes, false, 0, nullptr);
     if (!scan.cutInFirstImage) return {};
     return "the file ends inside its first image, at byte " + std::to_string(bytes.size()) + " (" +
            std::to_string(scan.firstImagePixels) + " of its " + std::to_string(scan.firstImageArea) +

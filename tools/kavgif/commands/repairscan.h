@@ -45,8 +45,10 @@ struct RepairScan {
 // Walks `bytes`. With `partial`, an image the damage cut is kept, the pixels
 // it lacks set to its transparent index if it has one, else the screen's
 // background, re-encoded (not interlaced). `check`, when given, must accept
-// a place the walk picks up again at.
-RepairScan ScanForRepair(const std::vector<uint8_t> &bytes, bool partial, const ResyncCheck &check);
+// a place the walk picks up again at. An image is rebuilt only when its
+// pixels, held at once, are at most `rebuildLimit` (the pixel budget's).
+RepairScan ScanForRepair(const std::vector<uint8_t> &bytes, bool partial, uint64_t rebuildLimit,
+                         const ResyncCheck &check);
 
 // For a user: "the file ends inside its first image, at byte N (P of A
 // pixels there)"; empty when it does not.
