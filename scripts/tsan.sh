@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the native leg with ThreadSanitizer and runs the tests of what
+# Builds the native leg with ThreadSanitizer (its unit suite only of the
+# files of these tests: KAV_TEST_THREADS_ONLY) and runs the tests of what
 # threads share: the first load of the prefix-driver rows by documents on
 # several threads, the memory I/O library, the file handles, the pool of
 # the tag library, the tool's documents on two threads, and the worker
