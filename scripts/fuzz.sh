@@ -25,8 +25,9 @@ seeds = {"few": bytes([8, 8, 1, 0, 128, 0]) + bytes([10, 20, 30, 255, 200, 100, 
 for name, data in seeds.items():
     open(sys.argv[1] + "/" + name, "wb").write(data)' "$build/corpus/reduce"
 export LD_LIBRARY_PATH=$PWD/$build/bin
-# The harnesses run side by side, as many at once as this process has
-# CPUs; each one's output is shown whole once it ends.
+# The harnesses run side by side, all at once: the leg takes SECONDS of
+# wall time however many CPUs there are (on fewer CPUs each harness makes
+# fewer runs); each one's output is shown whole once it ends.
 run_harness() {
   harness=$1
   regress=fuzz/regressions/$harness
@@ -42,4 +43,4 @@ run_harness() {
 }
 export -f run_harness
 export build seconds seed
-printf '%s\n' read write lzw picture reduce | xargs -P "$(nproc)" -I{} bash -c 'run_harness {}'
+printf '%s\n' read write lzw picture reduce | xargs -P 0 -I{} bash -c 'run_harness {}'
