@@ -21,4 +21,8 @@ chmod -R u+rwX "$home"
 cd "$home"
 setpriv --reuid=65534 --regid=65534 --clear-groups \
   env HOME="$home" KAV_WINEPREFIX="$home/prefix" \
-  bash "$home/wine-run.sh" "$home/bin/$(basename "$exe")" "$@"
+  bash "$home/wine-run.sh" "$home/bin/$(basename "$exe")" "$@" || status=$?
+# Its wine server would stay a while in the prefix that is removed now.
+setpriv --reuid=65534 --regid=65534 --clear-groups \
+  env HOME="$home" WINEPREFIX="$home/prefix" wineserver -k >/dev/null 2>&1 || true
+exit "${status:-0}"
