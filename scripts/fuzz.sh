@@ -11,7 +11,7 @@ seconds=${1:-60}
 seed=${KAV_FUZZ_SEED:-1}
 build=${KAV_FUZZ_BUILD:-build/fuzz}
 cmake --preset fuzz -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target fuzz_harnesses
 mkdir -p "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw" "$build/corpus/picture" "$build/corpus/reduce"
 "$build/bin/fuzz_seeds" "$build/corpus/read" "$build/corpus/write" "$build/corpus/lzw"
 # Pictures of every format import reads, made with Debian's Pillow.
