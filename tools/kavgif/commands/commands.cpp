@@ -218,6 +218,8 @@ const std::vector<Command> Commands = {
        "the LZW data smaller; 3 also tries a mix of the two chosen pixel by pixel to lengthen runs. "
        "Every level shows the same frames. A frame after which pixels turn see-through again is "
        "disposed of (restore the background), and a frame that changes nothing is a 1 x 1 frame"},
+      DitherOption,
+      AlphaThresholdOption,
       FollowLinksOption}},
 };
 
