@@ -49,7 +49,9 @@ std::vector<std::vector<uint32_t>> Draw(uint32_t width, uint32_t height, const s
         // A frame on the global table is shown with the first frame's colours.
         EXPECT_TRUE(!frame.global || (&frame != &frames.front() && frame.colours.empty()));
         const std::vector<uint32_t> &colours = frame.global ? frames.front().colours : frame.colours;
-        if (frame.global) EXPECT_LE(frame.bits, BitsOfTable(frames.front()));
+        if (frame.global) {
+            EXPECT_LE(frame.bits, BitsOfTable(frames.front()));
+        }
         std::vector<uint8_t> palette(3 * 256, 0);
         for (size_t k = 0; k < colours.size(); ++k) {
             palette[3 * k] = static_cast<uint8_t>(colours[k] >> 16);

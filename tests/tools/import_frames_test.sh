@@ -96,6 +96,27 @@ framecheck pages tr-2.gif > pages-tr.txt
 grep -q ' 2 [0-9]*$' pages-tr.txt || fail "no frame is disposed of: $(cat pages-tr.txt)"
 cmp -s op-2.gif long.gif || fail "the default is not --optimize 2"
 
+# A first frame see-through about its shown pixels is written as their
+# rectangle, on a screen of the frames' size; every decoder shows it so.
+/usr/bin/python3 - <<'PY' || fail "the margin frames were not made"
+from PIL import Image, ImageDraw
+for k in range(3):
+    im = Image.new("RGBA", (40, 30), (0, 0, 0, 0))
+    d = ImageDraw.Draw(im)
+    d.rectangle([8 + 3 * k, 6, 20 + 3 * k, 18], fill=(200, 30, 30, 255))
+    d.rectangle([12, 10 + k, 30, 22 + k], fill=(30, 30, 200, 255))
+    im.save("margin%d.png" % (k + 1))
+PY
+for level in 0 1 2 3; do
+  out=$(run import --optimize $level -o margin-$level.gif margin1.png margin2.png margin3.png) ||
+    { fail "import -O$level of margins: $out"; continue; }
+  framecheck margin-$level.gif margin1.png margin2.png margin3.png || fail "--optimize $level: a cut first frame shows otherwise"
+  first=$(framecheck pages margin-$level.gif | head -n 1)
+  if [ $level -eq 0 ]; then want="0 0 40 30 "; else want="8 6 23 17 "; fi
+  case $first in "$want"*) ;; *) fail "--optimize $level: the first frame is $first, not $want";; esac
+  run info margin-$level.gif | grep -qF "screen 40 x 30" || fail "--optimize $level: the screen is not the frames' size"
+done
+
 # --- Every frame of a GIF input, from a file, from standard input, beside
 # pictures.
 out=$(run import -o frames.gif in.gif) || fail "import of a GIF: $out"

@@ -217,6 +217,12 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     }
     DocumentData details;
     details.loopCount = options.loop;
+    // The screen is the frames' size, though the first frame may be written
+    // as the part of it that shows.
+    if (survey.sameSize) {
+        details.screenWidth = static_cast<int32_t>(survey.width);
+        details.screenHeight = static_cast<int32_t>(survey.height);
+    }
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),
                  inputs.size());

@@ -138,6 +138,28 @@ struct FrameOptimizer::Pending {
         return true;
     }
 
+    // The rectangle cut to the pixels that show, where it is see-through
+    // about them: a decoder shows the screen outside the first frame
+    // see-through, as the transparent pixels.
+    void CutToShown() {
+        if (transparent < 0) return;
+        Rect shown;
+        for (uint32_t y = rect.y0; y < rect.y1; ++y) {
+            for (uint32_t x = rect.x0; x < rect.x1; ++x) {
+                if (indexes[size_t{y - rect.y0} * rect.Width() + (x - rect.x0)] != transparent) shown.Add(x, y);
+            }
+        }
+        if (shown.Empty()) shown = {rect.x0, rect.y0, rect.x0 + 1, rect.y0 + 1};
+        if (shown.Width() == rect.Width() && shown.Height() == rect.Height()) return;
+        std::vector<uint8_t> cut(size_t{shown.Width()} * shown.Height());
+        for (uint32_t y = shown.y0; y < shown.y1; ++y) {
+            std::copy_n(&indexes[size_t{y - rect.y0} * rect.Width() + (shown.x0 - rect.x0)], shown.Width(),
+                        &cut[size_t{y - shown.y0} * shown.Width()]);
+        }
+        indexes = std::move(cut);
+        rect = shown;
+    }
+
     // The rectangle grown to take `more` in; the pixels added transparent,
     // so they show what was there before the frame.
     void Grow(const Rect &more) {
@@ -338,6 +360,7 @@ bool FrameOptimizer::Finish(std::vector<WrittenFrame> &frames, std::string &reas
     // A decoder shows see-through pixels only where the first frame has a
     // transparent index (Pillow), so it gets one when any frame needs it.
     if (seeThrough_ && !first_->GiveTransparent(reason)) return false;
+    if (level_ >= 1) first_->CutToShown();
     // The last frame before the first, which gives up its colours, the
     // global table, once released.
     if (last_) {

@@ -8,7 +8,8 @@
 // colours are the first frame's, where its pixels use them, is written
 // with the first frame's table (the global one) where that is smaller than
 // a table of its own cut to the colours it uses. Level 0 writes every
-// frame whole, each with its own table.
+// frame whole, each with its own table. From level 1, a first frame that
+// is see-through about its shown pixels is written as their rectangle.
 #pragma once
 
 #include <cstdint>
