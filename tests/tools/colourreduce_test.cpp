@@ -4,7 +4,8 @@
 // animation share one palette, a still part keeps its indexes from frame
 // to frame, and a frame unlike the surveyed ones gets its own; frames
 // whose buffers are short are refused; threads change nothing; cuts to
-// another scene are found, and each scene gets a palette of its own.
+// another scene are found, and each scene gets a palette of its own; a
+// palette has no more entries than serve its colours unseeably well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "pictures/colourreduce.h"
 #include "pictures/palettechoice.h"
+#include "pictures/palettesize.h"
 #include "pictures/scenes.h"
 
 namespace {
@@ -216,7 +218,9 @@ TEST(ColourReduce, CutsBetweenScenesAreFound) {
             // within the 8 steps of the blue grid's 4096 colours over 256.
             EXPECT_EQ(scene.palette.empty(), scenes.size() == 1) << c.what;
             EXPECT_LE(scene.palette.size(), 256u) << c.what;
-            if (!scene.palette.empty()) EXPECT_LT(scene.paletteError, 64.0) << c.what;
+            if (!scene.palette.empty()) {
+                EXPECT_LT(scene.paletteError, 64.0) << c.what;
+            }
         }
         // The next scene's palette, of other colours, is far from this one's pixels.
         for (size_t k = 0; k + 1 < scenes.size(); ++k) {
@@ -246,6 +250,31 @@ TEST(ColourReduce, AScenePaletteServesItsFramesAndStillPartsKeepTheirIndexes) {
     EXPECT_LT(MeanError(blue, out[0]), 6.0);
     EXPECT_LT(MeanError(red, out[2]), 6.0);
     for (size_t k = 64 * 5; k < 64 * 64; ++k) ASSERT_EQ(out[3].indexes[k], out[2].indexes[k]) << "pixel " << k;
+}
+
+TEST(ColourReduce, APaletteTakesTheFewestEntriesThatServeUnseeably) {
+    // 150 colours, each with a rare one 4 steps off it (an edge's), and
+    // 4096 far apart.
+    ColourHistogram close, spread;
+    for (uint32_t k = 0; k < 150; ++k) {
+        const uint32_t rgb = (k * 37 % 64 * 4) << 16 | (k * 11 % 64 * 4) << 8 | (k * 5 % 60 * 4);
+        close.Add(rgb, 1000);
+        close.Add(rgb + 4, 1);
+    }
+    ASSERT_EQ(close.Colours().size(), 300u);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) spread.Add(Gradient(x, y));
+    }
+    double error = 0;
+    const std::vector<uint32_t> few = ChooseFewestEntries(close.Colours(), 255, error);
+    EXPECT_LE(few.size(), 160u) << "the rare colours take entries of their own";
+    EXPECT_GE(few.size(), 150u) << "two of the common colours share an entry";
+    EXPECT_LE(error, UnseenError);
+    double all = 0;
+    const std::vector<uint32_t> many = ChooseFewestEntries(spread.Colours(), 256, all);
+    double plain = 0;
+    EXPECT_EQ(many, ChoosePalette(spread.Colours(), 256, plain)) << "colours that need every entry keep them";
+    EXPECT_EQ(all, plain);
 }
 
 TEST(ColourReduce, ShortBuffersAreRefusedAndTheRestGoesOn) {

@@ -6,6 +6,7 @@
 
 #include "os/workerpool.h"
 #include "pictures/palettechoice.h"
+#include "pictures/palettesize.h"
 #include "pictures/scenes.h"
 
 namespace {
@@ -279,7 +280,7 @@ void ColourReducer::Plan() {
         s.exactShared = true;
         s.shared.Make(exact, s.anyClear);
     } else {
-        s.shared.Make(ChoosePalette(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
+        s.shared.Make(ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
     }
     s.histogram.reset();
     s.PlanScenes();
@@ -383,7 +384,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     const MappingPalette *palette = base;
     MappingPalette local;
     const double sharedOnFrame = sharedServes ? SampleError(rgba, clear, base->nearest) : 0;
-    if (!sharedServes || sharedOnFrame > 2 * baseError + 1e-5) {
+    if (!sharedServes || sharedOnFrame > 2 * baseError + UnseenError) {
         ColourHistogram histogram;
         for (size_t k = 0; k < count; ++k) {
             if (!clear[k]) histogram.Add(RgbAt(rgba, k));
