@@ -3,9 +3,12 @@
 // opacity below the threshold is the transparent index; the frames of an
 // animation share one palette, a still part keeps its indexes from frame
 // to frame, and a frame unlike the surveyed ones gets its own; frames
-// whose buffers are short are refused; threads change nothing.
+// whose buffers are short are refused; threads change nothing; cuts to
+// another scene are found, and each scene gets a palette of its own; a
+// palette has no more entries than serve its colours unseeably well.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,6 +16,8 @@
 
 #include "pictures/colourreduce.h"
 #include "pictures/palettechoice.h"
+#include "pictures/palettesize.h"
+#include "pictures/scenes.h"
 
 namespace {
 
@@ -180,6 +185,96 @@ TEST(ColourReduce, AFrameUnlikeTheSurveyedOnesGetsItsOwnPalette) {
     EXPECT_FALSE(theirs.shared);
     EXPECT_NE(theirs.colours, mine.colours);
     EXPECT_LT(MeanError(red, theirs), 4.0);
+}
+
+TEST(ColourReduce, CutsBetweenScenesAreFound) {
+    const RgbaImage blue = Image(64, 64, Gradient), red = Image(64, 64, RedGradient);
+    const auto shifted = [](uint32_t by) {
+        RgbaImage image = Image(64, 64, Gradient);
+        std::rotate(image.rgba.begin(), image.rgba.begin() + 4 * by, image.rgba.end());
+        return image;
+    };
+    struct Case {
+        const char *what;
+        std::vector<RgbaImage> frames;
+        std::vector<size_t> starts;
+    };
+    const Case cases[] = {
+        {"one scene that moves", {shifted(0), shifted(1), shifted(2), shifted(3)}, {0}},
+        {"cuts there and back", {blue, blue, red, red, red, blue}, {0, 2, 5}},
+        {"a cut at every frame", {red, blue, red}, {0, 1, 2}},
+    };
+    for (const Case &c : cases) {
+        SceneSurvey survey(128);
+        for (const RgbaImage &frame : c.frames) survey.Add(frame.rgba.data(), frame.rgba.size() / 4);
+        const std::vector<Scene> &scenes = survey.Finish();
+        std::vector<size_t> starts;
+        size_t frames = 0;
+        for (const Scene &scene : scenes) {
+            starts.push_back(scene.firstFrame);
+            frames += scene.frames;
+            EXPECT_FALSE(scene.sample.empty()) << c.what;
+            // A palette only where there are scenes to tell apart; each
+            // within the 8 steps of the blue grid's 4096 colours over 256.
+            EXPECT_EQ(scene.palette.empty(), scenes.size() == 1) << c.what;
+            EXPECT_LE(scene.palette.size(), 256u) << c.what;
+            if (!scene.palette.empty()) {
+                EXPECT_LT(scene.paletteError, 64.0) << c.what;
+            }
+        }
+        // The next scene's palette, of other colours, is far from this one's pixels.
+        for (size_t k = 0; k + 1 < scenes.size(); ++k) {
+            EXPECT_GT(::MeanError(scenes[k].sample, scenes[k + 1].palette), 10 * scenes[k].paletteError) << c.what;
+        }
+        EXPECT_EQ(starts, c.starts) << c.what;
+        EXPECT_EQ(frames, c.frames.size()) << c.what;
+    }
+    // The distance of the coarse spreads of colour.
+    const std::vector<uint32_t> one = {4, 0, 0, 4}, other = {0, 2, 2, 0};
+    EXPECT_DOUBLE_EQ(SceneSurvey::Distance(one, 8, one, 8), 0.0);
+    EXPECT_DOUBLE_EQ(SceneSurvey::Distance(one, 8, other, 4), 1.0);
+    EXPECT_DOUBLE_EQ(SceneSurvey::Distance(one, 8, {4, 4, 0, 0}, 8), 0.5);
+}
+
+TEST(ColourReduce, AScenePaletteServesItsFramesAndStillPartsKeepTheirIndexes) {
+    const RgbaImage blue = Image(64, 64, Gradient), red = Image(64, 64, RedGradient);
+    RgbaImage redMoved = red;
+    for (size_t k = 0; k < 64 * 4; ++k) redMoved.rgba[4 * k] = 255;  // its top rows changed
+    std::vector<ReducedFrame> out;
+    Reduce({blue, blue, red, redMoved}, {}, 0, &out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[1].colours, out[0].colours);
+    EXPECT_EQ(out[3].colours, out[2].colours);
+    EXPECT_NE(out[2].colours, out[0].colours);
+    // Each scene's own palette serves it as a frame's own would.
+    EXPECT_LT(MeanError(blue, out[0]), 6.0);
+    EXPECT_LT(MeanError(red, out[2]), 6.0);
+    for (size_t k = 64 * 5; k < 64 * 64; ++k) ASSERT_EQ(out[3].indexes[k], out[2].indexes[k]) << "pixel " << k;
+}
+
+TEST(ColourReduce, APaletteTakesTheFewestEntriesThatServeUnseeably) {
+    // 150 colours, each with a rare one 4 steps off it (an edge's), and
+    // 4096 far apart.
+    ColourHistogram close, spread;
+    for (uint32_t k = 0; k < 150; ++k) {
+        const uint32_t rgb = (k * 37 % 64 * 4) << 16 | (k * 11 % 64 * 4) << 8 | (k * 5 % 60 * 4);
+        close.Add(rgb, 1000);
+        close.Add(rgb + 4, 1);
+    }
+    ASSERT_EQ(close.Colours().size(), 300u);
+    for (uint32_t y = 0; y < 64; ++y) {
+        for (uint32_t x = 0; x < 64; ++x) spread.Add(Gradient(x, y));
+    }
+    double error = 0;
+    const std::vector<uint32_t> few = ChooseFewestEntries(close.Colours(), 255, error);
+    EXPECT_LE(few.size(), 160u) << "the rare colours take entries of their own";
+    EXPECT_GE(few.size(), 150u) << "two of the common colours share an entry";
+    EXPECT_LE(error, UnseenError);
+    double all = 0;
+    const std::vector<uint32_t> many = ChooseFewestEntries(spread.Colours(), 256, all);
+    double plain = 0;
+    EXPECT_EQ(many, ChoosePalette(spread.Colours(), 256, plain)) << "colours that need every entry keep them";
+    EXPECT_EQ(all, plain);
 }
 
 TEST(ColourReduce, ShortBuffersAreRefusedAndTheRestGoesOn) {

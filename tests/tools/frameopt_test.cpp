@@ -1,7 +1,8 @@
 // The frames import makes small: whatever the level, the frames written
 // decode and draw (as a viewer draws them) to the frames given, pixel for
 // pixel, see-through where they are; the changed rectangle is what is
-// written; what cannot be made right is refused in words.
+// written; a later frame takes the global table where that is smaller;
+// what cannot be made right is refused in words.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,6 +26,13 @@ std::vector<uint32_t> ShownOf(const ReducedFrame &frame) {
     return shown;
 }
 
+// The bits of the table a frame is written with.
+int BitsOfTable(const WrittenFrame &frame) {
+    int bits = 1;
+    while ((size_t{1} << bits) < frame.colours.size()) ++bits;
+    return bits;
+}
+
 // The screens the written frames draw, one after each.
 std::vector<std::vector<uint32_t>> Draw(uint32_t width, uint32_t height, const std::vector<WrittenFrame> &frames) {
     std::vector<std::vector<uint32_t>> screens;
@@ -38,11 +46,17 @@ std::vector<std::vector<uint32_t>> Draw(uint32_t width, uint32_t height, const s
         LzwPicture picture(LzwCodeSizeForBits(frame.bits), frame.width, frame.height, false);
         picture.Feed(frame.lzw.data(), frame.lzw.size());
         EXPECT_EQ(picture.Finish(), LzwStatus::Ok);
+        // A frame on the global table is shown with the first frame's colours.
+        EXPECT_TRUE(!frame.global || (&frame != &frames.front() && frame.colours.empty()));
+        const std::vector<uint32_t> &colours = frame.global ? frames.front().colours : frame.colours;
+        if (frame.global) {
+            EXPECT_LE(frame.bits, BitsOfTable(frames.front()));
+        }
         std::vector<uint8_t> palette(3 * 256, 0);
-        for (size_t k = 0; k < frame.colours.size(); ++k) {
-            palette[3 * k] = static_cast<uint8_t>(frame.colours[k] >> 16);
-            palette[3 * k + 1] = static_cast<uint8_t>(frame.colours[k] >> 8);
-            palette[3 * k + 2] = static_cast<uint8_t>(frame.colours[k]);
+        for (size_t k = 0; k < colours.size(); ++k) {
+            palette[3 * k] = static_cast<uint8_t>(colours[k] >> 16);
+            palette[3 * k + 1] = static_cast<uint8_t>(colours[k] >> 8);
+            palette[3 * k + 2] = static_cast<uint8_t>(colours[k]);
         }
         CompositeFrame drawn;
         drawn.left = frame.left;
@@ -193,8 +207,10 @@ TEST(FrameOptimizer, CutsALaterFramesColoursToThoseItUses) {
     first.indexes.resize(20 * 10);
     for (size_t k = 0; k < first.indexes.size(); ++k) first.indexes[k] = static_cast<uint8_t>(k % 200);
     ReducedFrame second = first;
-    second.indexes[5] = 150;
-    second.indexes[6] = 150;
+    // A colour the first frame has not: the global table does not serve it.
+    second.colours.push_back(0xFEDCBA);
+    second.indexes[5] = 200;
+    second.indexes[6] = 200;
     second.indexes[7] = 7;
     for (int level = 1; level <= OptimizeLevels; ++level) {
         const std::vector<WrittenFrame> written = Optimize(20, 10, level, {first, second});
@@ -205,6 +221,98 @@ TEST(FrameOptimizer, CutsALaterFramesColoursToThoseItUses) {
     }
     const std::vector<WrittenFrame> whole = Optimize(20, 10, 0, {first, second});
     EXPECT_EQ(whole[1].colours, second.colours);
+}
+
+TEST(FrameOptimizer, TakesTheGlobalTableWhereSmaller) {
+    // A first frame of 200 colours, each pixel its own; later frames change
+    // rows of it.
+    const uint32_t width = 40, height = 20;
+    ReducedFrame first;
+    for (uint32_t k = 0; k < 200; ++k) first.colours.push_back(k * 0x010203u);
+    first.indexes.resize(size_t{width} * height);
+    for (size_t k = 0; k < first.indexes.size(); ++k) first.indexes[k] = static_cast<uint8_t>(k * 7 % 200);
+    const auto changed = [&](size_t rows, uint8_t shift) {
+        ReducedFrame frame = first;
+        for (size_t k = 0; k < rows * width; ++k) frame.indexes[k] = static_cast<uint8_t>((frame.indexes[k] + shift) % 200);
+        return frame;
+    };
+    struct Case {
+        const char *what;
+        ReducedFrame second;
+        bool global;
+    };
+    ReducedFrame recoloured = changed(10, 3);
+    recoloured.colours[5] = 0xABCDEF;  // an entry its pixels use, another colour
+    ReducedFrame unusedEntry = changed(10, 3);
+    unusedEntry.colours.resize(220, 0x123456);  // entries past the first frame's, unused
+    ReducedFrame few = first;
+    few.indexes[3] = 150;
+    const Case cases[] = {
+        {"many of the first frame's colours", changed(10, 3), true},
+        {"entries past the first frame's that no pixel uses", unusedEntry, true},
+        {"an entry of another colour", recoloured, false},
+        {"a pixel changed: no table beats a cut one", few, true},
+    };
+    for (const Case &c : cases) {
+        for (int level = 1; level <= OptimizeLevels; ++level) {
+            const std::vector<WrittenFrame> written = Optimize(width, height, level, {first, c.second});
+            ASSERT_EQ(written.size(), 2u) << c.what;
+            EXPECT_FALSE(written[0].global);
+            EXPECT_EQ(written[0].colours, first.colours);
+            EXPECT_EQ(written[1].global, c.global) << c.what << ", level " << level;
+            ExpectShowsAsGiven(width, height, level, {first, c.second}, c.what);
+        }
+        // Whole frames keep a table each.
+        EXPECT_FALSE(Optimize(width, height, 0, {first, c.second})[1].global) << c.what;
+    }
+}
+
+// Two scenes of many colours each, with no colour in common: the reducer
+// gives each its own palette, the first scene's is the global table, and
+// the second scene's frames carry theirs; every frame decodes to what it
+// was mapped to.
+TEST(FrameOptimizer, ScenesOfTheirOwnColoursShowAsMapped) {
+    const uint32_t width = 64, height = 48;
+    const auto scene = [&](uint32_t shift, int which) {
+        RgbaImage image;
+        image.width = width;
+        image.height = height;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t u = (x + shift) % width;
+                // Blues and greens, then reds: 3072 colours each, none shared.
+                const uint8_t rgb[3] = {static_cast<uint8_t>(which == 0 ? 0 : 128 + 2 * u),
+                                        static_cast<uint8_t>(which == 0 ? 4 * u : y),
+                                        static_cast<uint8_t>(which == 0 ? 128 + 2 * y : 0)};
+                image.rgba.insert(image.rgba.end(), {rgb[0], rgb[1], rgb[2], 255});
+            }
+        }
+        return image;
+    };
+    const std::vector<RgbaImage> frames = {scene(0, 0), scene(1, 0), scene(2, 0), scene(0, 1), scene(3, 1)};
+    ColourReducer reducer;
+    for (const RgbaImage &frame : frames) reducer.Survey(frame);
+    reducer.Plan();
+    std::vector<ReducedFrame> mapped;
+    for (const RgbaImage &frame : frames) {
+        ReducedFrame out;
+        std::string reason;
+        ASSERT_TRUE(reducer.Map(frame, out, reason)) << reason;
+        mapped.push_back(out);
+    }
+    EXPECT_EQ(mapped[1].colours, mapped[0].colours);
+    EXPECT_EQ(mapped[2].colours, mapped[0].colours);
+    EXPECT_EQ(mapped[4].colours, mapped[3].colours);
+    EXPECT_NE(mapped[3].colours, mapped[0].colours);
+    EXPECT_FALSE(mapped[3].shared);
+    for (int level = 1; level <= OptimizeLevels; ++level) {
+        const std::vector<WrittenFrame> written = Optimize(width, height, level, mapped);
+        ASSERT_EQ(written.size(), 5u);
+        EXPECT_TRUE(written[1].global && written[2].global) << "level " << level;
+        EXPECT_FALSE(written[3].global || written[4].global) << "level " << level;
+        EXPECT_GT(written[3].colours.size(), 128u) << "level " << level;
+        ExpectShowsAsGiven(width, height, level, mapped, "two scenes");
+    }
 }
 
 // Pixels shown opaque that are to be see-through again: the frame before

@@ -96,6 +96,63 @@ framecheck pages tr-2.gif > pages-tr.txt
 grep -q ' 2 [0-9]*$' pages-tr.txt || fail "no frame is disposed of: $(cat pages-tr.txt)"
 cmp -s op-2.gif long.gif || fail "the default is not --optimize 2"
 
+# A first frame see-through about its shown pixels is written as their
+# rectangle, on a screen of the frames' size; every decoder shows it so.
+/usr/bin/python3 - <<'PY' || fail "the margin frames were not made"
+from PIL import Image, ImageDraw
+for k in range(3):
+    im = Image.new("RGBA", (40, 30), (0, 0, 0, 0))
+    d = ImageDraw.Draw(im)
+    d.rectangle([8 + 3 * k, 6, 20 + 3 * k, 18], fill=(200, 30, 30, 255))
+    d.rectangle([12, 10 + k, 30, 22 + k], fill=(30, 30, 200, 255))
+    im.save("margin%d.png" % (k + 1))
+PY
+for level in 0 1 2 3; do
+  out=$(run import --optimize $level -o margin-$level.gif margin1.png margin2.png margin3.png) ||
+    { fail "import -O$level of margins: $out"; continue; }
+  framecheck margin-$level.gif margin1.png margin2.png margin3.png || fail "--optimize $level: a cut first frame shows otherwise"
+  first=$(framecheck pages margin-$level.gif | head -n 1)
+  if [ $level -eq 0 ]; then want="0 0 40 30 "; else want="8 6 23 17 "; fi
+  case $first in "$want"*) ;; *) fail "--optimize $level: the first frame is $first, not $want";; esac
+  run info margin-$level.gif | grep -qF "screen 40 x 30" || fail "--optimize $level: the screen is not the frames' size"
+done
+
+# A cut between two scenes of many colours, none in common: the first
+# scene's frames on the global table, the second's on a table of their
+# own; the decoders show every frame as the tool's own decoder does.
+/usr/bin/python3 - <<'PY' || fail "the scene frames were not made"
+from PIL import Image
+for k in range(5):
+    im = Image.new("RGB", (64, 48))
+    second = k >= 3
+    im.putdata([(128 + 2 * ((x + k) % 64), y, 0) if second else (0, 4 * ((x + k) % 64), 128 + 2 * y)
+                for y in range(48) for x in range(64)])
+    im.save("scene%d.png" % (k + 1))
+PY
+scenes=(scene1.png scene2.png scene3.png scene4.png scene5.png)
+if out=$(run import -o scenes.gif "${scenes[@]}"); then
+  run info scenes.gif > scenes.txt
+  grep -q "frame 2: .*global table" scenes.txt || fail "the first scene does not keep the global table: $(cat scenes.txt)"
+  grep -q "frame 4: .*local table of" scenes.txt || fail "the second scene has no table of its own: $(cat scenes.txt)"
+  rm -rf scenes.out
+  mkdir scenes.out
+  out=$(run export --composite scenes.gif all scenes.out) || fail "export of the scenes: $out"
+  framecheck scenes.gif scenes.out/page-00{1,2,3,4,5}.png || fail "the decoders show the scenes otherwise"
+  # The second scene's frames share one palette: the last's colours are among the fourth's.
+  run export scenes.gif 4 scene-4.png >/dev/null && run export scenes.gif 5 scene-5.png >/dev/null ||
+    fail "export of the second scene's pages"
+  /usr/bin/python3 -c 'import sys
+from PIL import Image
+def colours(name):
+    im = Image.open(name)
+    p = im.getpalette()
+    return {tuple(p[3 * i:3 * i + 3]) for i in set(im.getdata())}
+sys.exit(0 if colours(sys.argv[2]) <= colours(sys.argv[1]) else 1)' scene-4.png scene-5.png ||
+    fail "the second scene's frames have palettes of their own"
+else
+  fail "import of two scenes: $out"
+fi
+
 # --- Every frame of a GIF input, from a file, from standard input, beside
 # pictures.
 out=$(run import -o frames.gif in.gif) || fail "import of a GIF: $out"

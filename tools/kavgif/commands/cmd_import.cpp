@@ -96,8 +96,9 @@ uint32_t FrameHeight(const ImportFrame &frame) {
     return frame.isIndexed ? frame.indexed.height : frame.colours.height;
 }
 
-// The page of a written frame.
-PageData PageOf(const WrittenFrame &frame) {
+// The page of a written frame; `first` the first, whose table is the
+// global one.
+PageData PageOf(const WrittenFrame &frame, const WrittenFrame &first) {
     PageData page;
     page.bits = frame.bits;
     page.width = static_cast<int32_t>(frame.width);
@@ -106,6 +107,10 @@ PageData PageOf(const WrittenFrame &frame) {
     page.top = frame.top;
     page.photometric = PhotometricPalette;
     page.colorMap = ColorMapOf(frame.colours, size_t{1} << frame.bits);
+    if (frame.global) {
+        page.localTable = 0;
+        page.colorMap = ColorMapOf(first.colours, size_t{1} << first.bits);
+    }
     if (frame.transparent >= 0) page.transparentIndex = frame.transparent;
     page.data = frame.lzw;
     return page;
@@ -201,7 +206,7 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     const bool disposing = std::any_of(written.begin(), written.end(),
                                        [](const WrittenFrame &frame) { return frame.disposal != 1; });
     for (size_t k = 0; k < written.size(); ++k) {
-        pages.push_back(PageOf(written[k]));
+        pages.push_back(PageOf(written[k], written.front()));
         std::vector<uint8_t>().swap(written[k].lzw);
         const std::optional<int32_t> delay = options.delays.empty() ? survey.ownDelays[k] : GivenDelay(options, k);
         if (delay || disposing) {
@@ -212,6 +217,12 @@ int CommandImport(const LoadedDriver &driver, const Arguments &args) {
     }
     DocumentData details;
     details.loopCount = options.loop;
+    // The screen is the frames' size, though the first frame may be written
+    // as the part of it that shows.
+    if (survey.sameSize) {
+        details.screenWidth = static_cast<int32_t>(survey.width);
+        details.screenHeight = static_cast<int32_t>(survey.height);
+    }
     if (WriteGifPages(driver, out, pages, &details) != 0) return 1;
     std::fprintf(ReportStream(out), "%s: %zu page(s) written from %zu image(s)\n", ShownName(out).c_str(), pages.size(),
                  inputs.size());

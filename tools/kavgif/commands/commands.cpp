@@ -192,8 +192,9 @@ const std::vector<Command> Commands = {
      "then import of one page gives back the page; its fully transparent entry (tRNS) is the transparent "
      "index. Any other picture's colours go through the colour reducer: frames of 256 colours or fewer in "
      "all keep them exactly, in the order they first appear (and so does a frame that alone has so few); "
-     "more get 256 chosen for every frame (divided in Oklab, weighted by how often each comes; a frame "
-     "they serve far worse than the rest gets its own) and dithered to them (--dither). Pixels fully "
+     "more get 256 chosen for every frame (divided in Oklab, weighted by how often each comes; where "
+     "the animation cuts to another scene they serve far worse, its frames share a palette of their own, "
+     "and a frame they serve far worse than the rest gets its own) and dithered to them (--dither). Pixels fully "
      "transparent, or less opaque than --alpha-threshold, are transparent. When every frame has the same size, "
      "frames after the first are written as the rectangle that changed, with the disposal that makes "
      "each show as given (see --optimize); frames of different sizes are written whole at the top left. "
@@ -212,12 +213,15 @@ const std::vector<Command> Commands = {
        "at least 1 (--fps 30 gives 3, 33.3 frames a second)"},
       {"--loop", "N", "write a loop block: the animation loops N times, 0 for ever (0 to 65535)"},
       {"--optimize", "N",
-       "how small frames after the first are made: 0 every frame whole; 1 the rectangle that changed, "
-       "its colour table cut to the colours it uses; "
+       "how small frames are made: 0 every frame whole; 1 after the first the rectangle that changed, "
+       "on the global table or its own cut to the colours it uses, whichever is smaller, and a first "
+       "frame see-through about its shown pixels cut to their rectangle; "
        "2 (the default) also the pixels in it that stay as they were transparent, where that makes "
        "the LZW data smaller; 3 also tries a mix of the two chosen pixel by pixel to lengthen runs. "
        "Every level shows the same frames. A frame after which pixels turn see-through again is "
        "disposed of (restore the background), and a frame that changes nothing is a 1 x 1 frame"},
+      DitherOption,
+      AlphaThresholdOption,
       FollowLinksOption}},
 };
 

@@ -6,6 +6,8 @@
 
 #include "os/workerpool.h"
 #include "pictures/palettechoice.h"
+#include "pictures/palettesize.h"
+#include "pictures/scenes.h"
 
 namespace {
 
@@ -160,9 +162,15 @@ void SplitWork(WorkerPool *pool, size_t items, const std::function<void(size_t, 
 
 }  // namespace
 
+// A scene gets a palette of its own only where it brings the error of its
+// pixels well below that of the palette of all the frames: a table of its
+// own costs its frames bytes, and where scenes share colours one serves.
+constexpr double OwnSceneShare = 0.75;
+
 struct ColourReducer::State {
     explicit State(const ReduceOptions &options)
         : exact(MaxColours),
+          scenes(options.alphaThreshold),
           threads(options.threads != 0 ? options.threads
                                        : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
 
@@ -190,11 +198,45 @@ struct ColourReducer::State {
     MappingPalette shared;
     double sharedError = 0;  // the mean squared error of the surveyed colours, undithered
 
-    // The frame mapped last, for diffusion that leaves unchanged pixels be.
+    // The scenes, and beside each the palette its frames are mapped to
+    // and that palette's error on its pixels.
+    SceneSurvey scenes;
+    std::vector<MappingPalette> scenePalettes;  // made for the scenes that take their own
+    std::vector<const MappingPalette *> sceneUse;
+    std::vector<double> sceneError;
+    size_t mapped = 0;  // frames mapped so far
+
+    // Each scene the palette that serves it: its own where that is much the
+    // nearer to its pixels, else the one of all the frames.
+    void PlanScenes() {
+        const std::vector<Scene> &all = scenes.Finish();
+        if (exactShared || all.size() < 2) return;
+        const std::vector<uint32_t> sharedOpaque(shared.colours.begin(),
+                                                 shared.colours.begin() + static_cast<std::ptrdiff_t>(shared.opaqueCount));
+        scenePalettes.resize(all.size());  // before any is pointed at
+        for (size_t k = 0; k < all.size(); ++k) {
+            const double onShared = MeanError(all[k].sample, sharedOpaque);
+            const bool own = !all[k].palette.empty() && all[k].paletteError < OwnSceneShare * onShared;
+            if (own) scenePalettes[k].Make(all[k].palette, all[k].anyClear);
+            sceneUse.push_back(own ? &scenePalettes[k] : &shared);
+            sceneError.push_back(own ? all[k].paletteError : onShared);
+        }
+    }
+    // The scene of the frame `number` (from 0); -1 where scenes do not count.
+    ptrdiff_t SceneOf(size_t number) const {
+        const std::vector<Scene> &all = scenes.Scenes();
+        if (sceneUse.empty()) return -1;
+        const auto after = std::upper_bound(all.begin(), all.end(), number,
+                                            [](size_t n, const Scene &scene) { return n < scene.firstFrame; });
+        return after == all.begin() ? -1 : (after - all.begin()) - 1;
+    }
+
+    // The frame mapped last, for diffusion that leaves unchanged pixels be:
+    // the palette it was mapped to, when one that later frames may share.
     std::vector<uint8_t> lastRgba;
     std::vector<uint8_t> lastIndexes;
     uint32_t lastWidth = 0, lastHeight = 0;
-    bool lastShared = false;
+    const MappingPalette *lastPalette = nullptr;
 
     // Started when a frame is first large enough to share out.
     unsigned threads;
@@ -225,6 +267,7 @@ void ColourReducer::Survey(const RgbaImage &frame) {
         const uint32_t rgb = RgbAt(rgba, k);
         if (!s.exact.Add(rgb)) s.Histogram().Add(rgb);
     }
+    s.scenes.Add(rgba, count);
 }
 
 void ColourReducer::Plan() {
@@ -237,9 +280,10 @@ void ColourReducer::Plan() {
         s.exactShared = true;
         s.shared.Make(exact, s.anyClear);
     } else {
-        s.shared.Make(ChoosePalette(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
+        s.shared.Make(ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
     }
     s.histogram.reset();
+    s.PlanScenes();
 }
 
 const std::vector<uint32_t> &ColourReducer::SharedColours() const { return state_->shared.colours; }
@@ -293,6 +337,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     }
     Plan();
     State &s = *state_;
+    const size_t number = s.mapped++;
     const uint8_t threshold = options_.alphaThreshold;
     const uint8_t *rgba = frame.rgba.data();
     const uint32_t width = frame.width, height = frame.height;
@@ -305,14 +350,13 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     }
     out.indexes.assign(count, 0);
     out.shared = false;
-    const bool sharedServes = !frameClear || s.shared.transparent >= 0;
 
     // Exact colours: the animation's, or the frame's own.
-    if (s.exactShared && sharedServes && MapExact(rgba, count, s.shared, threshold, out.indexes)) {
+    if (s.exactShared && (!frameClear || s.shared.transparent >= 0) && MapExact(rgba, count, s.shared, threshold, out.indexes)) {
         out.colours = s.shared.colours;
         out.transparent = s.shared.transparent;
         out.shared = true;
-        s.lastShared = false;
+        s.lastPalette = nullptr;
         return true;
     }
     const std::vector<uint32_t> &ownColours = own.Colours();
@@ -322,7 +366,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
         MapExact(rgba, count, palette, threshold, out.indexes);
         out.colours = palette.colours;
         out.transparent = palette.transparent;
-        s.lastShared = false;
+        s.lastPalette = nullptr;
         return true;
     }
 
@@ -330,12 +374,17 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     std::vector<uint8_t> clear(count);
     for (size_t k = 0; k < count; ++k) clear[k] = s.Clear(rgba, k, threshold);
 
-    // The shared palette, unless it serves this frame much worse than the
-    // surveyed colours on the whole and the frame's own serves it far better.
-    const MappingPalette *palette = &s.shared;
+    // The palette of its scene (that of all the frames, or the scene's own),
+    // unless it serves this frame much worse than the scene's pixels on the
+    // whole and the frame's own serves it far better.
+    const ptrdiff_t scene = s.SceneOf(number);
+    const MappingPalette *base = scene >= 0 ? s.sceneUse[static_cast<size_t>(scene)] : &s.shared;
+    const double baseError = scene >= 0 ? s.sceneError[static_cast<size_t>(scene)] : s.sharedError;
+    const bool sharedServes = !frameClear || base->transparent >= 0;
+    const MappingPalette *palette = base;
     MappingPalette local;
-    const double sharedOnFrame = sharedServes ? SampleError(rgba, clear, s.shared.nearest) : 0;
-    if (!sharedServes || sharedOnFrame > 2 * s.sharedError + 1e-5) {
+    const double sharedOnFrame = sharedServes ? SampleError(rgba, clear, base->nearest) : 0;
+    if (!sharedServes || sharedOnFrame > 2 * baseError + UnseenError) {
         ColourHistogram histogram;
         for (size_t k = 0; k < count; ++k) {
             if (!clear[k]) histogram.Add(RgbAt(rgba, k));
@@ -344,11 +393,11 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
         local.Make(ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), ignored), frameClear);
         if (!sharedServes || SampleError(rgba, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
     }
-    const bool isShared = palette == &s.shared;
+    const bool isShared = palette != &local;
     const uint8_t clearIndex = static_cast<uint8_t>(std::max(0, palette->transparent));
 
     // Pixels this frame keeps from the one before keep their index.
-    const bool keepLast = options_.dither == Dither::Diffuse && isShared && s.lastShared && s.lastWidth == width &&
+    const bool keepLast = options_.dither == Dither::Diffuse && isShared && s.lastPalette == palette && s.lastWidth == width &&
                           s.lastHeight == height && s.lastRgba.size() == 4 * count;
     const auto kept = [&](size_t k) {
         return keepLast && std::equal(rgba + 4 * k, rgba + 4 * k + 4, s.lastRgba.data() + 4 * k);
@@ -441,9 +490,9 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
 
     out.colours = palette->colours;
     out.transparent = palette->transparent;
-    out.shared = isShared;
+    out.shared = palette == &s.shared;
     if (options_.dither == Dither::Diffuse) {
-        s.lastShared = isShared;
+        s.lastPalette = isShared ? palette : nullptr;
         s.lastWidth = width;
         s.lastHeight = height;
         s.lastRgba.assign(rgba, rgba + 4 * count);

@@ -6,8 +6,10 @@
 // Where the frames hold 256 colours or fewer in all, they keep them
 // exactly, as does any frame that alone holds so few. Otherwise one palette
 // is chosen for every frame, in Oklab, weighted by how often each colour
-// comes; a frame that palette serves much worse than the rest (a cut to
-// another scene) gets a palette of its own. Memory is bounded by a few
+// comes; where the animation cuts to another scene (pictures/scenes.h) that
+// the palette serves much worse than the scene's own would, the scene's
+// frames share a palette of their own; and a frame its palette serves much
+// worse than the rest gets one for itself. Memory is bounded by a few
 // frames, whatever the number of frames surveyed.
 #pragma once
 

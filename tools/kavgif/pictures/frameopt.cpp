@@ -77,6 +77,20 @@ size_t CodedSize(std::vector<uint8_t> indexes, std::vector<uint32_t> colours, in
     return lzw.size() + 3 * (size_t{1} << BitsFor(colours.size()));
 }
 
+// Whether the global table, the first frame's `global` colours, shows the
+// frame as its own colours do: each index its shown pixels use stands for
+// the same colour there, and the transparent index is within the table.
+bool GlobalServes(const std::vector<uint8_t> &indexes, const std::vector<uint32_t> &colours, int32_t transparent,
+                  const std::vector<uint32_t> &global) {
+    bool used[MaxColours] = {};
+    for (const uint8_t index : indexes) used[index] = true;
+    for (size_t k = 0; k < colours.size(); ++k) {
+        if (!used[k] || static_cast<int32_t>(k) == transparent) continue;
+        if (k >= global.size() || global[k] != colours[k]) return false;
+    }
+    return transparent < 0 || static_cast<size_t>(transparent) < (size_t{1} << BitsFor(global.size()));
+}
+
 // An index for the transparent pixels that keeps the frame's colours as
 // they are, so frames that share their colours can share one table: the
 // first entry no pixel that shows uses; where every entry shows, the one
@@ -122,6 +136,28 @@ struct FrameOptimizer::Pending {
         }
         if (static_cast<size_t>(transparent) == colours.size()) colours.push_back(0);
         return true;
+    }
+
+    // The rectangle cut to the pixels that show, where it is see-through
+    // about them: a decoder shows the screen outside the first frame
+    // see-through, as the transparent pixels.
+    void CutToShown() {
+        if (transparent < 0) return;
+        Rect shown;
+        for (uint32_t y = rect.y0; y < rect.y1; ++y) {
+            for (uint32_t x = rect.x0; x < rect.x1; ++x) {
+                if (indexes[size_t{y - rect.y0} * rect.Width() + (x - rect.x0)] != transparent) shown.Add(x, y);
+            }
+        }
+        if (shown.Empty()) shown = {rect.x0, rect.y0, rect.x0 + 1, rect.y0 + 1};
+        if (shown.Width() == rect.Width() && shown.Height() == rect.Height()) return;
+        std::vector<uint8_t> cut(size_t{shown.Width()} * shown.Height());
+        for (uint32_t y = shown.y0; y < shown.y1; ++y) {
+            std::copy_n(&indexes[size_t{y - rect.y0} * rect.Width() + (shown.x0 - rect.x0)], shown.Width(),
+                        &cut[size_t{y - shown.y0} * shown.Width()]);
+        }
+        indexes = std::move(cut);
+        rect = shown;
     }
 
     // The rectangle grown to take `more` in; the pixels added transparent,
@@ -280,15 +316,36 @@ bool FrameOptimizer::Release(Pending &frame, WrittenFrame &out, std::string &rea
     out.top = static_cast<int32_t>(frame.rect.y0);
     out.width = frame.rect.Width();
     out.height = frame.rect.Height();
+    out.disposal = frame.disposal;
+    const auto refused = [&] {
+        reason = "the LZW encoder refused frame " + std::to_string(frame.number);
+        return false;
+    };
     // The first frame keeps its colours as given (a palette PNG's palette
-    // stays as it was); so do whole frames.
+    // stays as it was), and they are the global table; so do whole frames.
+    // A later frame takes the global table where that costs fewer bytes
+    // than its own table cut to the colours it uses, and their data.
+    std::vector<uint8_t> onGlobal;
+    int globalBits = 0;
+    const int32_t globalTransparent = frame.transparent;
+    if (frame.number > 1 && level_ >= 1 && first_ &&
+        GlobalServes(frame.indexes, frame.colours, frame.transparent, first_->colours)) {
+        uint8_t most = frame.transparent >= 0 ? static_cast<uint8_t>(frame.transparent) : 0;
+        for (const uint8_t index : frame.indexes) most = std::max(most, index);
+        globalBits = BitsFor(size_t{most} + 1);
+        if (!Encode(frame.indexes, size_t{most} + 1, onGlobal)) return refused();
+    }
     if (frame.number > 1 && level_ >= 1) Compact(frame.indexes, frame.colours, frame.transparent);
     out.bits = BitsFor(frame.colours.size());
     out.transparent = frame.transparent;
-    out.disposal = frame.disposal;
-    if (!Encode(frame.indexes, frame.colours.size(), out.lzw)) {
-        reason = "the LZW encoder refused frame " + std::to_string(frame.number);
-        return false;
+    if (!Encode(frame.indexes, frame.colours.size(), out.lzw)) return refused();
+    if (globalBits > 0 && onGlobal.size() <= out.lzw.size() + 3 * (size_t{1} << out.bits)) {
+        // The indexes as they were, before Compact renumbered them.
+        out.lzw.swap(onGlobal);
+        out.bits = globalBits;
+        out.global = true;
+        out.transparent = globalTransparent;
+        frame.colours.clear();
     }
     out.colours = std::move(frame.colours);
     std::vector<uint8_t>().swap(frame.indexes);
@@ -303,11 +360,14 @@ bool FrameOptimizer::Finish(std::vector<WrittenFrame> &frames, std::string &reas
     // A decoder shows see-through pixels only where the first frame has a
     // transparent index (Pillow), so it gets one when any frame needs it.
     if (seeThrough_ && !first_->GiveTransparent(reason)) return false;
-    if (!Release(*first_, frames_.front(), reason)) return false;
+    if (level_ >= 1) first_->CutToShown();
+    // The last frame before the first, which gives up its colours, the
+    // global table, once released.
     if (last_) {
         frames_.emplace_back();
         if (!Release(*last_, frames_.back(), reason)) return false;
     }
+    if (!Release(*first_, frames_.front(), reason)) return false;
     frames = std::move(frames_);
     frames_.clear();
     return true;

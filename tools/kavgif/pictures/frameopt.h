@@ -4,7 +4,12 @@
 // changed; at level 2 and up, pixels in it that stay as they were may be
 // left transparent where that shrinks the LZW data; a frame whose next
 // frame makes shown pixels see-through again is disposed of (restore the
-// background) so that they can be. Level 0 writes every frame whole.
+// background) so that they can be. From level 1, a later frame whose
+// colours are the first frame's, where its pixels use them, is written
+// with the first frame's table (the global one) where that is smaller than
+// a table of its own cut to the colours it uses. Level 0 writes every
+// frame whole, each with its own table. From level 1, a first frame that
+// is see-through about its shown pixels is written as their rectangle.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +30,9 @@ struct WrittenFrame {
     int32_t top = 0;
     uint32_t width = 0;
     uint32_t height = 0;
-    int bits = 1;                  // the fewest that hold its colours
-    std::vector<uint32_t> colours;  // 0xRRGGBB, at most 2^bits
+    int bits = 1;                  // the fewest that hold its colours, or the indexes it uses of the global table
+    std::vector<uint32_t> colours;  // 0xRRGGBB, at most 2^bits; empty with `global`
+    bool global = false;           // shown with the first frame's colours, as the global table
     int32_t transparent = -1;      // its transparent index, -1 for none
     int32_t disposal = 1;          // 1 left as it is, 2 restore the background
     std::vector<uint8_t> lzw;      // the LZW bytes, unframed
