@@ -3,9 +3,11 @@
 // opacity below the threshold is the transparent index; the frames of an
 // animation share one palette, a still part keeps its indexes from frame
 // to frame, and a frame unlike the surveyed ones gets its own; frames
-// whose buffers are short are refused; threads change nothing.
+// whose buffers are short are refused; threads change nothing; a palette
+// is cut where that leaves the least error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -219,6 +221,26 @@ TEST(ColourReduce, ThreadsChangeNothing) {
         EXPECT_EQ(a.colours, b.colours);
         EXPECT_EQ(a.indexes, b.indexes);
     }
+}
+
+// A palette of two for a large cluster of near greys and one far red: the
+// cut that leaves the least error gives the red an entry of its own; a cut
+// at the median of the weight would split the greys and leave the red to
+// share.
+TEST(ColourReduce, ThePaletteCutsWhereThatLeavesTheLeastError) {
+    std::vector<ColourHistogram::Weighted> colours;
+    for (uint32_t v = 0x70; v <= 0x90; v += 2) {
+        const uint32_t rgb = v << 16 | v << 8 | v;
+        colours.push_back({SrgbPoint(rgb), 1000, rgb});
+    }
+    colours.push_back({SrgbPoint(0xff0000u), 300, 0xff0000u});
+    double meanError = 0;
+    const std::vector<uint32_t> palette = ChoosePalette(colours, 2, meanError);
+    ASSERT_EQ(palette.size(), 2u);
+    EXPECT_NE(std::find(palette.begin(), palette.end(), 0xff0000u), palette.end())
+        << std::hex << palette[0] << " " << palette[1];
+    // The greys then share the other: about the spread of the greys.
+    EXPECT_LT(meanError, 3 * 16.0 * 16.0);
 }
 
 TEST(ColourReduce, RootsOfItsOwn) {

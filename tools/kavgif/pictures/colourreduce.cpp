@@ -88,8 +88,8 @@ float Bayer(uint32_t x, uint32_t y) {
     return (matrix[(y & 7) * 8 + (x & 7)] + 0.5f) / 64.0f - 0.5f;
 }
 
-// Pixels are matched to entries in sRGB (SrgbPoint), not in the Oklab the
-// palette is divided in: the dithered image is seen as the sRGB samples it
+// Pixels are matched to entries in sRGB (SrgbPoint), as the palette is
+// chosen, not in Oklab: the dithered image is seen as the sRGB samples it
 // averages to, and diffusion keeps the averages only when the nearest entry
 // is nearest in the space the error is kept in. Measured on photographs,
 // this beats matching in Oklab on both likeness and blurred error.
@@ -102,6 +102,11 @@ constexpr float DiffusedShare = 0.85f;
 // passes on only what is beyond it: where the palette is close, the grain
 // of dithering costs more likeness and bytes than the averages gain.
 constexpr float ErrorKept = 2.0f;
+// But never more than this share of the way from the entry taken to its
+// nearest other: where entries are packed closer still, as over a smooth
+// sky, an error of ErrorKept is most of a step, and keeping it back leaves
+// the bands that dithering is there to hide.
+constexpr float ErrorKeptOfStep = 0.4f;
 
 // A palette ready to map to: its colours as a page gets them, ready for
 // the search, and how far apart its entries typically are.
@@ -111,6 +116,7 @@ struct MappingPalette {
     size_t opaqueCount = 0;
     NearestColour nearest;
     float spacing = 0;              // mean distance from an entry to its nearest other, in sRGB steps
+    std::vector<float> kept;        // for each opaque entry: the error (sRGB steps) not passed on
     std::vector<uint32_t> sorted;   // the opaque colours sorted, for exact look-ups
     std::vector<uint8_t> sortedIndex;  // beside sorted: the colour's index
 
@@ -128,12 +134,16 @@ struct MappingPalette {
         sortedIndex.clear();
         for (const auto &entry : order) sorted.push_back(entry.first), sortedIndex.push_back(entry.second);
         double sum = 0;
+        kept.assign(opaqueCount, ErrorKept);
         for (size_t k = 0; k < opaqueCount; ++k) {
             float best = 1e9f;
             for (size_t j = 0; j < opaqueCount; ++j) {
                 if (j != k) best = std::min(best, Distance2(points[k], points[j]));
             }
-            if (opaqueCount > 1) sum += SquareRoot(best);
+            if (opaqueCount < 2) continue;
+            const float step = static_cast<float>(SquareRoot(best));
+            sum += step;
+            kept[k] = std::min(ErrorKept, ErrorKeptOfStep * step);
         }
         spacing = opaqueCount > 1 ? static_cast<float>(sum / static_cast<double>(opaqueCount)) : 0;
         transparent = -1;
@@ -420,8 +430,8 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     const float er = r - static_cast<float>(got >> 16), eg = g - static_cast<float>((got >> 8) & 0xff),
                                 eb = b - static_cast<float>(got & 0xff);
                     const float size = static_cast<float>(SquareRoot(er * er + eg * eg + eb * eb));
-                    const float strength =
-                        size > ErrorKept ? DiffusedShare / 16 * (size - ErrorKept) / size : 0.0f;
+                    const float keep = palette->kept[index];
+                    const float strength = size > keep ? DiffusedShare / 16 * (size - keep) / size : 0.0f;
                     const Lab d{er * strength, eg * strength, eb * strength};
                     const size_t ahead = forward ? e + 1 : e - 1, behind = forward ? e - 1 : e + 1;
                     const auto spread = [](Lab &slot, const Lab &d, float w) {

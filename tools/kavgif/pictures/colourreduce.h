@@ -5,9 +5,9 @@
 //
 // Where the frames hold 256 colours or fewer in all, they keep them
 // exactly, as does any frame that alone holds so few. Otherwise one palette
-// is chosen for every frame, in Oklab, weighted by how often each colour
-// comes; a frame that palette serves much worse than the rest (a cut to
-// another scene) gets a palette of its own. Memory is bounded by a few
+// is chosen for every frame, weighted by how often each colour comes; a
+// frame that palette serves much worse than the rest (a cut to another
+// scene) gets a palette of its own. Memory is bounded by a few
 // frames, whatever the number of frames surveyed.
 #pragma once
 
