@@ -107,6 +107,10 @@ constexpr float ErrorKept = 2.0f;
 // sky, an error of ErrorKept is most of a step, and keeping it back leaves
 // the bands that dithering is there to hide.
 constexpr float ErrorKeptOfStep = 0.4f;
+// The most error (sRGB steps) a pixel takes in from those before it: more
+// comes where the palette cannot reach a colour, as in a bright highlight,
+// and passed on whole it smears that colour into its neighbours as a streak.
+constexpr float ErrorTaken = 24.0f;
 
 // A palette ready to map to: its colours as a page gets them, ready for
 // the search, and how far apart its entries typically are.
@@ -395,7 +399,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     continue;
                 }
                 // Floyd-Steinberg, each row the other way from the last, the
-                // error damped (DiffusedShare, ErrorKept).
+                // error damped (DiffusedShare, ErrorKept) and bounded (ErrorTaken).
                 std::fill(next.begin(), next.end(), Lab{});
                 const bool forward = (y & 1) == 0;
                 for (uint32_t n = 0; n < width; ++n) {
@@ -423,7 +427,13 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     const auto sample = [](uint8_t v, float error) {
                         return std::min(255.0f, std::max(0.0f, static_cast<float>(v) + error));
                     };
-                    const float r = sample(px[0], error[e].L), g = sample(px[1], error[e].a), b = sample(px[2], error[e].b);
+                    Lab taken = error[e];
+                    const float in2 = taken.L * taken.L + taken.a * taken.a + taken.b * taken.b;
+                    if (in2 > ErrorTaken * ErrorTaken) {
+                        const float scale = ErrorTaken / static_cast<float>(SquareRoot(in2));
+                        taken = {taken.L * scale, taken.a * scale, taken.b * scale};
+                    }
+                    const float r = sample(px[0], taken.L), g = sample(px[1], taken.a), b = sample(px[2], taken.b);
                     const uint8_t index = palette->nearest.Find(SpacePoint(r, g, b));
                     out.indexes[k] = index;
                     const uint32_t got = palette->colours[index];
