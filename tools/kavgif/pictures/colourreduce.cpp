@@ -1,6 +1,7 @@
 #include "pictures/colourreduce.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -78,6 +79,20 @@ private:
     std::vector<uint32_t> colours_;
     std::vector<uint64_t> counts_;
 };
+
+// The root of a positive float, to float precision: diffusion takes one a
+// pixel, and SquareRoot, exact to a double's last bit, then costs more than
+// the rest of the pixel's work. The guess halves the exponent (within 6 per
+// cent); each Newton step then squares the relative error.
+float FloatRoot(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits >> 1) + (127u << 22);
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int step = 0; step < 3; ++step) y = 0.5f * (y + x / y);
+    return y;
+}
 
 // 8 x 8 ordered-dither thresholds, -0.5 to 0.5.
 float Bayer(uint32_t x, uint32_t y) {
@@ -430,7 +445,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     Lab taken = error[e];
                     const float in2 = taken.L * taken.L + taken.a * taken.a + taken.b * taken.b;
                     if (in2 > ErrorTaken * ErrorTaken) {
-                        const float scale = ErrorTaken / static_cast<float>(SquareRoot(in2));
+                        const float scale = ErrorTaken / FloatRoot(in2);
                         taken = {taken.L * scale, taken.a * scale, taken.b * scale};
                     }
                     const float r = sample(px[0], taken.L), g = sample(px[1], taken.a), b = sample(px[2], taken.b);
@@ -439,9 +454,10 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     const uint32_t got = palette->colours[index];
                     const float er = r - static_cast<float>(got >> 16), eg = g - static_cast<float>((got >> 8) & 0xff),
                                 eb = b - static_cast<float>(got & 0xff);
-                    const float size = static_cast<float>(SquareRoot(er * er + eg * eg + eb * eb));
-                    const float keep = palette->kept[index];
-                    const float strength = size > keep ? DiffusedShare / 16 * (size - keep) / size : 0.0f;
+                    const float size2 = er * er + eg * eg + eb * eb, keep = palette->kept[index];
+                    if (size2 <= keep * keep) continue;  // nothing passed on; most pixels of a close palette
+                    const float size = FloatRoot(size2);
+                    const float strength = DiffusedShare / 16 * (size - keep) / size;
                     const Lab d{er * strength, eg * strength, eb * strength};
                     const size_t ahead = forward ? e + 1 : e - 1, behind = forward ? e - 1 : e + 1;
                     const auto spread = [](Lab &slot, const Lab &d, float w) {
