@@ -4,7 +4,8 @@
 // animation share one palette, a still part keeps its indexes from frame
 // to frame, and a frame unlike the surveyed ones gets its own; frames
 // whose buffers are short are refused; threads change nothing; a palette
-// is cut where that leaves the least error.
+// is cut where that leaves the least error; a far colour's error reaches
+// its neighbours bounded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -241,6 +242,29 @@ TEST(ColourReduce, ThePaletteCutsWhereThatLeavesTheLeastError) {
         << std::hex << palette[0] << " " << palette[1];
     // The greys then share the other: about the spread of the greys.
     EXPECT_LT(meanError, 3 * 16.0 * 16.0);
+}
+
+// One pixel of a colour far past the surveyed ones, in a frame their
+// palette otherwise serves: its error is not passed on whole, or the
+// pixels after it take on a colour far from their own.
+TEST(ColourReduce, AFarColourDoesNotSmearIntoItsNeighbours) {
+    const RgbaImage plain =
+        Image(128, 128, [](uint32_t x, uint32_t y) { return (64 + x / 2) << 16 | (64 + y / 2) << 8 | 128; });
+    RgbaImage spot = plain;
+    spot.rgba[4 * (64 * 128 + 20)] = 255;  // red far past the 64 to 127 of the rest
+    ColourReducer reducer;
+    reducer.Survey(plain);
+    reducer.Plan();
+    ReducedFrame out;
+    std::string reason;
+    ASSERT_TRUE(reducer.Map(spot, out, reason)) << reason;
+    ASSERT_TRUE(out.shared) << "the far colour should be mapped to the surveyed palette";
+    double worst = 0;
+    for (const size_t k : {64 * 128 + 21, 64 * 128 + 22, 65 * 128 + 19, 65 * 128 + 20, 65 * 128 + 21}) {
+        worst = std::max(worst, std::sqrt(static_cast<double>(
+                                    Distance2(SrgbPoint(out.colours.at(out.indexes[k])), SrgbPoint(RgbAt(spot, k))))));
+    }
+    EXPECT_LT(worst, 35.0) << "a neighbour of the far colour is that far from its own";
 }
 
 TEST(ColourReduce, RootsOfItsOwn) {
