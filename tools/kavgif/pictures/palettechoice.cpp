@@ -222,9 +222,9 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
     most = std::min<size_t>(most, 256);
     // The boxes are cut, and the entries then refined, in sRGB (rotated so
     // that its first axis is grey), the space pixels are matched and their
-    // errors diffused in: boxes cut in Oklab crowd entries into the darks,
-    // where sRGB averages of dithered areas need them least, and k-means
-    // does not move them far from where the cuts left them.
+    // errors diffused in. Boxes cut in Oklab spend more entries on dark
+    // shades; measured on photographs, pans and screens, cuts in sRGB leave
+    // the dithered result nearer its source, both as seen and blurred.
     std::vector<Box> boxes{MakeBox(colours, 0, colours.size())};
     while (boxes.size() < most) {
         auto worst = std::max_element(boxes.begin(), boxes.end(),

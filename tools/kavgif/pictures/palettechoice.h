@@ -93,7 +93,8 @@ private:
 // At most `most` (1 to 256) colours for the weighted ones, in sRGB: the
 // box of the largest error cut in two where that leaves the least error,
 // until there are enough, then each entry moved to the mean of the colours
-// nearest it a few times (k-means).
+// nearest it a few times (k-means). The colours are as Colours() gives
+// them: `lab` the SrgbPoint of `rgb`.
 // Each is an sRGB colour; `meanError` the weighted mean squared sRGB
 // distance of a colour to its entry.
 std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most,
