@@ -5,7 +5,9 @@
 // to frame, and a frame unlike the surveyed ones gets its own; frames
 // whose buffers are short are refused; threads change nothing; cuts to
 // another scene are found, and each scene gets a palette of its own; a
-// palette has no more entries than serve its colours unseeably well.
+// palette has no more entries than serve its colours unseeably well; a
+// palette is cut where that leaves the least error; a far colour's error
+// reaches its neighbours bounded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -314,6 +316,49 @@ TEST(ColourReduce, ThreadsChangeNothing) {
         EXPECT_EQ(a.colours, b.colours);
         EXPECT_EQ(a.indexes, b.indexes);
     }
+}
+
+// A palette of two for a large cluster of near greys and one far red: the
+// cut that leaves the least error gives the red an entry of its own; a cut
+// at the median of the weight would split the greys and leave the red to
+// share.
+TEST(ColourReduce, ThePaletteCutsWhereThatLeavesTheLeastError) {
+    std::vector<ColourHistogram::Weighted> colours;
+    for (uint32_t v = 0x70; v <= 0x90; v += 2) {
+        const uint32_t rgb = v << 16 | v << 8 | v;
+        colours.push_back({SrgbPoint(rgb), 1000, rgb});
+    }
+    colours.push_back({SrgbPoint(0xff0000u), 300, 0xff0000u});
+    double meanError = 0;
+    const std::vector<uint32_t> palette = ChoosePalette(colours, 2, meanError);
+    ASSERT_EQ(palette.size(), 2u);
+    EXPECT_NE(std::find(palette.begin(), palette.end(), 0xff0000u), palette.end())
+        << std::hex << palette[0] << " " << palette[1];
+    // The greys then share the other: about the spread of the greys.
+    EXPECT_LT(meanError, 3 * 16.0 * 16.0);
+}
+
+// One pixel of a colour far past the surveyed ones, in a frame their
+// palette otherwise serves: its error is not passed on whole, or the
+// pixels after it take on a colour far from their own.
+TEST(ColourReduce, AFarColourDoesNotSmearIntoItsNeighbours) {
+    const RgbaImage plain =
+        Image(128, 128, [](uint32_t x, uint32_t y) { return (64 + x / 2) << 16 | (64 + y / 2) << 8 | 128; });
+    RgbaImage spot = plain;
+    spot.rgba[4 * (64 * 128 + 20)] = 255;  // red far past the 64 to 127 of the rest
+    ColourReducer reducer;
+    reducer.Survey(plain);
+    reducer.Plan();
+    ReducedFrame out;
+    std::string reason;
+    ASSERT_TRUE(reducer.Map(spot, out, reason)) << reason;
+    ASSERT_TRUE(out.shared) << "the far colour should be mapped to the surveyed palette";
+    double worst = 0;
+    for (const size_t k : {64 * 128 + 21, 64 * 128 + 22, 65 * 128 + 19, 65 * 128 + 20, 65 * 128 + 21}) {
+        worst = std::max(worst, std::sqrt(static_cast<double>(
+                                    Distance2(SrgbPoint(out.colours.at(out.indexes[k])), SrgbPoint(RgbAt(spot, k))))));
+    }
+    EXPECT_LT(worst, 35.0) << "a neighbour of the far colour is that far from its own";
 }
 
 TEST(ColourReduce, RootsOfItsOwn) {

@@ -192,7 +192,7 @@ const std::vector<Command> Commands = {
      "then import of one page gives back the page; its fully transparent entry (tRNS) is the transparent "
      "index. Any other picture's colours go through the colour reducer: frames of 256 colours or fewer in "
      "all keep them exactly, in the order they first appear (and so does a frame that alone has so few); "
-     "more get 256 chosen for every frame (divided in Oklab, weighted by how often each comes; where "
+     "more get 256 chosen for every frame (divided where they differ most, weighted by how often each comes; where "
      "the animation cuts to another scene they serve far worse, its frames share a palette of their own, "
      "and a frame they serve far worse than the rest gets its own) and dithered to them (--dither). Pixels fully "
      "transparent, or less opaque than --alpha-threshold, are transparent. When every frame has the same size, "

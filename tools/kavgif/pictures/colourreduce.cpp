@@ -1,6 +1,7 @@
 #include "pictures/colourreduce.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -81,6 +82,20 @@ private:
     std::vector<uint64_t> counts_;
 };
 
+// The root of a positive float, to float precision: diffusion takes one a
+// pixel, and SquareRoot, exact to a double's last bit, then costs more than
+// the rest of the pixel's work. The guess halves the exponent (within 6 per
+// cent); each Newton step then squares the relative error.
+float FloatRoot(float x) {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits = (bits >> 1) + (127u << 22);
+    float y;
+    std::memcpy(&y, &bits, sizeof y);
+    for (int step = 0; step < 3; ++step) y = 0.5f * (y + x / y);
+    return y;
+}
+
 // 8 x 8 ordered-dither thresholds, -0.5 to 0.5.
 float Bayer(uint32_t x, uint32_t y) {
     static const uint8_t matrix[64] = {0,  32, 8,  40, 2,  34, 10, 42, 48, 16, 56, 24, 50, 18, 58, 26,
@@ -90,8 +105,8 @@ float Bayer(uint32_t x, uint32_t y) {
     return (matrix[(y & 7) * 8 + (x & 7)] + 0.5f) / 64.0f - 0.5f;
 }
 
-// Pixels are matched to entries in sRGB (SrgbPoint), not in the Oklab the
-// palette is divided in: the dithered image is seen as the sRGB samples it
+// Pixels are matched to entries in sRGB (SrgbPoint), as the palette is
+// chosen, not in Oklab: the dithered image is seen as the sRGB samples it
 // averages to, and diffusion keeps the averages only when the nearest entry
 // is nearest in the space the error is kept in. Measured on photographs,
 // this beats matching in Oklab on both likeness and blurred error.
@@ -104,6 +119,15 @@ constexpr float DiffusedShare = 0.85f;
 // passes on only what is beyond it: where the palette is close, the grain
 // of dithering costs more likeness and bytes than the averages gain.
 constexpr float ErrorKept = 2.0f;
+// But never more than this share of the way from the entry taken to its
+// nearest other: where entries are packed closer still, as over a smooth
+// sky, an error of ErrorKept is most of a step, and keeping it back leaves
+// the bands that dithering is there to hide.
+constexpr float ErrorKeptOfStep = 0.4f;
+// The most error (sRGB steps) a pixel takes in from those before it: more
+// comes where the palette cannot reach a colour, as in a bright highlight,
+// and passed on whole it smears that colour into its neighbours as a streak.
+constexpr float ErrorTaken = 24.0f;
 
 // A palette ready to map to: its colours as a page gets them, ready for
 // the search, and how far apart its entries typically are.
@@ -113,6 +137,7 @@ struct MappingPalette {
     size_t opaqueCount = 0;
     NearestColour nearest;
     float spacing = 0;              // mean distance from an entry to its nearest other, in sRGB steps
+    std::vector<float> kept;        // for each opaque entry: the error (sRGB steps) not passed on
     std::vector<uint32_t> sorted;   // the opaque colours sorted, for exact look-ups
     std::vector<uint8_t> sortedIndex;  // beside sorted: the colour's index
 
@@ -130,12 +155,16 @@ struct MappingPalette {
         sortedIndex.clear();
         for (const auto &entry : order) sorted.push_back(entry.first), sortedIndex.push_back(entry.second);
         double sum = 0;
+        kept.assign(opaqueCount, ErrorKept);
         for (size_t k = 0; k < opaqueCount; ++k) {
             float best = 1e9f;
             for (size_t j = 0; j < opaqueCount; ++j) {
                 if (j != k) best = std::min(best, Distance2(points[k], points[j]));
             }
-            if (opaqueCount > 1) sum += SquareRoot(best);
+            if (opaqueCount < 2) continue;
+            const float step = static_cast<float>(SquareRoot(best));
+            sum += step;
+            kept[k] = std::min(ErrorKept, ErrorKeptOfStep * step);
         }
         spacing = opaqueCount > 1 ? static_cast<float>(sum / static_cast<double>(opaqueCount)) : 0;
         transparent = -1;
@@ -434,7 +463,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     continue;
                 }
                 // Floyd-Steinberg, each row the other way from the last, the
-                // error damped (DiffusedShare, ErrorKept).
+                // error damped (DiffusedShare, ErrorKept) and bounded (ErrorTaken).
                 std::fill(next.begin(), next.end(), Lab{});
                 const bool forward = (y & 1) == 0;
                 for (uint32_t n = 0; n < width; ++n) {
@@ -462,15 +491,22 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
                     const auto sample = [](uint8_t v, float error) {
                         return std::min(255.0f, std::max(0.0f, static_cast<float>(v) + error));
                     };
-                    const float r = sample(px[0], error[e].L), g = sample(px[1], error[e].a), b = sample(px[2], error[e].b);
+                    Lab taken = error[e];
+                    const float in2 = taken.L * taken.L + taken.a * taken.a + taken.b * taken.b;
+                    if (in2 > ErrorTaken * ErrorTaken) {
+                        const float scale = ErrorTaken / FloatRoot(in2);
+                        taken = {taken.L * scale, taken.a * scale, taken.b * scale};
+                    }
+                    const float r = sample(px[0], taken.L), g = sample(px[1], taken.a), b = sample(px[2], taken.b);
                     const uint8_t index = palette->nearest.Find(SpacePoint(r, g, b));
                     out.indexes[k] = index;
                     const uint32_t got = palette->colours[index];
                     const float er = r - static_cast<float>(got >> 16), eg = g - static_cast<float>((got >> 8) & 0xff),
                                 eb = b - static_cast<float>(got & 0xff);
-                    const float size = static_cast<float>(SquareRoot(er * er + eg * eg + eb * eb));
-                    const float strength =
-                        size > ErrorKept ? DiffusedShare / 16 * (size - ErrorKept) / size : 0.0f;
+                    const float size2 = er * er + eg * eg + eb * eb, keep = palette->kept[index];
+                    if (size2 <= keep * keep) continue;  // nothing passed on; most pixels of a close palette
+                    const float size = FloatRoot(size2);
+                    const float strength = DiffusedShare / 16 * (size - keep) / size;
                     const Lab d{er * strength, eg * strength, eb * strength};
                     const size_t ahead = forward ? e + 1 : e - 1, behind = forward ? e - 1 : e + 1;
                     const auto spread = [](Lab &slot, const Lab &d, float w) {

@@ -5,11 +5,11 @@
 //
 // Where the frames hold 256 colours or fewer in all, they keep them
 // exactly, as does any frame that alone holds so few. Otherwise one palette
-// is chosen for every frame, in Oklab, weighted by how often each colour
-// comes; where the animation cuts to another scene (pictures/scenes.h) that
-// the palette serves much worse than the scene's own would, the scene's
-// frames share a palette of their own; and a frame its palette serves much
-// worse than the rest gets one for itself. Memory is bounded by a few
+// is chosen for every frame, weighted by how often each colour comes;
+// where the animation cuts to another scene (pictures/scenes.h) that the
+// palette serves much worse than the scene's own would, the scene's frames
+// share a palette of their own; and a frame its palette serves much worse
+// than the rest gets one for itself. Memory is bounded by a few
 // frames, whatever the number of frames surveyed.
 #pragma once
 

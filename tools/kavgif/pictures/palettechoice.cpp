@@ -95,6 +95,52 @@ Box MakeBox(const std::vector<ColourHistogram::Weighted> &colours, size_t begin,
     return box;
 }
 
+void SortByAxis(std::vector<ColourHistogram::Weighted> &colours, const Box &box, int axis) {
+    std::sort(colours.begin() + static_cast<ptrdiff_t>(box.begin), colours.begin() + static_cast<ptrdiff_t>(box.end),
+              [axis](const ColourHistogram::Weighted &x, const ColourHistogram::Weighted &y) {
+                  const float a = Axis(x.lab, axis), b = Axis(y.lab, axis);
+                  return a < b || (a == b && x.rgb < y.rgb);  // one order whatever the order before
+              });
+}
+
+struct Split {
+    int axis;
+    size_t cut;  // the first colour of the second box
+};
+
+// Where a box of two or more colours is best cut in two: along the axis,
+// and at the place on it, that leaves the two boxes the least squared
+// error together. A cut at the median of the widest axis leaves more: it
+// halves the weight, not the error, so a large flat area and a few far
+// colours beside it end up sharing an entry.
+Split BestSplit(std::vector<ColourHistogram::Weighted> &colours, const Box &box) {
+    double total[3] = {0, 0, 0};
+    for (size_t k = box.begin; k < box.end; ++k) {
+        for (int axis = 0; axis < 3; ++axis) total[axis] += colours[k].weight * Axis(colours[k].lab, axis);
+    }
+    // The squared error of a box is its weighted sum of squares less
+    // (sum)^2 / weight on each axis; the sum of squares of the two boxes
+    // is that of the whole whatever the cut, so the best cut is the one
+    // with the most of (sum)^2 / weight on both sides.
+    Split best{box.axis, box.begin + 1};
+    double most = -1;
+    for (int axis = 0; axis < 3; ++axis) {
+        SortByAxis(colours, box, axis);
+        double weight = 0, sum[3] = {0, 0, 0};
+        for (size_t k = box.begin; k + 1 < box.end; ++k) {
+            const ColourHistogram::Weighted &c = colours[k];
+            weight += c.weight;
+            for (int j = 0; j < 3; ++j) sum[j] += c.weight * Axis(c.lab, j);
+            const double rest = box.weight - weight;
+            if (weight <= 0 || rest <= 0) continue;
+            double kept = 0;
+            for (int j = 0; j < 3; ++j) kept += sum[j] * sum[j] / weight + (total[j] - sum[j]) * (total[j] - sum[j]) / rest;
+            if (kept > most) most = kept, best = {axis, k + 1};
+        }
+    }
+    return best;
+}
+
 }  // namespace
 
 double SquareRoot(double x) { return Root(x, 2); }
@@ -121,7 +167,7 @@ std::vector<ColourHistogram::Weighted> ColourHistogram::Colours() const {
         const double n = static_cast<double>(bin.count);
         const auto mean = [n](uint64_t sum) { return static_cast<uint32_t>(static_cast<double>(sum) / n + 0.5); };
         const uint32_t rgb = (mean(bin.r) << 16) | (mean(bin.g) << 8) | mean(bin.b);
-        colours.push_back({LabOfRgb(rgb), n, rgb});
+        colours.push_back({SrgbPoint(rgb), n, rgb});
     }
     return colours;
 }
@@ -174,36 +220,29 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
     meanError = 0;
     if (colours.empty() || most == 0) return {0};
     most = std::min<size_t>(most, 256);
+    // The boxes are cut, and the entries then refined, in sRGB (rotated so
+    // that its first axis is grey), the space pixels are matched and their
+    // errors diffused in. Boxes cut in Oklab spend more entries on dark
+    // shades; measured on photographs, pans and screens, cuts in sRGB leave
+    // the dithered result nearer its source, both as seen and blurred.
     std::vector<Box> boxes{MakeBox(colours, 0, colours.size())};
     while (boxes.size() < most) {
         auto worst = std::max_element(boxes.begin(), boxes.end(),
                                       [](const Box &x, const Box &y) { return x.error < y.error; });
         if (worst->error <= 0) break;
         const Box box = *worst;
-        const int axis = box.axis;
-        std::sort(colours.begin() + static_cast<ptrdiff_t>(box.begin), colours.begin() + static_cast<ptrdiff_t>(box.end),
-                  [axis](const ColourHistogram::Weighted &x, const ColourHistogram::Weighted &y) {
-                      return Axis(x.lab, axis) < Axis(y.lab, axis);
-                  });
-        // Split at the weighted median, leaving at least one colour a side.
-        double half = box.weight / 2, seen = 0;
-        size_t cut = box.begin + 1;
-        for (size_t k = box.begin; k + 1 < box.end; ++k) {
-            seen += colours[k].weight;
-            cut = k + 1;
-            if (seen >= half) break;
-        }
-        *worst = MakeBox(colours, box.begin, cut);
-        boxes.push_back(MakeBox(colours, cut, box.end));
+        const Split split = BestSplit(colours, box);
+        if (split.axis != 2) SortByAxis(colours, box, split.axis);  // BestSplit left them by the last
+        *worst = MakeBox(colours, box.begin, split.cut);
+        boxes.push_back(MakeBox(colours, split.cut, box.end));
     }
-    // Each box's colours then move between entries by k-means in sRGB
-    // (rotated so that its first axis is grey): the divisions are
-    // perceptual, the entries what dithered areas average to on screen.
+    // Each entry then moves to the mean of the colours nearest it, a few
+    // times (k-means).
     std::vector<Lab> centres;
     for (const Box &box : boxes) {
         double sum[3] = {0, 0, 0}, weight = 0;
         for (size_t k = box.begin; k < box.end; ++k) {
-            const Lab p = SrgbPoint(colours[k].rgb);
+            const Lab &p = colours[k].lab;
             sum[0] += colours[k].weight * p.L;
             sum[1] += colours[k].weight * p.a;
             sum[2] += colours[k].weight * p.b;
@@ -212,15 +251,13 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
         centres.push_back({static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
                            static_cast<float>(sum[2] / weight)});
     }
-    std::vector<Lab> points;
-    for (const ColourHistogram::Weighted &c : colours) points.push_back(SrgbPoint(c.rgb));
     for (int round = 0; round < 12; ++round) {
         const NearestColour nearest(centres);
         std::vector<double> sums(4 * centres.size(), 0.0);
         double error = 0, weight = 0;
         for (size_t j = 0; j < colours.size(); ++j) {
             float d = 0;
-            const Lab &p = points[j];
+            const Lab &p = colours[j].lab;
             const double w = colours[j].weight;
             const uint8_t k = nearest.Find(p, d);
             double *sum = &sums[4 * k];

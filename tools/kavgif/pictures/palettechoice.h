@@ -1,6 +1,7 @@
-// Choosing at most 256 colours for many: colours are compared in Oklab,
-// a space in which equal distances look about equally different, so the
-// palette spends its entries where the eye tells colours apart.
+// Choosing at most 256 colours for many, and the colour spaces it uses:
+// the palette is chosen in sRGB, the space pixels are matched and their
+// errors diffused in; Oklab, in which equal distances look about equally
+// different, is here for comparing colours as the eye does.
 #pragma once
 
 #include <cstddef>
@@ -54,7 +55,7 @@ public:
     }
 
     struct Weighted {
-        Lab lab;
+        Lab lab;  // of SrgbPoint
         double weight;
         uint32_t rgb;  // the mean colour, 0xRRGGBB
     };
@@ -89,9 +90,11 @@ private:
     std::vector<float> lightness_; // lab_[k].L, for the binary search
 };
 
-// At most `most` (1 to 256) colours for the weighted ones: boxes of Oklab
-// split where their error is largest (median cut), then each entry moved
-// to the mean of the colours nearest it, in sRGB, a few times (k-means).
+// At most `most` (1 to 256) colours for the weighted ones, in sRGB: the
+// box of the largest error cut in two where that leaves the least error,
+// until there are enough, then each entry moved to the mean of the colours
+// nearest it a few times (k-means). The colours are as Colours() gives
+// them: `lab` the SrgbPoint of `rgb`.
 // Each is an sRGB colour; `meanError` the weighted mean squared sRGB
 // distance of a colour to its entry.
 std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most,
