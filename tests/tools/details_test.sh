@@ -11,10 +11,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
+pyrun_start
 
 require_pillow
-details() { /usr/bin/python3 "$here/details.py" "$@"; }
-makegif() { PYTHONPATH=$here /usr/bin/python3 "$here/detailsgif.py" "$@"; }
+details() { pyrun "$here/details.py" "$@"; }
+makegif() { pyrun "$here/detailsgif.py" "$@"; }
 have_giftext=$(command -v giftext || true)
 [ -n "$have_giftext" ] || skipped+=("giflib's giftext is not installed (package giflib-tools)")
 

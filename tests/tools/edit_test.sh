@@ -11,10 +11,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
+pyrun_start
 
 require_pillow
-check() { /usr/bin/python3 "$here/editgif.py" "$@"; }
-makegif() { PYTHONPATH=$here /usr/bin/python3 "$here/detailsgif.py" "$@"; }
+check() { pyrun "$here/editgif.py" "$@"; }
+makegif() { pyrun "$here/detailsgif.py" "$@"; }
 have_giftext=$(command -v giftext || true)
 [ -n "$have_giftext" ] || skipped+=("giflib's giftext is not installed (package giflib-tools)")
 # giflib reads every block and decodes every pixel of the file.
@@ -101,7 +102,7 @@ PY
 for s in $seeds; do
   out=$(run edit f$s.gif -o same.gif) || fail "edit f$s.gif with no option: $out"
   check kept f$s.gif same.gif "$(seq -s, 1 "$(frames_of f$s.gif)")" || fail "edit f$s.gif with no option changed frames"
-  /usr/bin/python3 "$here/details.py" same-frames f$s.gif same.gif || fail "edit f$s.gif with no option shows another animation"
+  pyrun "$here/details.py" same-frames f$s.gif same.gif || fail "edit f$s.gif with no option shows another animation"
 done
 
 # --- crop, flip, rotate, resize: the indexes moved as the reference moves
@@ -119,7 +120,7 @@ for s in $seeds; do
       giflib_reads t.gif
     done
     # Resized two and three times: Pillow's nearest neighbour is exact there.
-    screen=$(/usr/bin/python3 "$here/details.py" screen "$g")
+    screen=$(pyrun "$here/details.py" screen "$g")
     w=$((${screen%x*} * 2)) h=$((${screen#*x} * 3))
     out=$(run edit "$g" -o t.gif --resize ${w}x$h) || fail "edit $g --resize: $out"
     check geometry "$g" t.gif resize:$w,$h >/dev/null || fail "edit $g --resize ${w}x$h: the indexes are not the reference's"
@@ -127,7 +128,7 @@ for s in $seeds; do
     # Smaller, and of another shape: the reference alone.
     out=$(run edit "$g" -o t.gif --resize 7x_) || fail "edit $g --resize 7x_: $out"
     h=$(( (7 * ${screen#*x} + ${screen%x*} / 2) / ${screen%x*} ))
-    [ "$(/usr/bin/python3 "$here/details.py" screen t.gif)" = 7x$h ] || fail "--resize 7x_ of $screen made $(/usr/bin/python3 "$here/details.py" screen t.gif)"
+    [ "$(pyrun "$here/details.py" screen t.gif)" = 7x$h ] || fail "--resize 7x_ of $screen made $(pyrun "$here/details.py" screen t.gif)"
     check geometry "$g" t.gif resize:7,$h >/dev/null || fail "edit $g --resize 7x_: the indexes are not the reference's"
     giflib_reads t.gif
   done
@@ -157,12 +158,12 @@ grep -qE "^([0-9]+) of \1 frames kept their LZW bytes$" kept.txt || fail "a whol
 # Flipped twice is the source again, pixel for pixel.
 run edit f5.gif -o once.gif --flip h >/dev/null && run edit once.gif -o twice.gif --flip h >/dev/null \
   || fail "edit --flip h twice"
-/usr/bin/python3 "$here/details.py" same-frames f5.gif twice.gif || fail "flipped twice is not the source"
+pyrun "$here/details.py" same-frames f5.gif twice.gif || fail "flipped twice is not the source"
 # All at once, in the order crop, flip, rotate, resize.
 out=$(run edit f6.gif -o all.gif --resize 8x6 --rotate 90 --flip v --crop 1,1,6x4) || fail "edit, all four: $out"
 run edit f6.gif -o s1.gif --crop 1,1,6x4 >/dev/null && run edit s1.gif -o s2.gif --flip v >/dev/null &&
   run edit s2.gif -o s3.gif --rotate 90 >/dev/null && run edit s3.gif -o s4.gif --resize 8x6 >/dev/null || fail "edit step by step"
-/usr/bin/python3 "$here/details.py" same-frames s4.gif all.gif || fail "the four edits at once differ from one after the other"
+pyrun "$here/details.py" same-frames s4.gif all.gif || fail "the four edits at once differ from one after the other"
 
 # --- bad values: exit 2, and a file already at OUT stays as it was.
 echo kept >bad.gif

@@ -12,9 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 regressions=$here/../../fuzz/regressions/picture
 tool_test_start "$@"
+pyrun_start
 
 require_pillow
-pictures() { /usr/bin/python3 "$here/pictures.py" "$@"; }
+pictures() { pyrun "$here/pictures.py" "$@"; }
 pictures formats . || { echo "FAIL: the input pictures were not made"; exit 1; }
 
 # Each good picture: one page, the size and pixels pictures.py gives.

@@ -9,10 +9,11 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
+pyrun_start
 
 require_pillow
-framecheck() { /usr/bin/python3 "$here/framecheck.py" "$@"; }
-details() { /usr/bin/python3 "$here/details.py" "$@"; }
+framecheck() { pyrun "$here/framecheck.py" "$@"; }
+details() { pyrun "$here/details.py" "$@"; }
 framecheck make . || { echo "FAIL: the frames were not made"; exit 1; }
 opaque=(op1.png op2.png op3.png op4.png op5.png)
 clear=(tr1.png tr2.png tr3.png tr4.png)

@@ -9,9 +9,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
+pyrun_start
 
 require_pillow
-pictures() { /usr/bin/python3 "$here/pictures.py" "$@"; }
+pictures() { pyrun "$here/pictures.py" "$@"; }
 pictures make . || { echo "FAIL: the input images were not made"; exit 1; }
 
 # Five images, five pages, each with the fewest bits for its colours.

@@ -20,6 +20,27 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # plain; the tool's own exit code.
 run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
+# pyrun SCRIPT ARGS...: what `/usr/bin/python3 SCRIPT ARGS...` prints, and
+# its exit status, from one interpreter kept for the test (pyrun.py) once
+# the test called pyrun_start; each request opens the FIFOs for itself, so
+# no program the test starts holds them.
+pyrun_start() {
+  pyrun_dir=$(mktemp -d "${TMPDIR:-/tmp}/kavgif-pyrun-XXXXXX") || exit 1
+  mkfifo "$pyrun_dir/in" "$pyrun_dir/out" || exit 1
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/pyrun.py" "$pyrun_dir" </dev/null &
+  pyrun_pid=$!
+  trap 'kill "$pyrun_pid" 2>/dev/null; rm -rf "$pyrun_dir"' EXIT
+}
+pyrun() {
+  local status IFS=$'\x1f'
+  [ -n "${pyrun_pid:-}" ] || { /usr/bin/python3 "$@"; return; }
+  printf '%s' "$PWD$IFS$*" >"$pyrun_dir/in"
+  read -r status <"$pyrun_dir/out"
+  cat "$pyrun_dir/stdout"
+  cat "$pyrun_dir/stderr" >&2
+  return "${status:-1}"
+}
+
 # The project's sample as sample.gif and its first two pages as one.png
 # and two.png, in the working directory.
 make_sample_pages() {
