@@ -16,37 +16,58 @@ step=1
 [ ${#emulator[@]} -ne 0 ] && step=7
 giftext=$(command -v giftext || true)
 
-last=0
-# The cuts, and always the file without its trailer.
-for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
-  head -c "$cut" sample.gif >cut.gif
-  rm -f repaired.gif
-  info=$(run info cut.gif)
+# info of many files, one process for all (a process a file was most of
+# the test's time under the sanitizers and wine): what it says of each FILE,
+# its lines on standard output and its notes, into FILE.info; its exit code.
+info_each() {  # [OPTION] FILE...
+  local rc
+  "${emulator[@]}" "$kavgif" info "$@" >infos.out 2>infos.err
   rc=$?
-  [ "$rc" -eq 1 ] || fail "cut at $cut: info exit $rc: $info"
-  out=$(run repair cut.gif repaired.gif)
+  tr -d '\r' <infos.out | awk '
+    /^[^ ].*\.gif(: |$)/ { file = $0; sub(/(: .*)?$/, "", file) }
+    file != "" { print >>(file ".info"); close(file ".info") }'
+  tr -d '\r' <infos.err | awk '
+    match($0, /^[^ ]*: [^ ]*\.gif: /) { line = substr($0, 1, RLENGTH - 2); sub(/^[^ ]*: /, "", line)
+                                         print >>(line ".info"); close(line ".info") }'
+  return "$rc"
+}
+
+# The cuts, and always the file without its trailer, shown by one info.
+cuts=($(seq 13 "$step" $((size - 2))) $((size - 1)))
+names=()
+for cut in "${cuts[@]}"; do head -c "$cut" sample.gif >cut-$cut.gif; names+=(cut-$cut.gif); done
+info_each "${names[@]}"
+rc=$?
+[ "$rc" -eq 1 ] || fail "info of the cuts: exit $rc"
+# The repaired files, checked by one info each way after the loop: the
+# pages each must hold.
+declare -A verbose_pages glance_frames
+last=0
+for cut in "${cuts[@]}"; do
+  info=$(<cut-$cut.gif.info)
+  grep -q "cut-$cut.gif: \(note\|cannot open\)" <<<"$info" || fail "cut at $cut: info says nothing of the damage: $info"
+  out=$(run repair cut-$cut.gif repaired-$cut.gif)
   rc=$?
   # A cut after an image's last pixel leaves it whole: repair keeps it too,
   # its data as it stands (the length of a sub-block the cut shortened made
   # what is left of it) and a terminator of its own.
-  if [ "$rc" -eq 0 ] && [ "$(tail -c 2 repaired.gif | od -An -tx1 | tr -d ' ')" = 003b ] &&
-     [ "$(stat -c %s repaired.gif)" -eq $((cut + 2)) ] &&
-     [ "$(cmp -l -n "$cut" repaired.gif cut.gif | wc -l)" -le 1 ]; then
+  if [ "$rc" -eq 0 ] && [ "$(tail -c 2 repaired-$cut.gif | od -An -tx1 | tr -d ' ')" = 003b ] &&
+     [ "$(stat -c %s repaired-$cut.gif)" -eq $((cut + 2)) ] &&
+     [ "$(cmp -l -n "$cut" repaired-$cut.gif cut-$cut.gif | wc -l)" -le 1 ]; then
     ahead=$(grep -c '^  frame ' <<<"$info")
     grep -q "kept $((${ahead:-0} + 1)) whole image" <<<"$out" || fail "cut at $cut: repair kept other than one more: $out"
-    back=$(run info --verbose repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
-    grep -qx "  pages: $((${ahead:-0} + 1))" <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
+    verbose_pages[repaired-$cut.gif]=$((${ahead:-0} + 1))
     last=$((${ahead:-0} + 1))
     continue
   fi
   if ! grep -q "ends early after" <<<"$info"; then
     # Nothing whole before the break: refused, and nothing written.
     [ "$rc" -eq 1 ] || fail "cut at $cut: repair of a file with no whole image: exit $rc: $out"
-    [ -e repaired.gif ] && fail "cut at $cut: repair wrote a file with no whole image"
+    [ -e repaired-$cut.gif ] && fail "cut at $cut: repair wrote a file with no whole image"
     continue
   fi
   whole=$(sed -n 's/.*note: the file ends early after \([0-9]*\) whole image.*/\1/p' <<<"$info" | head -n 1)
-  grep -q "^cut.gif: .*, $whole frames\?, " <<<"$info" || fail "cut at $cut: info shows other pages than the $whole whole: $info"
+  grep -q "^cut-$cut.gif: .*, $whole frames\?, " <<<"$info" || fail "cut at $cut: info shows other pages than the $whole whole: $info"
   [ "$(grep -c '^  frame ' <<<"$info")" -eq "$whole" ] || fail "cut at $cut: not $whole frame lines: $info"
   [ "$whole" -ge "$last" ] || fail "cut at $cut: $whole whole images, fewer than a shorter cut's $last"
   last=$whole
@@ -55,16 +76,30 @@ for cut in $(seq 13 "$step" $((size - 2))) $((size - 1)); do
   grep -q "kept $whole whole image" <<<"$out" || fail "cut at $cut: repair kept other than $whole: $out"
   [ -n "$kept" ] || { fail "cut at $cut: repair does not say what it kept: $out"; continue; }
   # The whole part byte for byte, then the trailer, and nothing else.
-  [ "$(stat -c %s repaired.gif)" -eq $((kept + 2)) ] || fail "cut at $cut: repaired file of another size"
-  cmp -s -n $((kept + 1)) repaired.gif sample.gif || fail "cut at $cut: repaired bytes differ from the file's"
-  [ "$(tail -c 1 repaired.gif | od -An -tx1 | tr -d ' ')" = 3b ] || fail "cut at $cut: no trailer at the end"
-  back=$(run info repaired.gif) || fail "cut at $cut: the repaired file is refused: $back"
-  grep -q "^repaired.gif: .*, $whole frames\?, " <<<"$back" || fail "cut at $cut: the repaired file holds other pages: $back"
-  grep -q "note:" <<<"$back" && fail "cut at $cut: the repaired file still has a note: $back"
+  [ "$(stat -c %s repaired-$cut.gif)" -eq $((kept + 2)) ] || fail "cut at $cut: repaired file of another size"
+  cmp -s -n $((kept + 1)) repaired-$cut.gif sample.gif || fail "cut at $cut: repaired bytes differ from the file's"
+  [ "$(tail -c 1 repaired-$cut.gif | od -An -tx1 | tr -d ' ')" = 3b ] || fail "cut at $cut: no trailer at the end"
+  glance_frames[repaired-$cut.gif]=$whole
   if [ -n "$giftext" ] && [ ${#emulator[@]} -eq 0 ]; then
-    "$giftext" repaired.gif >/dev/null 2>&1 || fail "cut at $cut: giftext refuses the repaired file"
+    "$giftext" repaired-$cut.gif >/dev/null 2>&1 || fail "cut at $cut: giftext refuses the repaired file"
   fi
 done
+# Every repaired file opens whole, with the pages it was to keep.
+if [ ${#verbose_pages[@]} -ne 0 ]; then
+  info_each --verbose "${!verbose_pages[@]}" || fail "info --verbose of the repaired files: exit $?"
+  for name in "${!verbose_pages[@]}"; do
+    back=$(<"$name.info")
+    grep -qx "  pages: ${verbose_pages[$name]}" <<<"$back" || fail "$name: the repaired file holds other pages: $back"
+  done
+fi
+if [ ${#glance_frames[@]} -ne 0 ]; then
+  info_each "${!glance_frames[@]}" || fail "info of the repaired files: exit $?"
+  for name in "${!glance_frames[@]}"; do
+    back=$(<"$name.info")
+    grep -q "^$name: .*, ${glance_frames[$name]} frames\?, " <<<"$back" || fail "$name: the repaired file holds other pages: $back"
+    grep -q "note:" <<<"$back" && fail "$name: the repaired file still has a note: $back"
+  done
+fi
 [ "$last" -eq 3 ] || fail "the file without its trailer does not keep all 3 images ($last)"
 echo "ok: every cut shows, and repairs to, the whole images before it"
 
