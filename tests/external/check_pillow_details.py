@@ -20,11 +20,27 @@ except ImportError:
     sys.exit(77)
 
 
-def differences(tool, path):
-    run = subprocess.run([tool, "info", "--json", path], capture_output=True)
-    if run.returncode != 0:
-        return ["kavgif info failed: %s" % run.stderr.decode(errors="replace").strip()]
-    doc = json.loads(run.stdout)
+def shown(tool, paths):
+    """What kavgif info --json says of each path, by path, from one run for
+    a batch of them (a run a file was most of this test's time under the
+    sanitizers); a batch whose run fails is left out, for a run a file."""
+    docs = {}
+    for at in range(0, len(paths), 200):
+        run = subprocess.run([tool, "info", "--json"] + paths[at:at + 200], capture_output=True)
+        if run.returncode == 0:
+            got = json.loads(run.stdout)
+            for doc in got if isinstance(got, list) else [got]:
+                docs[doc["file"]] = doc
+    return docs
+
+
+def differences(tool, path, docs):
+    doc = docs.get(path)
+    if doc is None:
+        run = subprocess.run([tool, "info", "--json", path], capture_output=True)
+        if run.returncode != 0:
+            return ["kavgif info failed: %s" % run.stderr.decode(errors="replace").strip()]
+        doc = json.loads(run.stdout)
     found = []
     with Image.open(path) as im:
         frames = getattr(im, "n_frames", 1)
@@ -54,8 +70,9 @@ def main():
         with open(listed) as f:
             paths += [line.strip() for line in f if line.strip()]
     bad = 0
+    docs = shown(tool, paths)
     for path in paths:
-        found = differences(tool, path)
+        found = differences(tool, path, docs)
         for line in found:
             print("FAIL: %s: %s" % (path, line))
         if not found:
