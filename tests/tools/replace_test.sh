@@ -111,6 +111,9 @@ holder=${KAV_PART_HOLDER:-}
 if [ -n "$holder" ]; then
   hold() {  # starts the holder of h/out.gif; its pid in `held_by`, its file in `held_name`
     rm -rf h && mkdir h && rm -f hold.fifo && mkfifo hold.fifo
+    # Emptied here: the holder's own >held.txt comes only once the FIFO
+    # opens, and the last holder's name must not be taken for its.
+    : >held.txt
     "${emulator[@]}" "$holder" h/out.gif <hold.fifo >held.txt 2>&1 &
     held_by=$!
     exec 8>hold.fifo
@@ -143,6 +146,7 @@ if [ -n "$holder" ]; then
   a=$(letters 240 b)1.gif b=$(letters 240 b)2.gif
   for name in "$a" "$b"; do
     rm -f hold.fifo && mkfifo hold.fifo
+    : >held.txt
     "${emulator[@]}" "$holder" "long/$name" <hold.fifo >held.txt 2>&1 &
     held_by=$!
     exec 8>hold.fifo
