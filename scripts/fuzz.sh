@@ -37,8 +37,8 @@ run_harness() {
   "$build/bin/fuzz_$harness" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 -seed="$seed" \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$harness/" "$build/corpus/$harness" "$regress" \
     >"$log" 2>&1 || status=$?
-  echo "=== fuzz_$harness for ${seconds}s: exit $status"
-  cat "$log"
+  # One harness's output at a time, whole.
+  flock "$build/artifacts" sh -c 'echo "$1"; cat "$2"' - "=== fuzz_$harness for ${seconds}s: exit $status" "$log"
   return "$status"
 }
 export -f run_harness
