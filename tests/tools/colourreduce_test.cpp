@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "os/workerpool.h"
 #include "pictures/colourreduce.h"
 #include "pictures/palettechoice.h"
 #include "pictures/palettesize.h"
@@ -316,6 +317,28 @@ TEST(ColourReduce, ThreadsChangeNothing) {
         const ReducedFrame a = Reduce({image}, one), b = Reduce({image}, many);
         EXPECT_EQ(a.colours, b.colours);
         EXPECT_EQ(a.indexes, b.indexes);
+    }
+}
+
+// Colours enough that the palette's work is shared out on a pool: the
+// palette and its error are those chosen on the calling thread alone.
+TEST(ColourReduce, APoolChangesNoPalette) {
+    ColourHistogram histogram;
+    for (uint32_t r = 0; r < 256; r += 8) {
+        for (uint32_t g = 0; g < 256; g += 8) {
+            for (uint32_t b = 0; b < 256; b += 16) histogram.Add(r << 16 | g << 8 | b, 1 + (r * 7 + g * 3 + b) % 13);
+        }
+    }
+    const std::vector<ColourHistogram::Weighted> colours = histogram.Colours();
+    ASSERT_GE(colours.size(), 16384u);
+    WorkerPool pool(4);
+    for (const size_t most : {size_t{2}, size_t{256}}) {
+        double alone = 0, shared = 0;
+        const std::vector<uint32_t> a = ChoosePalette(colours, most, alone);
+        const std::vector<uint32_t> b = ChoosePalette(colours, most, shared, &pool);
+        EXPECT_EQ(a, b) << most;
+        EXPECT_EQ(alone, shared) << most;
+        EXPECT_EQ(a.size(), most);
     }
 }
 

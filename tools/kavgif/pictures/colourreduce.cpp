@@ -181,20 +181,6 @@ struct MappingPalette {
     }
 };
 
-void SplitWork(WorkerPool *pool, size_t items, const std::function<void(size_t, size_t)> &work) {
-    const size_t parts = pool && pool->Threads() > 0 ? std::min<size_t>(items, 4 * pool->Threads()) : 1;
-    if (parts <= 1) {
-        if (items > 0) work(0, items);
-        return;
-    }
-    std::vector<size_t> tickets;
-    for (size_t p = 0; p < parts; ++p) {
-        const size_t begin = items * p / parts, end = items * (p + 1) / parts;
-        tickets.push_back(pool->Submit([&work, begin, end] { work(begin, end); }));
-    }
-    for (const size_t ticket : tickets) pool->Wait(ticket);
-}
-
 }  // namespace
 
 // A scene gets a palette of its own only where it brings the error of its
@@ -205,7 +191,7 @@ constexpr double OwnSceneShare = 0.75;
 struct ColourReducer::State {
     explicit State(const ReduceOptions &options)
         : exact(MaxColours),
-          scenes(options.alphaThreshold),
+          scenes(options.alphaThreshold, [this] { return Pool(2); }),
           threads(options.threads != 0 ? options.threads
                                        : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
 
@@ -315,7 +301,7 @@ void ColourReducer::Plan() {
         s.exactShared = true;
         s.shared.Make(exact, s.anyClear);
     } else {
-        std::vector<uint32_t> chosen = ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError);
+        std::vector<uint32_t> chosen = ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError, s.Pool(2));
         s.shared.Make(std::move(chosen), s.anyClear, s.sharedError);
     }
     s.histogram.reset();
@@ -426,7 +412,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
             if (!clear[k]) histogram.Add(RgbAt(rgba, k));
         }
         double localError = 0;
-        std::vector<uint32_t> chosen = ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), localError);
+        std::vector<uint32_t> chosen = ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), localError, s.Pool(2));
         local.Make(std::move(chosen), frameClear, localError);
         if (!sharedServes || SampleError(rgba, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
     }
@@ -443,7 +429,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     const Dither dither = options_.dither;
     const float amplitude = palette->spacing * 0.6f;
     const size_t bands = (height + BandRows - 1) / BandRows;
-    SplitWork(s.Pool(bands), bands, [&](size_t firstBand, size_t endBand) {
+    ForEachPart(s.Pool(bands), bands, [&](size_t firstBand, size_t endBand) {
         std::vector<Lab> error, next;  // sRGB errors, not Oklab: L, a, b hold red, green, blue
         if (dither == Dither::Diffuse) error.resize(size_t{width} + 2), next.resize(size_t{width} + 2);
         for (size_t band = firstBand; band < endBand; ++band) {
