@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -81,30 +80,13 @@ size_t CodedSize(std::vector<uint8_t> indexes, std::vector<uint32_t> colours, in
     return lzw.size() + 3 * (size_t{1} << BitsFor(colours.size()));
 }
 
-// Runs the jobs on the pool's threads where it has them, and waits for
-// them all: the codings a frame chooses among are independent, and coding
-// is most of what is left on the calling thread. What a job throws (as
-// std::bad_alloc) is thrown again here, once all have ended.
+// Runs the jobs, each a part of its own on the pool's threads where it has
+// them: the codings a frame chooses among are independent, and coding is
+// most of what is left on the calling thread.
 void RunAll(WorkerPool *pool, const std::vector<std::function<void()>> &jobs) {
-    if (!pool || pool->Threads() == 0 || jobs.size() < 2) {
-        for (const auto &job : jobs) job();
-        return;
-    }
-    std::vector<std::exception_ptr> thrown(jobs.size());
-    std::vector<size_t> tickets;
-    for (size_t k = 0; k < jobs.size(); ++k) {
-        tickets.push_back(pool->Submit([&jobs, &thrown, k] {
-            try {
-                jobs[k]();
-            } catch (...) {
-                thrown[k] = std::current_exception();
-            }
-        }));
-    }
-    for (const size_t ticket : tickets) pool->Wait(ticket);
-    for (const std::exception_ptr &error : thrown) {
-        if (error) std::rethrow_exception(error);
-    }
+    ForEachPart(pool, jobs.size(), [&jobs](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k) jobs[k]();
+    });
 }
 
 // Whether the global table, the first frame's `global` colours, shows the

@@ -129,9 +129,11 @@ double BestCutAlong(const ColourHistogram::Weighted *first, const ColourHistogra
     return most;
 }
 
-// Boxes of this many colours and more are sorted along the three axes at
-// once, each on a copy; the sorted order is one whatever the order before,
-// so the copies are what sorting in place would have made.
+// Palettes for this many colours and more are chosen on the pool, where
+// given: a box as large is sorted along the three axes at once, each on a
+// copy (the sorted order is one whatever the order before, so the copies
+// are what sorting in place would have made), and the colours' searches
+// for their nearest entries are shared out.
 constexpr size_t SortedApart = 8192;
 
 // Where a box of two or more colours is best cut in two: along the axis,
