@@ -7,7 +7,8 @@
 // another scene are found, and each scene gets a palette of its own; a
 // palette has no more entries than serve its colours unseeably well; a
 // palette is cut where that leaves the least error; a far colour's error
-// reaches its neighbours bounded.
+// reaches its neighbours bounded; an unseeably close palette dithers no
+// small errors into grain.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "os/workerpool.h"
 #include "pictures/colourreduce.h"
 #include "pictures/palettechoice.h"
 #include "pictures/palettesize.h"
@@ -318,6 +320,28 @@ TEST(ColourReduce, ThreadsChangeNothing) {
     }
 }
 
+// Colours enough that the palette's work is shared out on a pool: the
+// palette and its error are those chosen on the calling thread alone.
+TEST(ColourReduce, APoolChangesNoPalette) {
+    ColourHistogram histogram;
+    for (uint32_t r = 0; r < 256; r += 8) {
+        for (uint32_t g = 0; g < 256; g += 8) {
+            for (uint32_t b = 0; b < 256; b += 16) histogram.Add(r << 16 | g << 8 | b, 1 + (r * 7 + g * 3 + b) % 13);
+        }
+    }
+    const std::vector<ColourHistogram::Weighted> colours = histogram.Colours();
+    ASSERT_GE(colours.size(), 16384u);
+    WorkerPool pool(4);
+    for (const size_t most : {size_t{2}, size_t{256}}) {
+        double alone = 0, shared = 0;
+        const std::vector<uint32_t> a = ChoosePalette(colours, most, alone);
+        const std::vector<uint32_t> b = ChoosePalette(colours, most, shared, &pool);
+        EXPECT_EQ(a, b) << most;
+        EXPECT_EQ(alone, shared) << most;
+        EXPECT_EQ(a.size(), most);
+    }
+}
+
 // A palette of two for a large cluster of near greys and one far red: the
 // cut that leaves the least error gives the red an entry of its own; a cut
 // at the median of the weight would split the greys and leave the red to
@@ -359,6 +383,36 @@ TEST(ColourReduce, AFarColourDoesNotSmearIntoItsNeighbours) {
                                     Distance2(SrgbPoint(out.colours.at(out.indexes[k])), SrgbPoint(RgbAt(spot, k))))));
     }
     EXPECT_LT(worst, 35.0) << "a neighbour of the far colour is that far from its own";
+}
+
+// A palette that serves its colours unseeably, as a logo's soft edges are:
+// its entries may lie a step apart, and a pixel a step off the nearest is
+// mapped to it undithered, not dithered into grain of its neighbours.
+TEST(ColourReduce, AnUnseeablyClosePaletteKeepsSmallErrorsBack) {
+    constexpr uint32_t A = 0x434040, C = 0x444040, D = 0x434440, V = 0x434140;  // V is a step off A
+    const RgbaImage image = Image(128, 128, [](uint32_t x, uint32_t y) -> uint32_t {
+        if (y < 32) return x >= 8 && x < 24 && y >= 8 && y < 24 ? V : A;
+        if (y < 64) return C;
+        if (y < 72) return D;
+        // Far colours in cells, each cell with three rare ones close to its own.
+        const uint32_t cell = ((y - 72) / 8 * 16 + x / 8) % 100;
+        const uint32_t base =
+            (0x80 + 16 * (cell % 8)) << 16 | (0x80 + 16 * (cell / 8 % 8)) << 8 | (0x80 + 32 * (cell / 64));
+        const uint32_t at = y % 8 * 8 + x % 8;
+        return at == 0 ? base + 1 : at == 1 ? base + 2 : at == 2 ? base + 0x10000 : base;
+    });
+    ReduceOptions options;
+    options.dither = Dither::Diffuse;
+    const ReducedFrame out = Reduce({image}, options);
+    ASSERT_LT(out.colours.size(), 200u) << "the palette should take fewer entries than it could";
+    for (const uint32_t entry : {A, C, D}) {
+        ASSERT_NE(std::find(out.colours.begin(), out.colours.end(), entry), out.colours.end()) << std::hex << entry;
+    }
+    size_t off = 0;
+    for (uint32_t y = 8; y < 24; ++y) {
+        for (uint32_t x = 8; x < 24; ++x) off += out.colours.at(out.indexes[y * 128 + x]) != A;
+    }
+    EXPECT_EQ(off, 0u) << "pixels a step off their entry were dithered to others";
 }
 
 TEST(ColourReduce, RootsOfItsOwn) {

@@ -163,6 +163,10 @@ framecheck frames.gif g1.png g2.png g3.png g4.png || fail "a GIF's frames import
 cmp -s piped.gif frames.gif || fail "a GIF on standard input imports to another file"
 out=$(run import --delay 5 -o mixed.gif op1.png in.gif op5.png) || fail "import of pictures and a GIF: $out"
 framecheck mixed.gif op1.png g1.png g2.png g3.png g4.png op5.png || fail "pictures and a GIF's frames show otherwise"
+# Pictures are read ahead of the frames before them: standard input among
+# them still comes in its place.
+out=$(run import --delay 5 -o piped2.gif op1.png - op5.png < op3.png) || fail "import of - among pictures: $out"
+framecheck piped2.gif op1.png op3.png op5.png || fail "a picture on standard input among others shows otherwise"
 
 # A GIF that breaks, or a picture that does not read, among the inputs:
 # refused in words, and OUT not made.

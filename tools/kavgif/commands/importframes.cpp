@@ -8,12 +8,14 @@
 #include "commands/exportpages.h"
 #include "abi/tags.h"
 #include "files/hostfiles.h"
+#include "files/streamnames.h"
 #include "host/errortext.h"
 #include "host/gifpages.h"
 #include "host/hostdoc.h"
 #include "io/headtable.h"
 #include "lzw/lzw.h"
 #include "os/showntext.h"
+#include "os/workerpool.h"
 #include "pictures/composite.h"
 
 namespace {
@@ -118,29 +120,65 @@ int ReadGifFrames(const LoadedDriver &driver, const char *in, const PixelBudget 
     return 0;
 }
 
+// A picture input read and decoded, or found to be a GIF (which the driver
+// reads, on the calling thread); the reason where it is neither.
+struct ReadInput {
+    bool done = false;
+    bool gif = false;
+    std::string reason;
+    ImportFrame frame;
+};
+
+void ReadPictureInput(const char *in, const PixelBudget &budget, ReadInput &read) {
+    try {
+        std::vector<uint8_t> file;
+        if (!ReadWholeFile(in, file, read.reason)) return;
+        if (file.size() >= GifHeaderSize && GifHasSignature(file.data())) {
+            read.gif = read.done = true;
+            return;
+        }
+        Picture picture;
+        if (!WithinBudget(file, budget, read.reason) || !ReadPicture(file, picture, read.reason)) return;
+        std::vector<uint8_t>().swap(file);
+        read.frame.in = in;
+        read.frame.isIndexed = picture.isIndexed;
+        read.frame.indexed = std::move(picture.indexed);
+        read.frame.colours = std::move(picture.colours);
+        read.done = true;
+    } catch (const std::bad_alloc &) {
+        read.reason = "not enough memory to hold it";
+    }
+}
+
 }  // namespace
 
 int ForEachImportFrame(const LoadedDriver &driver, const std::vector<const char *> &inputs,
                        const PixelBudget &budget, const std::function<int(ImportFrame &)> &each) {
-    for (const char *in : inputs) {
-        std::vector<uint8_t> file;
-        std::string reason;
-        if (!ReadWholeFile(in, file, reason)) return CannotRead(in, reason);
-        if (file.size() >= GifHeaderSize && GifHasSignature(file.data())) {
-            // The driver reads it again, by its name ("-" keeps its bytes).
-            std::vector<uint8_t>().swap(file);
+    // The next picture is decoded on a thread of its own while the frames
+    // before it are worked on; the frames still come in order, and a
+    // reason is said when its input is reached. Standard input is read on
+    // the calling thread, as its bytes are kept for every pass.
+    std::vector<ReadInput> reads(inputs.size());
+    WorkerPool reader(1);
+    size_t ticket = 0;
+    bool ahead = false;
+    const auto readAhead = [&](size_t k) {
+        ahead = k < inputs.size() && !IsStandardStream(inputs[k]);
+        if (ahead) ticket = reader.Submit([&, k] { ReadPictureInput(inputs[k], budget, reads[k]); });
+    };
+    readAhead(0);
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const char *in = inputs[k];
+        if (ahead) reader.Wait(ticket);
+        else ReadPictureInput(in, budget, reads[k]);
+        readAhead(k + 1);
+        ReadInput read = std::move(reads[k]);
+        if (!read.done) return CannotRead(in, read.reason);
+        if (read.gif) {
             if (ReadGifFrames(driver, in, budget, each) != 0) return 1;
             continue;
         }
-        ImportFrame frame;
-        frame.in = in;
-        Picture picture;
-        if (!WithinBudget(file, budget, reason) || !ReadPicture(file, picture, reason)) return CannotRead(in, reason);
-        std::vector<uint8_t>().swap(file);
-        frame.isIndexed = picture.isIndexed;
-        frame.indexed = std::move(picture.indexed);
-        frame.colours = std::move(picture.colours);
-        if (each(frame) != 0) return 1;
+        if (each(read.frame) != 0) return 1;
     }
     return 0;
 }

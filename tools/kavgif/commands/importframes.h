@@ -1,7 +1,7 @@
 // The frames import makes pages of, read from its inputs: a picture is one
 // frame, a GIF as many as it has pages, each as the screen shows it after
 // that page. The inputs are read again on every pass over them, so that no
-// more than a frame's pixels are held at a time.
+// more than a frame's pixels, and the next picture's, are held at a time.
 #pragma once
 
 #include <cstdint>

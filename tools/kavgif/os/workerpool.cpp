@@ -1,5 +1,7 @@
 #include "os/workerpool.h"
 
+#include <algorithm>
+#include <exception>
 #include <system_error>
 
 WorkerPool::WorkerPool(unsigned threads) {
@@ -62,5 +64,29 @@ void WorkerPool::Work() {
         lock.lock();
         done_[task.first] = true;
         ended_.notify_all();
+    }
+}
+
+void ForEachPart(WorkerPool *pool, size_t items, const std::function<void(size_t, size_t)> &work) {
+    const size_t parts = pool && pool->Threads() > 0 ? std::min<size_t>(items, 4 * size_t{pool->Threads()}) : 1;
+    if (parts <= 1) {
+        if (items > 0) work(0, items);
+        return;
+    }
+    std::vector<std::exception_ptr> thrown(parts);
+    std::vector<size_t> tickets;
+    for (size_t p = 0; p < parts; ++p) {
+        const size_t begin = items * p / parts, end = items * (p + 1) / parts;
+        tickets.push_back(pool->Submit([&work, &thrown, p, begin, end] {
+            try {
+                work(begin, end);
+            } catch (...) {
+                thrown[p] = std::current_exception();
+            }
+        }));
+    }
+    for (const size_t ticket : tickets) pool->Wait(ticket);
+    for (const std::exception_ptr &error : thrown) {
+        if (error) std::rethrow_exception(error);
     }
 }

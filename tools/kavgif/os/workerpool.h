@@ -43,3 +43,10 @@ private:
     std::vector<std::thread> threads_;
     bool stop_ = false;
 };
+
+// work(begin, end) over the items [0, items), in parts on the pool's
+// threads where there is a pool with threads, else whole on the caller's;
+// until every part has ended. The work of one item must not depend on
+// another's, so the parts change nothing but the time. What a part throws
+// (as std::bad_alloc) is thrown again here, once every part has ended.
+void ForEachPart(WorkerPool *pool, size_t items, const std::function<void(size_t, size_t)> &work);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "os/workerpool.h"
 #include "pictures/palettechoice.h"
@@ -122,7 +123,10 @@ constexpr float ErrorKept = 2.0f;
 // But never more than this share of the way from the entry taken to its
 // nearest other: where entries are packed closer still, as over a smooth
 // sky, an error of ErrorKept is most of a step, and keeping it back leaves
-// the bands that dithering is there to hide.
+// the bands that dithering is there to hide. Not where the palette serves
+// its colours unseeably (a logo's soft edges, cut to the fewest entries
+// that do): its entries lie close because the colours do, there are no
+// bands to hide, and the error passed on is only grain that costs bytes.
 constexpr float ErrorKeptOfStep = 0.4f;
 // The most error (sRGB steps) a pixel takes in from those before it: more
 // comes where the palette cannot reach a colour, as in a bright highlight,
@@ -141,7 +145,9 @@ struct MappingPalette {
     std::vector<uint32_t> sorted;   // the opaque colours sorted, for exact look-ups
     std::vector<uint8_t> sortedIndex;  // beside sorted: the colour's index
 
-    void Make(std::vector<uint32_t> opaque, bool withTransparent) {
+    // `meanError`: the palette's mean squared error on the colours it was
+    // chosen for, undithered.
+    void Make(std::vector<uint32_t> opaque, bool withTransparent, double meanError = UnseenError + 1) {
         if (opaque.empty()) opaque.push_back(0);
         colours = opaque;
         opaqueCount = opaque.size();
@@ -164,7 +170,7 @@ struct MappingPalette {
             if (opaqueCount < 2) continue;
             const float step = static_cast<float>(SquareRoot(best));
             sum += step;
-            kept[k] = std::min(ErrorKept, ErrorKeptOfStep * step);
+            kept[k] = meanError <= UnseenError ? ErrorKept : std::min(ErrorKept, ErrorKeptOfStep * step);
         }
         spacing = opaqueCount > 1 ? static_cast<float>(sum / static_cast<double>(opaqueCount)) : 0;
         transparent = -1;
@@ -174,20 +180,6 @@ struct MappingPalette {
         }
     }
 };
-
-void SplitWork(WorkerPool *pool, size_t items, const std::function<void(size_t, size_t)> &work) {
-    const size_t parts = pool && pool->Threads() > 0 ? std::min<size_t>(items, 4 * pool->Threads()) : 1;
-    if (parts <= 1) {
-        if (items > 0) work(0, items);
-        return;
-    }
-    std::vector<size_t> tickets;
-    for (size_t p = 0; p < parts; ++p) {
-        const size_t begin = items * p / parts, end = items * (p + 1) / parts;
-        tickets.push_back(pool->Submit([&work, begin, end] { work(begin, end); }));
-    }
-    for (const size_t ticket : tickets) pool->Wait(ticket);
-}
 
 }  // namespace
 
@@ -199,7 +191,7 @@ constexpr double OwnSceneShare = 0.75;
 struct ColourReducer::State {
     explicit State(const ReduceOptions &options)
         : exact(MaxColours),
-          scenes(options.alphaThreshold),
+          scenes(options.alphaThreshold, [this] { return Pool(2); }),
           threads(options.threads != 0 ? options.threads
                                        : std::min(8u, std::max(1u, std::thread::hardware_concurrency()))) {}
 
@@ -246,7 +238,7 @@ struct ColourReducer::State {
         for (size_t k = 0; k < all.size(); ++k) {
             const double onShared = MeanError(all[k].sample, sharedOpaque);
             const bool own = !all[k].palette.empty() && all[k].paletteError < OwnSceneShare * onShared;
-            if (own) scenePalettes[k].Make(all[k].palette, all[k].anyClear);
+            if (own) scenePalettes[k].Make(all[k].palette, all[k].anyClear, all[k].paletteError);
             sceneUse.push_back(own ? &scenePalettes[k] : &shared);
             sceneError.push_back(own ? all[k].paletteError : onShared);
         }
@@ -309,7 +301,8 @@ void ColourReducer::Plan() {
         s.exactShared = true;
         s.shared.Make(exact, s.anyClear);
     } else {
-        s.shared.Make(ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError), s.anyClear);
+        std::vector<uint32_t> chosen = ChooseFewestEntries(s.Histogram().Colours(), room, s.sharedError, s.Pool(2));
+        s.shared.Make(std::move(chosen), s.anyClear, s.sharedError);
     }
     s.histogram.reset();
     s.PlanScenes();
@@ -418,8 +411,9 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
         for (size_t k = 0; k < count; ++k) {
             if (!clear[k]) histogram.Add(RgbAt(rgba, k));
         }
-        double ignored = 0;
-        local.Make(ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), ignored), frameClear);
+        double localError = 0;
+        std::vector<uint32_t> chosen = ChoosePalette(histogram.Colours(), MaxColours - (frameClear ? 1 : 0), localError, s.Pool(2));
+        local.Make(std::move(chosen), frameClear, localError);
         if (!sharedServes || SampleError(rgba, clear, local.nearest) < 0.6 * sharedOnFrame) palette = &local;
     }
     const bool isShared = palette != &local;
@@ -435,7 +429,7 @@ bool ColourReducer::Map(const RgbaImage &frame, ReducedFrame &out, std::string &
     const Dither dither = options_.dither;
     const float amplitude = palette->spacing * 0.6f;
     const size_t bands = (height + BandRows - 1) / BandRows;
-    SplitWork(s.Pool(bands), bands, [&](size_t firstBand, size_t endBand) {
+    ForEachPart(s.Pool(bands), bands, [&](size_t firstBand, size_t endBand) {
         std::vector<Lab> error, next;  // sRGB errors, not Oklab: L, a, b hold red, green, blue
         if (dither == Dither::Diffuse) error.resize(size_t{width} + 2), next.resize(size_t{width} + 2);
         for (size_t band = firstBand; band < endBand; ++band) {

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "lzw/lzw.h"
+#include "os/workerpool.h"
 
 namespace {
 
@@ -75,6 +78,15 @@ size_t CodedSize(std::vector<uint8_t> indexes, std::vector<uint32_t> colours, in
     std::vector<uint8_t> lzw;
     if (!Encode(indexes, colours.size(), lzw)) return SIZE_MAX;
     return lzw.size() + 3 * (size_t{1} << BitsFor(colours.size()));
+}
+
+// Runs the jobs, each a part of its own on the pool's threads where it has
+// them: the codings a frame chooses among are independent, and coding is
+// most of what is left on the calling thread.
+void RunAll(WorkerPool *pool, const std::vector<std::function<void()>> &jobs) {
+    ForEachPart(pool, jobs.size(), [&jobs](size_t first, size_t end) {
+        for (size_t k = first; k < end; ++k) jobs[k]();
+    });
 }
 
 // Whether the global table, the first frame's `global` colours, shows the
@@ -181,6 +193,11 @@ FrameOptimizer::FrameOptimizer(uint32_t width, uint32_t height, int level)
 
 FrameOptimizer::~FrameOptimizer() = default;
 
+WorkerPool *FrameOptimizer::Pool() {
+    if (!pool_) pool_ = std::make_unique<WorkerPool>(std::min(3u, std::thread::hardware_concurrency()));
+    return pool_.get();
+}
+
 bool FrameOptimizer::Add(const ReducedFrame &frame, std::string &reason) {
     const size_t pixels = size_t{width_} * height_;
     if (frame.indexes.size() != pixels || frame.colours.empty() || frame.colours.size() > MaxColours ||
@@ -270,31 +287,32 @@ bool FrameOptimizer::Add(const ReducedFrame &frame, std::string &reason) {
         const auto clearIndex = static_cast<uint8_t>(clearAt);
         std::vector<uint32_t> coloursClear(next->colours);
         coloursClear.resize(coloursWith, 0);
-        size_t best = CodedSize(next->indexes, next->colours, next->transparent);
-        std::vector<uint8_t> chosen;
         std::vector<uint8_t> trial(next->indexes);
         for (size_t r = 0; r < area; ++r) {
             if (same[r]) trial[r] = clearIndex;
         }
-        auto consider = [&](std::vector<uint8_t> &candidate) {
-            const size_t size = CodedSize(candidate, coloursClear, clearAt);
-            if (size < best) {
-                best = size;
-                chosen.swap(candidate);
-            }
-        };
-        consider(trial);
+        std::vector<uint8_t> mixed;
         if (level_ >= 3) {
             // An unchanged pixel takes its own colour or the transparent
             // index, whichever carries on the run of the pixel before it.
-            std::vector<uint8_t> mixed(next->indexes);
+            mixed = next->indexes;
             for (size_t r = 0; r < area; ++r) {
                 if (!same[r]) continue;
                 const bool carries = r > 0 && (mixed[r - 1] == mixed[r] || mixed[r - 1] == clearIndex);
                 mixed[r] = carries ? mixed[r - 1] : clearIndex;
             }
-            consider(mixed);
         }
+        // Each coded, then the first of the smallest taken.
+        size_t sizes[3] = {SIZE_MAX, SIZE_MAX, SIZE_MAX};
+        std::vector<std::function<void()>> jobs{
+            [&] { sizes[0] = CodedSize(next->indexes, next->colours, next->transparent); },
+            [&] { sizes[1] = CodedSize(trial, coloursClear, clearAt); }};
+        if (level_ >= 3) jobs.push_back([&] { sizes[2] = CodedSize(mixed, coloursClear, clearAt); });
+        RunAll(jobs.size() > 1 ? Pool() : nullptr, jobs);
+        size_t best = sizes[0];
+        std::vector<uint8_t> chosen;
+        if (sizes[1] < best) best = sizes[1], chosen.swap(trial);
+        if (sizes[2] < best) best = sizes[2], chosen.swap(mixed);
         if (!chosen.empty()) {
             next->indexes.swap(chosen);
             if (next->transparent < 0) {
@@ -325,20 +343,27 @@ bool FrameOptimizer::Release(Pending &frame, WrittenFrame &out, std::string &rea
     // stays as it was), and they are the global table; so do whole frames.
     // A later frame takes the global table where that costs fewer bytes
     // than its own table cut to the colours it uses, and their data.
-    std::vector<uint8_t> onGlobal;
+    std::vector<uint8_t> onGlobal, asGiven;
     int globalBits = 0;
     const int32_t globalTransparent = frame.transparent;
+    std::vector<std::function<void()>> jobs;
+    bool globalCoded = true, ownCoded = true;
     if (frame.number > 1 && level_ >= 1 && first_ &&
         GlobalServes(frame.indexes, frame.colours, frame.transparent, first_->colours)) {
         uint8_t most = frame.transparent >= 0 ? static_cast<uint8_t>(frame.transparent) : 0;
         for (const uint8_t index : frame.indexes) most = std::max(most, index);
         globalBits = BitsFor(size_t{most} + 1);
-        if (!Encode(frame.indexes, size_t{most} + 1, onGlobal)) return refused();
+        asGiven = frame.indexes;  // Compact renumbers frame.indexes meanwhile
+        jobs.push_back([&, most] { globalCoded = Encode(asGiven, size_t{most} + 1, onGlobal); });
     }
-    if (frame.number > 1 && level_ >= 1) Compact(frame.indexes, frame.colours, frame.transparent);
+    jobs.push_back([&] {
+        if (frame.number > 1 && level_ >= 1) Compact(frame.indexes, frame.colours, frame.transparent);
+        ownCoded = Encode(frame.indexes, frame.colours.size(), out.lzw);
+    });
+    RunAll(jobs.size() > 1 ? Pool() : nullptr, jobs);
+    if (!globalCoded || !ownCoded) return refused();
     out.bits = BitsFor(frame.colours.size());
     out.transparent = frame.transparent;
-    if (!Encode(frame.indexes, frame.colours.size(), out.lzw)) return refused();
     if (globalBits > 0 && onGlobal.size() <= out.lzw.size() + 3 * (size_t{1} << out.bits)) {
         // The indexes as they were, before Compact renumbered them.
         out.lzw.swap(onGlobal);

@@ -19,6 +19,8 @@
 
 #include "pictures/colourreduce.h"
 
+class WorkerPool;
+
 // How hard frames are made small: 0 whole frames, 1 the changed rectangle,
 // 2 also the unchanged pixels transparent where smaller, 3 also a mix of
 // the two chosen pixel by pixel to lengthen the runs the encoder codes.
@@ -59,6 +61,7 @@ public:
 
 private:
     bool Release(Pending &frame, WrittenFrame &out, std::string &reason);
+    WorkerPool *Pool();
 
     uint32_t width_;
     uint32_t height_;
@@ -69,4 +72,5 @@ private:
     std::unique_ptr<Pending> first_;
     std::unique_ptr<Pending> last_;  // the frame before the next, when not the first
     std::vector<WrittenFrame> frames_;  // [0] is filled at the end
+    std::unique_ptr<WorkerPool> pool_;  // started at the first frame that has codings to compare
 };

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
+
+#include "os/workerpool.h"
 
 namespace {
 
@@ -108,12 +111,38 @@ struct Split {
     size_t cut;  // the first colour of the second box
 };
 
+// Of the colours [first, last), sorted along an axis, the place to cut
+// them that leaves the most of (sum)^2 / weight on both sides, and that
+// most (-1 where no cut leaves weight on both). `total`: their sums.
+double BestCutAlong(const ColourHistogram::Weighted *first, const ColourHistogram::Weighted *last, double boxWeight,
+                    const double total[3], size_t &cut) {
+    double most = -1, weight = 0, sum[3] = {0, 0, 0};
+    for (const ColourHistogram::Weighted *c = first; c + 1 < last; ++c) {
+        weight += c->weight;
+        for (int j = 0; j < 3; ++j) sum[j] += c->weight * Axis(c->lab, j);
+        const double rest = boxWeight - weight;
+        if (weight <= 0 || rest <= 0) continue;
+        double kept = 0;
+        for (int j = 0; j < 3; ++j) kept += sum[j] * sum[j] / weight + (total[j] - sum[j]) * (total[j] - sum[j]) / rest;
+        if (kept > most) most = kept, cut = static_cast<size_t>(c - first) + 1;
+    }
+    return most;
+}
+
+// Palettes for this many colours and more are chosen on the pool, where
+// given: a box as large is sorted along the three axes at once, each on a
+// copy (the sorted order is one whatever the order before, so the copies
+// are what sorting in place would have made), and the colours' searches
+// for their nearest entries are shared out.
+constexpr size_t SortedApart = 8192;
+
 // Where a box of two or more colours is best cut in two: along the axis,
 // and at the place on it, that leaves the two boxes the least squared
 // error together. A cut at the median of the widest axis leaves more: it
 // halves the weight, not the error, so a large flat area and a few far
 // colours beside it end up sharing an entry.
-Split BestSplit(std::vector<ColourHistogram::Weighted> &colours, const Box &box) {
+// The colours of the box are left sorted along the axis of the cut.
+Split BestSplit(std::vector<ColourHistogram::Weighted> &colours, const Box &box, WorkerPool *pool) {
     double total[3] = {0, 0, 0};
     for (size_t k = box.begin; k < box.end; ++k) {
         for (int axis = 0; axis < 3; ++axis) total[axis] += colours[k].weight * Axis(colours[k].lab, axis);
@@ -124,20 +153,35 @@ Split BestSplit(std::vector<ColourHistogram::Weighted> &colours, const Box &box)
     // with the most of (sum)^2 / weight on both sides.
     Split best{box.axis, box.begin + 1};
     double most = -1;
+    const auto take = [&](int axis, double kept, size_t cut) {
+        if (kept > most) most = kept, best = {axis, box.begin + cut};
+    };
+    const auto begin = colours.begin() + static_cast<ptrdiff_t>(box.begin);
+    const auto end = colours.begin() + static_cast<ptrdiff_t>(box.end);
+    if (pool && pool->Threads() > 0 && box.end - box.begin >= SortedApart) {
+        std::vector<ColourHistogram::Weighted> sorted[3];
+        double kept[3];
+        size_t cuts[3] = {1, 1, 1};
+        ForEachPart(pool, 3, [&](size_t firstAxis, size_t endAxis) {
+            for (size_t axis = firstAxis; axis < endAxis; ++axis) {
+                sorted[axis].assign(begin, end);
+                const Box whole{0, sorted[axis].size(), box.weight, 0, 0};
+                SortByAxis(sorted[axis], whole, static_cast<int>(axis));
+                kept[axis] = BestCutAlong(sorted[axis].data(), sorted[axis].data() + sorted[axis].size(), box.weight,
+                                          total, cuts[axis]);
+            }
+        });
+        for (int axis = 0; axis < 3; ++axis) take(axis, kept[axis], cuts[axis]);
+        std::copy(sorted[best.axis].begin(), sorted[best.axis].end(), begin);
+        return best;
+    }
     for (int axis = 0; axis < 3; ++axis) {
         SortByAxis(colours, box, axis);
-        double weight = 0, sum[3] = {0, 0, 0};
-        for (size_t k = box.begin; k + 1 < box.end; ++k) {
-            const ColourHistogram::Weighted &c = colours[k];
-            weight += c.weight;
-            for (int j = 0; j < 3; ++j) sum[j] += c.weight * Axis(c.lab, j);
-            const double rest = box.weight - weight;
-            if (weight <= 0 || rest <= 0) continue;
-            double kept = 0;
-            for (int j = 0; j < 3; ++j) kept += sum[j] * sum[j] / weight + (total[j] - sum[j]) * (total[j] - sum[j]) / rest;
-            if (kept > most) most = kept, best = {axis, k + 1};
-        }
+        size_t cut = 1;
+        const double kept = BestCutAlong(&*begin, &*begin + (box.end - box.begin), box.weight, total, cut);
+        take(axis, kept, cut);
     }
+    if (best.axis != 2) SortByAxis(colours, box, best.axis);
     return best;
 }
 
@@ -216,7 +260,8 @@ uint8_t NearestColour::Find(const Lab &colour, float &distance2) const {
     return index_[found];
 }
 
-std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most, double &meanError) {
+std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most, double &meanError,
+                                    WorkerPool *pool) {
     meanError = 0;
     if (colours.empty() || most == 0) return {0};
     most = std::min<size_t>(most, 256);
@@ -231,8 +276,7 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
                                       [](const Box &x, const Box &y) { return x.error < y.error; });
         if (worst->error <= 0) break;
         const Box box = *worst;
-        const Split split = BestSplit(colours, box);
-        if (split.axis != 2) SortByAxis(colours, box, split.axis);  // BestSplit left them by the last
+        const Split split = BestSplit(colours, box, pool);
         *worst = MakeBox(colours, box.begin, split.cut);
         boxes.push_back(MakeBox(colours, split.cut, box.end));
     }
@@ -251,15 +295,22 @@ std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colou
         centres.push_back({static_cast<float>(sum[0] / weight), static_cast<float>(sum[1] / weight),
                            static_cast<float>(sum[2] / weight)});
     }
+    // The search for each colour's nearest is shared out; the sums are then
+    // taken in the colours' order, as one thread would.
+    std::vector<uint8_t> nearestOf(colours.size());
+    std::vector<float> distanceOf(colours.size());
     for (int round = 0; round < 12; ++round) {
         const NearestColour nearest(centres);
+        ForEachPart(colours.size() >= SortedApart ? pool : nullptr, colours.size(), [&](size_t first, size_t end) {
+            for (size_t j = first; j < end; ++j) nearestOf[j] = nearest.Find(colours[j].lab, distanceOf[j]);
+        });
         std::vector<double> sums(4 * centres.size(), 0.0);
         double error = 0, weight = 0;
         for (size_t j = 0; j < colours.size(); ++j) {
-            float d = 0;
+            const float d = distanceOf[j];
             const Lab &p = colours[j].lab;
             const double w = colours[j].weight;
-            const uint8_t k = nearest.Find(p, d);
+            const uint8_t k = nearestOf[j];
             double *sum = &sums[4 * k];
             sum[0] += w * p.L;
             sum[1] += w * p.a;

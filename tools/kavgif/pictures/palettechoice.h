@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+class WorkerPool;
+
 // Three coordinates of a colour: Oklab's L, a and b, or those of SrgbPoint.
 struct Lab {
     float L = 0, a = 0, b = 0;
@@ -96,6 +98,7 @@ private:
 // nearest it a few times (k-means). The colours are as Colours() gives
 // them: `lab` the SrgbPoint of `rgb`.
 // Each is an sRGB colour; `meanError` the weighted mean squared sRGB
-// distance of a colour to its entry.
+// distance of a colour to its entry. A pool, where given, shares out the
+// work on many colours; the palette is the same without it.
 std::vector<uint32_t> ChoosePalette(std::vector<ColourHistogram::Weighted> colours, size_t most,
-                                    double &meanError);
+                                    double &meanError, WorkerPool *pool = nullptr);

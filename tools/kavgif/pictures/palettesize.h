@@ -16,4 +16,4 @@ constexpr double UnseenError = 0.06;
 // the colours with an error not seen, the palette of the fewest entries
 // that still does.
 std::vector<uint32_t> ChooseFewestEntries(const std::vector<ColourHistogram::Weighted> &colours, size_t most,
-                                          double &meanError);
+                                          double &meanError, WorkerPool *pool = nullptr);

@@ -1,6 +1,7 @@
 #include "pictures/scenes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "pictures/palettechoice.h"
 
@@ -21,7 +22,8 @@ uint32_t RgbOf(const uint8_t *p) { return (uint32_t{p[0]} << 16) | (uint32_t{p[1
 
 }  // namespace
 
-SceneSurvey::SceneSurvey(uint8_t alphaThreshold) : threshold_(alphaThreshold) {}
+SceneSurvey::SceneSurvey(uint8_t alphaThreshold, std::function<WorkerPool *()> pool)
+    : threshold_(alphaThreshold), pool_(std::move(pool)) {}
 
 SceneSurvey::~SceneSurvey() = default;
 
@@ -90,7 +92,8 @@ void SceneSurvey::Add(const uint8_t *rgba, size_t count) {
 void SceneSurvey::Close(Scene &scene) {
     if (!histogram_) return;
     double ignored = 0;
-    scene.palette = ChoosePalette(histogram_->Colours(), MaxColours - (scene.anyClear ? 1 : 0), ignored);
+    scene.palette = ChoosePalette(histogram_->Colours(), MaxColours - (scene.anyClear ? 1 : 0), ignored,
+                                  pool_ ? pool_() : nullptr);
     scene.paletteError = MeanError(scene.sample, scene.palette);
     histogram_.reset();
 }

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class ColourHistogram;
+class WorkerPool;
 
 struct Scene {
     size_t firstFrame = 0;  // from 0, in the order the frames came
@@ -30,7 +32,8 @@ constexpr size_t MostScenes = 256;
 class SceneSurvey {
 public:
     // A pixel of opacity below `alphaThreshold`, or of none, is transparent.
-    explicit SceneSurvey(uint8_t alphaThreshold);
+    // `pool`, where given, gives the pool a scene's palette is chosen on.
+    explicit SceneSurvey(uint8_t alphaThreshold, std::function<WorkerPool *()> pool = {});
     ~SceneSurvey();
     SceneSurvey(const SceneSurvey &) = delete;
     SceneSurvey &operator=(const SceneSurvey &) = delete;
@@ -55,6 +58,7 @@ private:
     void Close(Scene &scene);
 
     uint8_t threshold_;
+    std::function<WorkerPool *()> pool_;
     bool finished_ = false;
     std::vector<Scene> scenes_;
     std::unique_ptr<ColourHistogram> histogram_;  // the open scene's colours
