@@ -5,15 +5,16 @@
 set -eu
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh all
-# As many compilers and tests at once as this process has CPUs.
+# As many compilers at once as this process has CPUs, and one test more:
+# tests that wait (on a network time limit, on wine's server) leave a CPU
+# idle otherwise (on two CPUs the Windows tests take 91 s at three at once,
+# 107 s at two).
 jobs=$(nproc)
 for preset in native asan windows; do
   echo "=== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  # The Windows tests keep their preset's two at once: more wine processes
-  # side by side only wait for one another.
-  if [ "$preset" = windows ]; then ctest --preset "$preset"; else ctest --preset "$preset" -j "$jobs"; fi
+  ctest --preset "$preset" -j $((jobs + 1))
 done
 echo "=== tsan"
 KAV_JOBS=$jobs bash scripts/tsan.sh build/tsan
