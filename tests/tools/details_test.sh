@@ -11,7 +11,6 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
-pyrun_start
 
 require_pillow
 details() { pyrun "$here/details.py" "$@"; }

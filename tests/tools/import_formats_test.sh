@@ -12,7 +12,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 regressions=$here/../../fuzz/regressions/picture
 tool_test_start "$@"
-pyrun_start
 
 require_pillow
 pictures() { pyrun "$here/pictures.py" "$@"; }

@@ -9,7 +9,6 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/toolcheck.sh"
 tool_test_start "$@"
-pyrun_start
 
 require_pillow
 pictures() { pyrun "$here/pictures.py" "$@"; }

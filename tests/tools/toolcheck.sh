@@ -22,8 +22,8 @@ run() { "${emulator[@]}" "$kavgif" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[
 
 # pyrun SCRIPT ARGS...: what `/usr/bin/python3 SCRIPT ARGS...` prints, and
 # its exit status, from one interpreter kept for the test (pyrun.py) once
-# the test called pyrun_start; each request opens the FIFOs for itself, so
-# no program the test starts holds them.
+# the test called pyrun_start (require_pillow does); each request opens the
+# FIFOs for itself, so no program the test starts holds them.
 pyrun_start() {
   pyrun_dir=$(mktemp -d "${TMPDIR:-/tmp}/kavgif-pyrun-XXXXXX") || exit 1
   mkfifo "$pyrun_dir/in" "$pyrun_dir/out" || exit 1
@@ -68,11 +68,12 @@ with_out() {  # COMMAND OUT
 
 # Ends the test as skipped where Debian's python3 has no Pillow, which the
 # test's checks need.
-require_pillow() {
+require_pillow() {  # and then the Python checks in one kept interpreter
   if ! /usr/bin/python3 -c 'import PIL' 2>/dev/null; then
     echo "skipped: Pillow is not installed for /usr/bin/python3 (package python3-pil)"
     exit 77
   fi
+  pyrun_start
 }
 
 # The verdict: exit 1 on any failure, 77 (skipped) when a check could not
